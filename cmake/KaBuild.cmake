@@ -1,0 +1,43 @@
+# Helpers every library and test folder uses.
+
+# Portable code stays at the i686 baseline: no SSE, so the compiler cannot
+# slip vector code into the fallback path. SIMD files get their own flags and
+# realign the stack, because Win32 only guarantees 4-byte alignment on threads
+# and callbacks created by others.
+set(KA_FLAGS_MMX   -mmmx -mstackrealign)
+set(KA_FLAGS_SSE   -mmmx -msse -mstackrealign)
+set(KA_FLAGS_SSE2  -mmmx -msse -msse2 -mstackrealign)
+set(KA_FLAGS_SSSE3 -mmmx -msse -msse2 -msse3 -mssse3 -mstackrealign)
+
+set_property(GLOBAL PROPERTY KA_MODULE_LIBS "")
+
+# ka_add_library(NAME SOURCES ... [SIMD_MMX ...] [SIMD_SSE ...] [SIMD_SSE2 ...]
+#                [SIMD_SSSE3 ...] [LIBS ...] [NO_MODULE])
+function(ka_add_library name)
+  cmake_parse_arguments(A "NO_MODULE" "" "SOURCES;SIMD_MMX;SIMD_SSE;SIMD_SSE2;SIMD_SSSE3;LIBS" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES} ${A_SIMD_MMX} ${A_SIMD_SSE} ${A_SIMD_SSE2} ${A_SIMD_SSSE3})
+  foreach(kind MMX SSE SSE2 SSSE3)
+    foreach(f ${A_SIMD_${kind}})
+      set_source_files_properties(${f} PROPERTIES COMPILE_OPTIONS "${KA_FLAGS_${kind}}")
+    endforeach()
+  endforeach()
+  target_include_directories(${name} PUBLIC ${KA_SOURCE_ROOT}/src ${KA_SOURCE_ROOT}/include)
+  if(A_LIBS)
+    target_link_libraries(${name} PUBLIC ${A_LIBS})
+  endif()
+  if(NOT A_NO_MODULE)
+    set_property(GLOBAL APPEND PROPERTY KA_MODULE_LIBS ${name})
+  endif()
+endfunction()
+
+# ka_add_test(NAME SOURCES ... [LIBS ...]): a GoogleTest program run through Wine.
+function(ka_add_test name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_include_directories(${name} PRIVATE ${KA_SOURCE_ROOT}/tests/common
+                             ${KA_SOURCE_ROOT}/src ${KA_SOURCE_ROOT}/include)
+  target_link_libraries(${name} PRIVATE ${A_LIBS} gtest_main gtest)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       PROPERTIES TIMEOUT 120)
+endfunction()
+

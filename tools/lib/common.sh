@@ -1,0 +1,53 @@
+# Shared by tools/test, tools/run and tools/bench: set-up, build and the Wine
+# environment. Source it; it defines functions and changes nothing by itself.
+
+KA_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+KA_BUILD=${KA_BUILD:-$KA_ROOT/build}
+
+ka_setup() { "$KA_ROOT/tools/setup"; }
+
+ka_build() {
+  if [ ! -f "$KA_BUILD/build.ninja" ]; then
+    cmake -S "$KA_ROOT" -B "$KA_BUILD" -G Ninja \
+      -DCMAKE_TOOLCHAIN_FILE="$KA_ROOT/cmake/toolchain-i686-mingw.cmake" \
+      -DCMAKE_BUILD_TYPE=Release >/dev/null
+  fi
+  cmake --build "$KA_BUILD" -j "$(nproc)" "$@"
+}
+
+# A project-local 32-bit prefix inside the build folder, quiet, and without the
+# Mono and Gecko installers that a first start would otherwise ask for.
+ka_wine_env() {
+  export WINEPREFIX="$KA_BUILD/wineprefix"
+  export WINEARCH=win32
+  export WINEDEBUG=${WINEDEBUG:--all}
+  export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+  export DISPLAY=
+}
+
+KA_STARTED_WINESERVER=0
+
+ka_wine_up() {
+  ka_wine_env
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    echo "tools: creating the Wine prefix in $WINEPREFIX"
+    wineboot -i >/dev/null 2>&1 || true
+    wineserver -w
+  fi
+  # Keep one server alive for the whole run, so each test process starts fast.
+  # Only a server started here is stopped again.
+  if wineserver -p 2>/dev/null; then
+    KA_STARTED_WINESERVER=1
+  fi
+  # Start Wine's own background processes now, detached from our output: a
+  # service started by a test program would inherit its pipe and keep ctest
+  # waiting for the pipe to close.
+  wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+}
+
+ka_wine_down() {
+  if [ "$KA_STARTED_WINESERVER" = 1 ]; then
+    wineserver -k 2>/dev/null || true
+    KA_STARTED_WINESERVER=0
+  fi
+}

@@ -1,0 +1,206 @@
+#include "dshow_graph.h"
+
+#include <qedit.h>
+
+#include <mutex>
+
+namespace katest {
+namespace {
+
+// Wine registers these under the standard CLSIDs; qedit.h only declares them.
+const CLSID kClsidSampleGrabber = {0xC1F400A0, 0x3F08, 0x11D3, {0x9F, 0x0B, 0x00, 0x60, 0x08, 0x03, 0x9E, 0x37}};
+const CLSID kClsidNullRenderer = {0xC1F400A4, 0x3F08, 0x11D3, {0x9F, 0x0B, 0x00, 0x60, 0x08, 0x03, 0x9E, 0x37}};
+
+template <typename T> void SafeRelease(T*& p) {
+  if (p) { p->Release(); p = nullptr; }
+}
+
+HRESULT Connect(IGraphBuilder* graph, IBaseFilter* from, IBaseFilter* to) {
+  IPin* out = FindPin(from, PINDIR_OUTPUT);
+  IPin* in = FindPin(to, PINDIR_INPUT);
+  HRESULT hr = (out && in) ? graph->ConnectDirect(out, in, nullptr) : VFW_E_NOT_FOUND;
+  SafeRelease(out);
+  SafeRelease(in);
+  return hr;
+}
+
+}  // namespace
+
+class GrabberGraph::Callback : public ISampleGrabberCB {
+ public:
+  virtual ~Callback() = default;
+  STDMETHODIMP QueryInterface(REFIID iid, void** ppv) override {
+    if (iid == IID_IUnknown || iid == IID_ISampleGrabberCB) {
+      *ppv = static_cast<ISampleGrabberCB*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return InterlockedIncrement(&refs_); }
+  STDMETHODIMP_(ULONG) Release() override {
+    LONG r = InterlockedDecrement(&refs_);
+    if (r == 0) delete this;
+    return r;
+  }
+  STDMETHODIMP SampleCB(double, IMediaSample* sample) override {
+    GrabbedSample g;
+    g.has_time = sample->GetTime(&g.start, &g.stop) == S_OK;
+    g.discontinuity = sample->IsDiscontinuity() == S_OK;
+    BYTE* p = nullptr;
+    if (SUCCEEDED(sample->GetPointer(&p)) && p) g.data.assign(p, p + sample->GetActualDataLength());
+    std::lock_guard<std::mutex> hold(lock_);
+    samples_.push_back(std::move(g));
+    return S_OK;
+  }
+  STDMETHODIMP BufferCB(double, BYTE*, long) override { return E_NOTIMPL; }
+
+  std::vector<GrabbedSample> Take() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return std::move(samples_);
+  }
+
+ private:
+  LONG refs_ = 1;
+  std::mutex lock_;
+  std::vector<GrabbedSample> samples_;
+};
+
+GrabberGraph::GrabberGraph() : callback_(new Callback) {}
+
+GrabberGraph::~GrabberGraph() {
+  Stop();
+  if (graph_) {
+    // Break the pins' references to each other before releasing the filters.
+    for (IBaseFilter* f : {source_, splitter_, grabber_, renderer_})
+      if (f) graph_->RemoveFilter(f);
+  }
+  SafeRelease(source_);
+  SafeRelease(splitter_);
+  SafeRelease(grabber_);
+  SafeRelease(renderer_);
+  SafeRelease(graph_);
+  if (grabbed_type_.pbFormat) CoTaskMemFree(grabbed_type_.pbFormat);
+  if (grabbed_type_.pUnk) grabbed_type_.pUnk->Release();
+  callback_->Release();
+}
+
+HRESULT GrabberGraph::Build(const std::wstring& avi_path, const std::vector<IBaseFilter*>& middle) {
+  HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                                reinterpret_cast<void**>(&graph_));
+  if (FAILED(hr)) return hr;
+  struct { const CLSID& clsid; IBaseFilter** out; const wchar_t* name; } parts[] = {
+      {CLSID_AsyncReader, &source_, L"Source"},
+      {CLSID_AviSplitter, &splitter_, L"Splitter"},
+      {kClsidSampleGrabber, &grabber_, L"Grabber"},
+      {kClsidNullRenderer, &renderer_, L"Renderer"},
+  };
+  for (auto& p : parts) {
+    hr = CoCreateInstance(p.clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                          reinterpret_cast<void**>(p.out));
+    if (FAILED(hr)) return hr;
+    hr = graph_->AddFilter(*p.out, p.name);
+    if (FAILED(hr)) return hr;
+  }
+  IFileSourceFilter* fs = nullptr;
+  hr = source_->QueryInterface(IID_IFileSourceFilter, reinterpret_cast<void**>(&fs));
+  if (FAILED(hr)) return hr;
+  hr = fs->Load(avi_path.c_str(), nullptr);
+  fs->Release();
+  if (FAILED(hr)) return hr;
+
+  ISampleGrabber* sg = nullptr;
+  hr = grabber_->QueryInterface(IID_ISampleGrabber, reinterpret_cast<void**>(&sg));
+  if (FAILED(hr)) return hr;
+  sg->SetBufferSamples(FALSE);
+  sg->SetOneShot(FALSE);
+  sg->SetCallback(callback_, 0);
+
+  std::vector<IBaseFilter*> chain = {source_, splitter_};
+  int n = 0;
+  for (IBaseFilter* f : middle) {
+    const std::wstring name = L"Under test " + std::to_wstring(n++);
+    hr = graph_->AddFilter(f, name.c_str());
+    if (FAILED(hr)) { sg->Release(); return hr; }
+    chain.push_back(f);
+  }
+  chain.push_back(grabber_);
+  chain.push_back(renderer_);
+  for (size_t i = 0; i + 1 < chain.size() && SUCCEEDED(hr); ++i) hr = Connect(graph_, chain[i], chain[i + 1]);
+  if (SUCCEEDED(hr)) hr = sg->GetConnectedMediaType(&grabbed_type_);
+  sg->Release();
+  if (FAILED(hr)) return hr;
+
+  IMediaFilter* mf = nullptr;
+  if (SUCCEEDED(graph_->QueryInterface(IID_IMediaFilter, reinterpret_cast<void**>(&mf)))) {
+    mf->SetSyncSource(nullptr);
+    mf->Release();
+  }
+  return S_OK;
+}
+
+HRESULT GrabberGraph::RunToCompletion(DWORD timeout_ms) {
+  if (!graph_) return E_UNEXPECTED;
+  IMediaControl* mc = nullptr;
+  IMediaEvent* me = nullptr;
+  HRESULT hr = graph_->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&mc));
+  if (SUCCEEDED(hr)) hr = graph_->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&me));
+  if (SUCCEEDED(hr)) hr = mc->Run();
+  if (SUCCEEDED(hr)) {
+    long code = 0;
+    hr = me->WaitForCompletion(timeout_ms, &code);
+    if (hr == E_ABORT || hr == VFW_E_WRONG_STATE) hr = E_ABORT;
+    else if (SUCCEEDED(hr) && code != EC_COMPLETE) hr = E_FAIL;
+    mc->Stop();
+  }
+  SafeRelease(mc);
+  SafeRelease(me);
+  return hr;
+}
+
+HRESULT GrabberGraph::Stop() {
+  if (!graph_) return S_OK;
+  IMediaControl* mc = nullptr;
+  HRESULT hr = graph_->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&mc));
+  if (SUCCEEDED(hr)) {
+    hr = mc->Stop();
+    mc->Release();
+  }
+  return hr;
+}
+
+std::vector<GrabbedSample> GrabberGraph::TakeSamples() { return callback_->Take(); }
+
+IPin* FindPin(IBaseFilter* filter, PIN_DIRECTION dir, bool free_only) {
+  IEnumPins* e = nullptr;
+  if (!filter || FAILED(filter->EnumPins(&e))) return nullptr;
+  IPin* pin = nullptr;
+  IPin* found = nullptr;
+  while (!found && e->Next(1, &pin, nullptr) == S_OK) {
+    PIN_DIRECTION d;
+    IPin* peer = nullptr;
+    if (SUCCEEDED(pin->QueryDirection(&d)) && d == dir) {
+      bool free = pin->ConnectedTo(&peer) != S_OK;
+      SafeRelease(peer);
+      if (free || !free_only) {
+        found = pin;
+        continue;
+      }
+    }
+    pin->Release();
+  }
+  e->Release();
+  return found;
+}
+
+std::wstring ScratchPath(const std::wstring& file_name) {
+  wchar_t exe[MAX_PATH];
+  DWORD n = GetModuleFileNameW(nullptr, exe, MAX_PATH);
+  std::wstring dir(exe, n);
+  size_t slash = dir.find_last_of(L"\\/");
+  dir = slash == std::wstring::npos ? L"." : dir.substr(0, slash);
+  return dir + L"\\" + file_name;
+}
+
+}  // namespace katest

@@ -1,0 +1,64 @@
+// The clip writer's files must play in the real DirectShow runtime: every
+// frame arrives, with the stream's times and the bytes that were written.
+#include <gtest/gtest.h>
+
+#include "dshow_graph.h"
+#include "media/avi_writer.h"
+#include "media/test_picture.h"
+
+using kamedia::Layout;
+
+namespace {
+
+struct ClipCase { const char* name; Layout layout; };
+
+class ClipPlayback : public ::testing::TestWithParam<ClipCase> {};
+
+std::string Narrow(const std::wstring& w) { return std::string(w.begin(), w.end()); }
+
+TEST_P(ClipPlayback, EveryFrameArrivesIntact) {
+  katest::ComScope com;
+  ASSERT_HRESULT_SUCCEEDED(com.hr());
+  const int w = 64, h = 48, frames = 10;
+  const Layout layout = GetParam().layout;
+  const std::wstring path = katest::ScratchPath(std::wstring(L"clip_") +
+                                                std::wstring(GetParam().name, GetParam().name + strlen(GetParam().name)) + L".avi");
+  std::vector<std::vector<uint8_t>> written(frames);
+  {
+    kamedia::AviVideoFormat fmt;
+    fmt.width = w;
+    fmt.height = h;
+    fmt.fourcc = kamedia::LayoutFourcc(layout);
+    fmt.bit_count = kamedia::LayoutBitCount(layout);
+    fmt.rate = 25;
+    kamedia::AviWriter avi;
+    ASSERT_TRUE(avi.Open(Narrow(path), fmt, uint32_t(kamedia::FrameBytes(layout, w, h))));
+    for (int n = 0; n < frames; ++n) {
+      kamedia::DrawTestPicture(layout, w, h, n, true, written[n]);
+      ASSERT_TRUE(avi.WriteFrame(written[n].data(), uint32_t(written[n].size())));
+    }
+    ASSERT_TRUE(avi.Close());
+  }
+  katest::GrabberGraph graph;
+  ASSERT_HRESULT_SUCCEEDED(graph.Build(path));
+  ASSERT_HRESULT_SUCCEEDED(graph.RunToCompletion());
+  std::vector<katest::GrabbedSample> got = graph.TakeSamples();
+  ASSERT_EQ(got.size(), size_t(frames));
+  for (int n = 0; n < frames; ++n) {
+    EXPECT_TRUE(got[n].has_time);
+    EXPECT_EQ(got[n].start, n * 400000LL);
+    EXPECT_EQ(got[n].stop, (n + 1) * 400000LL);
+    EXPECT_TRUE(got[n].data == written[n]) << "frame " << n;
+  }
+}
+
+// Wine's splitter refuses NV12 streams (no pin type it can offer), so NV12
+// clips are not among the cases.
+INSTANTIATE_TEST_SUITE_P(Layouts, ClipPlayback,
+                         ::testing::Values(ClipCase{"YUY2", Layout::kYUY2}, ClipCase{"UYVY", Layout::kUYVY},
+                                           ClipCase{"YV12", Layout::kYV12}, ClipCase{"I420", Layout::kI420},
+                                           ClipCase{"RGB24", Layout::kRGB24},
+                                           ClipCase{"RGB32", Layout::kRGB32}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

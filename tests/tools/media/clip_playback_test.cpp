@@ -2,7 +2,7 @@
 // frame arrives, with the stream's times and the bytes that were written.
 #include <gtest/gtest.h>
 
-#include "dshow_graph.h"
+#include "graph/grabber_graph.h"
 #include "media/avi_writer.h"
 #include "media/test_picture.h"
 
@@ -17,11 +17,11 @@ class ClipPlayback : public ::testing::TestWithParam<ClipCase> {};
 std::string Narrow(const std::wstring& w) { return std::string(w.begin(), w.end()); }
 
 TEST_P(ClipPlayback, EveryFrameArrivesIntact) {
-  katest::ComScope com;
+  kagraph::ComScope com;
   ASSERT_HRESULT_SUCCEEDED(com.hr());
   const int w = 64, h = 48, frames = 10;
   const Layout layout = GetParam().layout;
-  const std::wstring path = katest::ScratchPath(std::wstring(L"clip_") +
+  const std::wstring path = kagraph::PathBesideProgram(std::wstring(L"clip_") +
                                                 std::wstring(GetParam().name, GetParam().name + strlen(GetParam().name)) + L".avi");
   std::vector<std::vector<uint8_t>> written(frames);
   {
@@ -39,11 +39,13 @@ TEST_P(ClipPlayback, EveryFrameArrivesIntact) {
     }
     ASSERT_TRUE(avi.Close());
   }
-  katest::GrabberGraph graph;
-  ASSERT_HRESULT_SUCCEEDED(graph.Build(path));
+  kagraph::GrabberGraph graph;
+  ASSERT_HRESULT_SUCCEEDED(graph.Build(path, {}, /*count_input=*/true));
   ASSERT_HRESULT_SUCCEEDED(graph.RunToCompletion());
-  std::vector<katest::GrabbedSample> got = graph.TakeSamples();
+  std::vector<kagraph::GrabbedSample> got = graph.TakeSamples();
   ASSERT_EQ(got.size(), size_t(frames));
+  EXPECT_EQ(graph.input_samples(), frames);
+  EXPECT_EQ(graph.output_samples(), frames);
   for (int n = 0; n < frames; ++n) {
     EXPECT_TRUE(got[n].has_time);
     EXPECT_EQ(got[n].start, n * 400000LL);

@@ -1,13 +1,13 @@
-#include "dshow_graph.h"
+#include "graph/grabber_graph.h"
 
 #include <qedit.h>
 
 #include <mutex>
 
-namespace katest {
+namespace kagraph {
 namespace {
 
-// Wine registers these under the standard CLSIDs; qedit.h only declares them.
+// Registered under these standard CLSIDs; qedit.h only declares them.
 const CLSID kClsidSampleGrabber = {0xC1F400A0, 0x3F08, 0x11D3, {0x9F, 0x0B, 0x00, 0x60, 0x08, 0x03, 0x9E, 0x37}};
 const CLSID kClsidNullRenderer = {0xC1F400A4, 0x3F08, 0x11D3, {0x9F, 0x0B, 0x00, 0x60, 0x08, 0x03, 0x9E, 0x37}};
 
@@ -24,11 +24,25 @@ HRESULT Connect(IGraphBuilder* graph, IBaseFilter* from, IBaseFilter* to) {
   return hr;
 }
 
+HRESULT AttachCallback(IBaseFilter* grabber, ISampleGrabberCB* cb) {
+  ISampleGrabber* sg = nullptr;
+  HRESULT hr = grabber->QueryInterface(IID_ISampleGrabber, reinterpret_cast<void**>(&sg));
+  if (FAILED(hr)) return hr;
+  sg->SetBufferSamples(FALSE);
+  sg->SetOneShot(FALSE);
+  hr = sg->SetCallback(cb, 0);
+  sg->Release();
+  return hr;
+}
+
 }  // namespace
 
 class GrabberGraph::Callback : public ISampleGrabberCB {
  public:
+  // `keep`: copy samples that no sink takes; `sink`: may be null.
+  Callback(bool keep, const Sink* sink) : keep_(keep), sink_(sink) {}
   virtual ~Callback() = default;
+
   STDMETHODIMP QueryInterface(REFIID iid, void** ppv) override {
     if (iid == IID_IUnknown || iid == IID_ISampleGrabberCB) {
       *ppv = static_cast<ISampleGrabberCB*>(this);
@@ -45,6 +59,12 @@ class GrabberGraph::Callback : public ISampleGrabberCB {
     return r;
   }
   STDMETHODIMP SampleCB(double, IMediaSample* sample) override {
+    InterlockedIncrement(&count_);
+    if (sink_ && *sink_) {
+      (*sink_)(sample);
+      return S_OK;
+    }
+    if (!keep_) return S_OK;
     GrabbedSample g;
     g.has_time = sample->GetTime(&g.start, &g.stop) == S_OK;
     g.discontinuity = sample->IsDiscontinuity() == S_OK;
@@ -60,43 +80,56 @@ class GrabberGraph::Callback : public ISampleGrabberCB {
     std::lock_guard<std::mutex> hold(lock_);
     return std::move(samples_);
   }
+  long count() const { return count_; }
 
  private:
   LONG refs_ = 1;
+  volatile LONG count_ = 0;
+  const bool keep_;
+  const Sink* sink_;
   std::mutex lock_;
   std::vector<GrabbedSample> samples_;
 };
 
-GrabberGraph::GrabberGraph() : callback_(new Callback) {}
+GrabberGraph::GrabberGraph()
+    : input_callback_(new Callback(false, nullptr)), callback_(new Callback(true, &sink_)) {}
 
 GrabberGraph::~GrabberGraph() {
   Stop();
   if (graph_) {
-    // Break the pins' references to each other before releasing the filters.
-    for (IBaseFilter* f : {source_, splitter_, grabber_, renderer_})
+    // Removing the filters disconnects them, which breaks the pins'
+    // references to each other before the filters are released.
+    for (IBaseFilter* f : {source_, splitter_, counter_, grabber_, renderer_})
       if (f) graph_->RemoveFilter(f);
   }
   SafeRelease(source_);
   SafeRelease(splitter_);
+  SafeRelease(counter_);
   SafeRelease(grabber_);
   SafeRelease(renderer_);
   SafeRelease(graph_);
   if (grabbed_type_.pbFormat) CoTaskMemFree(grabbed_type_.pbFormat);
   if (grabbed_type_.pUnk) grabbed_type_.pUnk->Release();
+  input_callback_->Release();
   callback_->Release();
 }
 
-HRESULT GrabberGraph::Build(const std::wstring& avi_path, const std::vector<IBaseFilter*>& middle) {
+HRESULT GrabberGraph::Build(const std::wstring& avi_path, const std::vector<IBaseFilter*>& middle,
+                            bool count_input) {
+  if (graph_) return E_UNEXPECTED;
   HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
                                 reinterpret_cast<void**>(&graph_));
   if (FAILED(hr)) return hr;
-  struct { const CLSID& clsid; IBaseFilter** out; const wchar_t* name; } parts[] = {
-      {CLSID_AsyncReader, &source_, L"Source"},
-      {CLSID_AviSplitter, &splitter_, L"Splitter"},
-      {kClsidSampleGrabber, &grabber_, L"Grabber"},
-      {kClsidNullRenderer, &renderer_, L"Renderer"},
+  struct Part { const CLSID& clsid; IBaseFilter** out; const wchar_t* name; bool wanted; };
+  const Part parts[] = {
+      {CLSID_AsyncReader, &source_, L"Source", true},
+      {CLSID_AviSplitter, &splitter_, L"Splitter", true},
+      {kClsidSampleGrabber, &counter_, L"Input counter", count_input},
+      {kClsidSampleGrabber, &grabber_, L"Grabber", true},
+      {kClsidNullRenderer, &renderer_, L"Renderer", true},
   };
-  for (auto& p : parts) {
+  for (const Part& p : parts) {
+    if (!p.wanted) continue;
     hr = CoCreateInstance(p.clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
                           reinterpret_cast<void**>(p.out));
     if (FAILED(hr)) return hr;
@@ -110,26 +143,30 @@ HRESULT GrabberGraph::Build(const std::wstring& avi_path, const std::vector<IBas
   fs->Release();
   if (FAILED(hr)) return hr;
 
-  ISampleGrabber* sg = nullptr;
-  hr = grabber_->QueryInterface(IID_ISampleGrabber, reinterpret_cast<void**>(&sg));
+  hr = AttachCallback(grabber_, callback_);
+  if (SUCCEEDED(hr) && counter_) hr = AttachCallback(counter_, input_callback_);
   if (FAILED(hr)) return hr;
-  sg->SetBufferSamples(FALSE);
-  sg->SetOneShot(FALSE);
-  sg->SetCallback(callback_, 0);
 
   std::vector<IBaseFilter*> chain = {source_, splitter_};
+  if (counter_) chain.push_back(counter_);
   int n = 0;
   for (IBaseFilter* f : middle) {
-    const std::wstring name = L"Under test " + std::to_wstring(n++);
+    const std::wstring name = L"Filter " + std::to_wstring(n++);
     hr = graph_->AddFilter(f, name.c_str());
-    if (FAILED(hr)) { sg->Release(); return hr; }
+    if (FAILED(hr)) return hr;
     chain.push_back(f);
   }
   chain.push_back(grabber_);
   chain.push_back(renderer_);
   for (size_t i = 0; i + 1 < chain.size() && SUCCEEDED(hr); ++i) hr = Connect(graph_, chain[i], chain[i + 1]);
-  if (SUCCEEDED(hr)) hr = sg->GetConnectedMediaType(&grabbed_type_);
-  sg->Release();
+  if (FAILED(hr)) return hr;
+
+  ISampleGrabber* sg = nullptr;
+  hr = grabber_->QueryInterface(IID_ISampleGrabber, reinterpret_cast<void**>(&sg));
+  if (SUCCEEDED(hr)) {
+    hr = sg->GetConnectedMediaType(&grabbed_type_);
+    sg->Release();
+  }
   if (FAILED(hr)) return hr;
 
   IMediaFilter* mf = nullptr;
@@ -171,6 +208,8 @@ HRESULT GrabberGraph::Stop() {
 }
 
 std::vector<GrabbedSample> GrabberGraph::TakeSamples() { return callback_->Take(); }
+long GrabberGraph::input_samples() const { return input_callback_->count(); }
+long GrabberGraph::output_samples() const { return callback_->count(); }
 
 IPin* FindPin(IBaseFilter* filter, PIN_DIRECTION dir, bool free_only) {
   IEnumPins* e = nullptr;
@@ -181,7 +220,7 @@ IPin* FindPin(IBaseFilter* filter, PIN_DIRECTION dir, bool free_only) {
     PIN_DIRECTION d;
     IPin* peer = nullptr;
     if (SUCCEEDED(pin->QueryDirection(&d)) && d == dir) {
-      bool free = pin->ConnectedTo(&peer) != S_OK;
+      const bool free = pin->ConnectedTo(&peer) != S_OK;
       SafeRelease(peer);
       if (free || !free_only) {
         found = pin;
@@ -194,13 +233,13 @@ IPin* FindPin(IBaseFilter* filter, PIN_DIRECTION dir, bool free_only) {
   return found;
 }
 
-std::wstring ScratchPath(const std::wstring& file_name) {
+std::wstring PathBesideProgram(const std::wstring& file_name) {
   wchar_t exe[MAX_PATH];
-  DWORD n = GetModuleFileNameW(nullptr, exe, MAX_PATH);
+  const DWORD n = GetModuleFileNameW(nullptr, exe, MAX_PATH);
   std::wstring dir(exe, n);
-  size_t slash = dir.find_last_of(L"\\/");
+  const size_t slash = dir.find_last_of(L"\\/");
   dir = slash == std::wstring::npos ? L"." : dir.substr(0, slash);
   return dir + L"\\" + file_name;
 }
 
-}  // namespace katest
+}  // namespace kagraph

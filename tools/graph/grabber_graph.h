@@ -1,17 +1,19 @@
-// Test helper: a real DirectShow graph from Wine's runtime.
+// A real DirectShow graph:
 //
-//   File Source -> AVI Splitter -> [filters under test...] -> Sample Grabber -> Null Renderer
+//   File Source -> AVI Splitter -> [input counter] -> [filters...] -> Sample Grabber -> Null Renderer
 //
-// run without a clock, so samples flow as fast as the filters go. Every sample
-// that reaches the grabber is copied with its times and flags.
+// run without a clock, so samples flow as fast as the filters go. Each sample
+// that reaches the final grabber is either handed to a sink or copied with its
+// times and flags.
 #pragma once
 #include <windows.h>
 #include <dshow.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
-namespace katest {
+namespace kagraph {
 
 struct GrabbedSample {
   REFERENCE_TIME start = 0, stop = 0;
@@ -32,36 +34,49 @@ class ComScope {
 
 class GrabberGraph {
  public:
+  // Called on the streaming thread for every sample that reaches the end.
+  using Sink = std::function<void(IMediaSample*)>;
+
   GrabberGraph();
   ~GrabberGraph();
   GrabberGraph(const GrabberGraph&) = delete;
   GrabberGraph& operator=(const GrabberGraph&) = delete;
 
-  // Builds the graph; `middle` filters (may be empty) are added and connected in order.
-  HRESULT Build(const std::wstring& avi_path, const std::vector<IBaseFilter*>& middle = {});
+  // Without a sink, samples are copied and kept for TakeSamples().
+  void SetSink(Sink sink) { sink_ = std::move(sink); }
+
+  // Builds the graph; `middle` filters (may be empty) are added and connected
+  // in order. `count_input` puts a counting grabber in front of them.
+  HRESULT Build(const std::wstring& avi_path, const std::vector<IBaseFilter*>& middle = {},
+                bool count_input = false);
   // Runs to end of stream. Returns E_ABORT when `timeout_ms` passes first.
   HRESULT RunToCompletion(DWORD timeout_ms = 20000);
   HRESULT Stop();
 
   IGraphBuilder* graph() const { return graph_; }
-  // The media type on the grabber's input, valid after Build.
+  // The media type on the final grabber's input, valid after Build.
   const AM_MEDIA_TYPE& grabbed_type() const { return grabbed_type_; }
   std::vector<GrabbedSample> TakeSamples();
+  long input_samples() const;
+  long output_samples() const;
 
  private:
   class Callback;
   IGraphBuilder* graph_ = nullptr;
   IBaseFilter* source_ = nullptr;
   IBaseFilter* splitter_ = nullptr;
+  IBaseFilter* counter_ = nullptr;
   IBaseFilter* grabber_ = nullptr;
   IBaseFilter* renderer_ = nullptr;
+  Callback* input_callback_ = nullptr;
   Callback* callback_ = nullptr;
+  Sink sink_;
   AM_MEDIA_TYPE grabbed_type_{};
 };
 
 // First pin of the given direction (unconnected if `free_only`).
 IPin* FindPin(IBaseFilter* filter, PIN_DIRECTION dir, bool free_only = true);
-// The folder for scratch files of this test program (in the build tree).
-std::wstring ScratchPath(const std::wstring& file_name);
+// A path next to the running program, for scratch and output files.
+std::wstring PathBesideProgram(const std::wstring& file_name);
 
-}  // namespace katest
+}  // namespace kagraph

@@ -1,0 +1,272 @@
+// The graph runner: processes an AVI file with the Loka Video Processor in a
+// real DirectShow graph and writes what comes out.
+//
+//   kvrun --make-sample OUT.avi
+//       writes the sample clip: 720x576 interlaced YUY2, 25 fps, moving content
+//   kvrun [--module PATH] INPUT.avi CONFIG.xml OUTPUT(.y4m|.avi)
+//       File Source -> AVI Splitter -> Loka Video Processor -> writer
+//
+// YUV output goes to YUV4MPEG2, RGB output to an uncompressed AVI.
+#include <windows.h>
+#include <dshow.h>
+#include <dvdmedia.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "KaVideoProc.h"
+#include "graph/grabber_graph.h"
+#include "media/avi_writer.h"
+#include "media/test_picture.h"
+#include "media/y4m_writer.h"
+
+namespace {
+
+constexpr int kSampleWidth = 720, kSampleHeight = 576, kSampleFrames = 100;
+
+std::wstring Widen(const std::string& s) {
+  std::wstring w(MultiByteToWideChar(CP_UTF8, 0, s.c_str(), -1, nullptr, 0), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, s.c_str(), -1, &w[0], int(w.size()));
+  if (!w.empty()) w.pop_back();
+  return w;
+}
+
+bool EndsWith(const std::string& s, const char* tail) {
+  const size_t n = strlen(tail);
+  return s.size() >= n && _stricmp(s.c_str() + s.size() - n, tail) == 0;
+}
+
+int MakeSample(const std::string& path) {
+  using kamedia::Layout;
+  kamedia::AviVideoFormat fmt;
+  fmt.width = kSampleWidth;
+  fmt.height = kSampleHeight;
+  fmt.fourcc = kamedia::LayoutFourcc(Layout::kYUY2);
+  fmt.bit_count = kamedia::LayoutBitCount(Layout::kYUY2);
+  fmt.rate = 25;
+  kamedia::AviWriter avi;
+  const uint32_t bytes = uint32_t(kamedia::FrameBytes(Layout::kYUY2, kSampleWidth, kSampleHeight));
+  if (!avi.Open(path, fmt, bytes)) {
+    fprintf(stderr, "kvrun: cannot write %s\n", path.c_str());
+    return 1;
+  }
+  std::vector<uint8_t> frame;
+  for (int n = 0; n < kSampleFrames; ++n) {
+    kamedia::DrawTestPicture(Layout::kYUY2, kSampleWidth, kSampleHeight, n, true, frame);
+    avi.WriteFrame(frame.data(), uint32_t(frame.size()));
+  }
+  if (!avi.Close()) {
+    fprintf(stderr, "kvrun: cannot finish %s\n", path.c_str());
+    return 1;
+  }
+  printf("kvrun: sample clip %s: %dx%d interlaced YUY2, %d frames at 25 fps\n", path.c_str(),
+         kSampleWidth, kSampleHeight, kSampleFrames);
+  return 0;
+}
+
+// The filter, from a module file (no registration needed) or, without one,
+// from the registered class.
+HRESULT CreateFilter(const std::string& module_path, IBaseFilter** filter) {
+  if (module_path.empty())
+    return CoCreateInstance(CLSID_KaVideoProc, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                            reinterpret_cast<void**>(filter));
+  HMODULE module = LoadLibraryW(Widen(module_path).c_str());
+  if (!module) return HRESULT_FROM_WIN32(GetLastError());
+  using GetClassObject = HRESULT(WINAPI*)(REFCLSID, REFIID, void**);
+  auto get = reinterpret_cast<GetClassObject>(GetProcAddress(module, "DllGetClassObject"));
+  if (!get) return E_NOINTERFACE;
+  IClassFactory* factory = nullptr;
+  HRESULT hr = get(CLSID_KaVideoProc, IID_IClassFactory, reinterpret_cast<void**>(&factory));
+  if (FAILED(hr)) return hr;
+  hr = factory->CreateInstance(nullptr, IID_IBaseFilter, reinterpret_cast<void**>(filter));
+  factory->Release();
+  return hr;  // the module stays loaded for the life of the process
+}
+
+struct OutputPicture {
+  int width = 0, height = 0;
+  REFERENCE_TIME frame_time = 0;
+  bool interlaced = false, top_first = true;
+  int par_x = 1, par_y = 1;
+  GUID subtype = GUID_NULL;
+};
+
+bool DescribeOutput(const AM_MEDIA_TYPE& mt, OutputPicture* out) {
+  const BITMAPINFOHEADER* bih = nullptr;
+  if (mt.formattype == FORMAT_VideoInfo2 && mt.cbFormat >= sizeof(VIDEOINFOHEADER2)) {
+    const auto* vih2 = reinterpret_cast<const VIDEOINFOHEADER2*>(mt.pbFormat);
+    bih = &vih2->bmiHeader;
+    out->frame_time = vih2->AvgTimePerFrame;
+    out->interlaced = (vih2->dwInterlaceFlags & AMINTERLACE_IsInterlaced) != 0;
+    out->top_first = (vih2->dwInterlaceFlags & AMINTERLACE_Field1First) != 0;
+    if (vih2->dwPictAspectRatioX && vih2->dwPictAspectRatioY) {
+      out->par_x = int(vih2->dwPictAspectRatioX) * abs(int(bih->biHeight));
+      out->par_y = int(vih2->dwPictAspectRatioY) * int(bih->biWidth);
+    }
+  } else if (mt.formattype == FORMAT_VideoInfo && mt.cbFormat >= sizeof(VIDEOINFOHEADER)) {
+    const auto* vih = reinterpret_cast<const VIDEOINFOHEADER*>(mt.pbFormat);
+    bih = &vih->bmiHeader;
+    out->frame_time = vih->AvgTimePerFrame;
+  } else {
+    return false;
+  }
+  out->width = bih->biWidth;
+  out->height = abs(int(bih->biHeight));
+  out->subtype = mt.subtype;
+  return out->width > 0 && out->height > 0;
+}
+
+int Process(const std::string& module_path, const std::string& input, const std::string& config_path,
+            const std::string& output) {
+  std::ifstream in(config_path, std::ios::binary);
+  if (!in) {
+    fprintf(stderr, "kvrun: cannot read the configuration %s\n", config_path.c_str());
+    return 1;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+
+  kagraph::ComScope com;
+  IBaseFilter* filter = nullptr;
+  HRESULT hr = CreateFilter(module_path, &filter);
+  if (FAILED(hr)) {
+    fprintf(stderr, "kvrun: cannot create the Loka Video Processor (0x%08lX)\n", hr);
+    return 1;
+  }
+  IKaXMLFilterConfig* config = nullptr;
+  hr = filter->QueryInterface(IID_IKaXMLFilterConfig, reinterpret_cast<void**>(&config));
+  if (SUCCEEDED(hr)) {
+    hr = config->SetXMLConfig(text.str().c_str());
+    config->Release();
+  }
+  if (FAILED(hr)) {
+    fprintf(stderr, "kvrun: the filter refused the configuration %s (0x%08lX)\n", config_path.c_str(), hr);
+    filter->Release();
+    return 1;
+  }
+
+  int status = 0;
+  {
+    kagraph::GrabberGraph graph;
+    hr = graph.Build(Widen(input), {filter}, /*count_input=*/true);
+    OutputPicture pic;
+    if (FAILED(hr) || !DescribeOutput(graph.grabbed_type(), &pic)) {
+      fprintf(stderr, "kvrun: cannot build the graph for %s (0x%08lX)\n", input.c_str(), hr);
+      filter->Release();
+      return 1;
+    }
+    const bool yuv_out = pic.subtype == MEDIASUBTYPE_NV12 || pic.subtype == MEDIASUBTYPE_YV12;
+    kamedia::Y4mWriter y4m;
+    kamedia::AviWriter avi;
+    bool opened;
+    const uint32_t rate_num = pic.frame_time > 0 ? 10000000u : 25u;
+    const uint32_t rate_den = pic.frame_time > 0 ? uint32_t(pic.frame_time) : 1u;
+    if (yuv_out) {
+      kamedia::Y4mFormat f;
+      f.width = pic.width;
+      f.height = pic.height;
+      f.rate_num = rate_num;
+      f.rate_den = rate_den;
+      f.aspect_num = uint32_t(pic.par_x);
+      f.aspect_den = uint32_t(pic.par_y);
+      f.interlace = pic.interlaced ? (pic.top_first ? 't' : 'b') : 'p';
+      opened = EndsWith(output, ".y4m") && y4m.Open(output, f);
+    } else {
+      kamedia::AviVideoFormat f;
+      f.width = pic.width;
+      f.height = pic.height;
+      f.bit_count = 32;
+      f.rate = rate_num;
+      f.scale = rate_den;
+      opened = EndsWith(output, ".avi") && avi.Open(output, f, uint32_t(pic.width) * pic.height * 4);
+    }
+    if (!opened) {
+      fprintf(stderr, "kvrun: cannot write %s (%s output needs a .%s file)\n", output.c_str(),
+              yuv_out ? "YUV" : "RGB", yuv_out ? "y4m" : "avi");
+      filter->Release();
+      return 1;
+    }
+    const bool nv12 = pic.subtype == MEDIASUBTYPE_NV12;
+    graph.SetSink([&](IMediaSample* s) {
+      BYTE* p = nullptr;
+      if (FAILED(s->GetPointer(&p)) || !p) return;
+      const size_t luma = size_t(pic.width) * pic.height;
+      const long have = s->GetActualDataLength();
+      if (yuv_out) {
+        if (have < long(luma * 3 / 2)) return;
+        if (nv12) {
+          y4m.WriteFrameNv12(p, pic.width, p + luma, pic.width);
+        } else {  // YV12 keeps Cr before Cb
+          const BYTE* cr = p + luma;
+          const BYTE* cb = cr + luma / 4;
+          y4m.WriteFrame(p, pic.width, cb, cr, pic.width / 2);
+        }
+      } else if (have >= long(luma * 4)) {
+        avi.WriteFrame(p, uint32_t(luma * 4));
+      }
+    });
+
+    LARGE_INTEGER freq, t0, t1;
+    QueryPerformanceFrequency(&freq);
+    QueryPerformanceCounter(&t0);
+    IMediaControl* mc = nullptr;
+    IMediaEvent* me = nullptr;
+    graph.graph()->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&mc));
+    graph.graph()->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&me));
+    hr = mc ? mc->Run() : E_NOINTERFACE;
+    long code = 0;
+    if (SUCCEEDED(hr)) {
+      for (;;) {
+        hr = me->WaitForCompletion(1000, &code);
+        printf("kvrun: %ld frames in, %ld frames out\r", graph.input_samples(), graph.output_samples());
+        fflush(stdout);
+        if (hr != E_ABORT) break;
+      }
+      mc->Stop();
+    }
+    QueryPerformanceCounter(&t1);
+    if (mc) mc->Release();
+    if (me) me->Release();
+    const double seconds = double(t1.QuadPart - t0.QuadPart) / double(freq.QuadPart);
+    const bool finished = y4m.Close() && avi.Close();
+    printf("\n");
+    if (FAILED(hr) || code != EC_COMPLETE || !finished) {
+      fprintf(stderr, "kvrun: processing failed (0x%08lX, event %ld)\n", hr, code);
+      status = 1;
+    }
+    const long out_frames = graph.output_samples();
+    printf("kvrun: %s -> %s\n", input.c_str(), output.c_str());
+    printf("kvrun: %ld frames in, %ld frames out (%dx%d%s), %.2f s, %.1f frames per second\n",
+           graph.input_samples(), out_frames, pic.width, pic.height, pic.interlaced ? " interlaced" : "",
+           seconds, seconds > 0 ? out_frames / seconds : 0.0);
+  }
+  filter->Release();
+  return status;
+}
+
+void Usage() {
+  fprintf(stderr,
+          "usage: kvrun --make-sample OUT.avi\n"
+          "       kvrun [--module KaVideoProc.ax] INPUT.avi CONFIG.xml OUTPUT.y4m|OUTPUT.avi\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string module_path;
+  int i = 1;
+  if (argc == 3 && strcmp(argv[1], "--make-sample") == 0) return MakeSample(argv[2]);
+  if (argc > 2 && strcmp(argv[1], "--module") == 0) {
+    module_path = argv[2];
+    i = 3;
+  }
+  if (argc - i != 3) {
+    Usage();
+    return 2;
+  }
+  return Process(module_path, argv[i], argv[i + 1], argv[i + 2]);
+}

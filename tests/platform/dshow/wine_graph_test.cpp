@@ -1,0 +1,230 @@
+// The layer inside Wine's own filter graph: File Source -> AVI Splitter ->
+// our pass-through -> Sample Grabber -> Null Renderer, on a clip written here.
+#include <gtest/gtest.h>
+
+#include <qedit.h>
+
+#include <mutex>
+#include <string>
+
+#include "avi_writer.h"
+#include "test_filters.h"
+
+namespace {
+
+const GUID kSampleGrabber = {0xc1f400a0, 0x3f08, 0x11d3, {0x9f, 0x0b, 0x00, 0x60, 0x08, 0x03, 0x9e, 0x37}};
+const GUID kNullRenderer = {0xc1f400a4, 0x3f08, 0x11d3, {0x9f, 0x0b, 0x00, 0x60, 0x08, 0x03, 0x9e, 0x37}};
+constexpr int kFrames = 10;
+constexpr REFERENCE_TIME kFrameTime = 400000;
+
+// Records the times of every sample that reaches the grabber.
+struct Grab : ISampleGrabberCB {
+  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
+    if (IsEqualGUID(riid, IID_IUnknown) || IsEqualGUID(riid, IID_ISampleGrabberCB)) {
+      *ppv = this;
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+  STDMETHODIMP_(ULONG) Release() override { return 1; }
+  STDMETHODIMP SampleCB(double, IMediaSample* s) override {
+    REFERENCE_TIME a = -1, b = -1;
+    s->GetTime(&a, &b);
+    BYTE* p = nullptr;
+    s->GetPointer(&p);
+    std::lock_guard<std::mutex> l(m);
+    times.emplace_back(a, b);
+    firstBytes.push_back(p ? p[0] : 0xff);
+    return S_OK;
+  }
+  STDMETHODIMP BufferCB(double, BYTE*, long) override { return S_OK; }
+  void Clear() {
+    std::lock_guard<std::mutex> l(m);
+    times.clear();
+    firstBytes.clear();
+  }
+  std::mutex m;
+  std::vector<std::pair<REFERENCE_TIME, REFERENCE_TIME>> times;
+  std::vector<int> firstBytes;
+};
+
+IPin* FindPin(IBaseFilter* f, PIN_DIRECTION want) {
+  IEnumPins* e = nullptr;
+  if (FAILED(f->EnumPins(&e))) return nullptr;
+  IPin* p = nullptr;
+  while (e->Next(1, &p, nullptr) == S_OK) {
+    PIN_DIRECTION d;
+    p->QueryDirection(&d);
+    if (d == want) break;
+    p->Release();
+    p = nullptr;
+  }
+  e->Release();
+  return p;
+}
+
+template <class T>
+void SafeRelease(T*& p) {
+  if (p) p->Release();
+  p = nullptr;
+}
+
+class WineGraph : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    char dir[MAX_PATH];
+    GetTempPathA(MAX_PATH, dir);
+    path = std::string(dir) + "ka_dshow_clip_" + std::to_string(GetCurrentProcessId()) + ".avi";
+    ASSERT_TRUE(avi::WriteYuy2(path, 32, 16, kFrames));
+  }
+  static void TearDownTestSuite() { DeleteFileA(path.c_str()); }
+
+  void SetUp() override {
+    CoInitialize(nullptr);
+    baseline = CBaseObject::ObjectsActive();
+    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER,
+                                     IID_IGraphBuilder, reinterpret_cast<void**>(&graph)));
+    ASSERT_EQ(S_OK, Create(CLSID_AsyncReader, &source));
+    ASSERT_EQ(S_OK, Create(CLSID_AviSplitter, &splitter));
+    ASSERT_EQ(S_OK, Create(kSampleGrabber, &grabber));
+    ASSERT_EQ(S_OK, Create(kNullRenderer, &renderer));
+    xf = new CPassThrough;
+    xf->AddRef();
+    IFileSourceFilter* fs = nullptr;
+    ASSERT_EQ(S_OK, source->QueryInterface(IID_IFileSourceFilter, reinterpret_cast<void**>(&fs)));
+    std::wstring wpath(path.begin(), path.end());
+    ASSERT_EQ(S_OK, graph->AddFilter(source, L"source"));
+    ASSERT_EQ(S_OK, fs->Load(wpath.c_str(), nullptr));
+    fs->Release();
+    ASSERT_EQ(S_OK, graph->AddFilter(splitter, L"splitter"));
+    ASSERT_EQ(S_OK, graph->AddFilter(static_cast<IBaseFilter*>(xf), L"pass-through"));
+    ASSERT_EQ(S_OK, graph->AddFilter(grabber, L"grabber"));
+    ASSERT_EQ(S_OK, graph->AddFilter(renderer, L"renderer"));
+    ISampleGrabber* sg = nullptr;
+    ASSERT_EQ(S_OK, grabber->QueryInterface(IID_ISampleGrabber, reinterpret_cast<void**>(&sg)));
+    ASSERT_EQ(S_OK, sg->SetCallback(&grab, 0));
+    sg->Release();
+
+    ASSERT_EQ(S_OK, Link(source, splitter));
+    ASSERT_EQ(S_OK, Link(splitter, xf));
+    ASSERT_EQ(S_OK, Link(xf, grabber));
+    ASSERT_EQ(S_OK, Link(grabber, renderer));
+
+    IMediaFilter* mf = nullptr;
+    ASSERT_EQ(S_OK, graph->QueryInterface(IID_IMediaFilter, reinterpret_cast<void**>(&mf)));
+    ASSERT_EQ(S_OK, mf->SetSyncSource(nullptr));  // full speed
+    mf->Release();
+    ASSERT_EQ(S_OK, graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control)));
+    ASSERT_EQ(S_OK, graph->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&events)));
+  }
+
+  void TearDown() override {
+    if (control) control->Stop();
+    SafeRelease(control);
+    SafeRelease(events);
+    SafeRelease(source);
+    SafeRelease(splitter);
+    SafeRelease(grabber);
+    SafeRelease(renderer);
+    // The graph disconnects and releases every filter, ours included.
+    SafeRelease(graph);
+    if (xf) {
+      EXPECT_EQ(0u, xf->Release());
+    }
+    EXPECT_EQ(baseline, CBaseObject::ObjectsActive());
+    CoUninitialize();
+  }
+
+  HRESULT Create(REFCLSID clsid, IBaseFilter** f) {
+    return CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                            reinterpret_cast<void**>(f));
+  }
+  HRESULT Link(IBaseFilter* from, IBaseFilter* to) {
+    IPin* out = FindPin(from, PINDIR_OUTPUT);
+    IPin* in = FindPin(to, PINDIR_INPUT);
+    HRESULT hr = (out && in) ? graph->ConnectDirect(out, in, nullptr) : E_FAIL;
+    SafeRelease(out);
+    SafeRelease(in);
+    return hr;
+  }
+  long RunToCompletion() {
+    EXPECT_TRUE(SUCCEEDED(control->Run()));
+    long code = 0;
+    EXPECT_EQ(S_OK, events->WaitForCompletion(10000, &code));
+    return code;
+  }
+  void ExpectEveryFrame() {
+    std::lock_guard<std::mutex> l(grab.m);
+    ASSERT_EQ(static_cast<size_t>(kFrames), grab.times.size());
+    for (int i = 0; i < kFrames; ++i) {
+      EXPECT_EQ(i * kFrameTime, grab.times[i].first) << i;
+      EXPECT_EQ((i + 1) * kFrameTime, grab.times[i].second) << i;
+      EXPECT_EQ(i, grab.firstBytes[i]) << i;  // the pass-through copied the data
+    }
+  }
+
+  static std::string path;
+  LONG baseline = 0;
+  IGraphBuilder* graph = nullptr;
+  IMediaControl* control = nullptr;
+  IMediaEvent* events = nullptr;
+  IBaseFilter *source = nullptr, *splitter = nullptr, *grabber = nullptr, *renderer = nullptr;
+  CPassThrough* xf = nullptr;
+  Grab grab;
+};
+std::string WineGraph::path;
+
+}  // namespace
+
+TEST_F(WineGraph, RunsToCompletionWithEveryFrameAndItsTimes) {
+  EXPECT_EQ(EC_COMPLETE, RunToCompletion());
+  ExpectEveryFrame();
+  EXPECT_EQ(1, xf->starts.load());
+  ASSERT_EQ(S_OK, control->Stop());
+  EXPECT_EQ(1, xf->stops.load());
+}
+
+TEST_F(WineGraph, PauseRunStopAndRunAgain) {
+  ASSERT_TRUE(SUCCEEDED(control->Pause()));
+  OAFilterState st;
+  ASSERT_EQ(S_OK, control->GetState(5000, &st));
+  EXPECT_EQ(State_Paused, st);
+  EXPECT_EQ(EC_COMPLETE, RunToCompletion());
+  ExpectEveryFrame();
+  ASSERT_EQ(S_OK, control->Stop());
+  EXPECT_EQ(1, xf->stops.load());
+  grab.Clear();
+  EXPECT_EQ(EC_COMPLETE, RunToCompletion());
+  EXPECT_EQ(2, xf->starts.load());
+  ASSERT_EQ(S_OK, control->Stop());
+  EXPECT_EQ(2, xf->stops.load());
+}
+
+namespace {
+void ClearGrab(void* g) { static_cast<Grab*>(g)->Clear(); }
+}  // namespace
+
+TEST_F(WineGraph, FlushThenContinue) {
+  // Our end of flush forgets what arrived before it.
+  xf->onEndFlush = ClearGrab;
+  xf->flushContext = &grab;
+  ASSERT_TRUE(SUCCEEDED(control->Pause()));
+  OAFilterState st;
+  ASSERT_EQ(S_OK, control->GetState(5000, &st));
+  // A seek on the splitter's output flushes everything downstream of it.
+  IPin* out = FindPin(splitter, PINDIR_OUTPUT);
+  ASSERT_NE(nullptr, out);
+  IMediaSeeking* seek = nullptr;
+  ASSERT_EQ(S_OK, out->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&seek)));
+  LONGLONG zero = 0;
+  EXPECT_EQ(S_OK, seek->SetPositions(&zero, AM_SEEKING_AbsolutePositioning, nullptr,
+                                     AM_SEEKING_NoPositioning));
+  seek->Release();
+  out->Release();
+  EXPECT_GE(xf->beginFlushes.load(), 1);
+  EXPECT_EQ(xf->beginFlushes.load(), xf->endFlushes.load());
+  EXPECT_EQ(EC_COMPLETE, RunToCompletion());
+  ExpectEveryFrame();
+}

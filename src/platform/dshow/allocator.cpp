@@ -167,25 +167,29 @@ CUnknown* WINAPI CMemAllocator::CreateInstance(LPUNKNOWN outer, HRESULT* phr) {
 STDMETHODIMP CMemAllocator::SetProperties(ALLOCATOR_PROPERTIES* request,
                                           ALLOCATOR_PROPERTIES* actual) {
   if (!request || !actual) return E_POINTER;
-  CAutoLock lock(&m_csLock);
-  if (m_bCommitted) return VFW_E_ALREADY_COMMITTED;
-  if (m_lAllocated != m_lFree) return VFW_E_BUFFERS_OUTSTANDING;
   LONG align = request->cbAlign;
   if (align <= 0 || (align & (align - 1)) != 0) return VFW_E_BADALIGN;
   if (request->cBuffers < 0 || request->cbBuffer < 0 || request->cbPrefix < 0) return E_INVALIDARG;
   // Every buffer (with its prefix) starts on the alignment.
+  ALLOCATOR_PROPERTIES granted = *request;
   LONG size = request->cbBuffer + request->cbPrefix;
   LONG rem = size % align;
-  if (rem) size += align - rem;
-  m_lCount = request->cBuffers;
-  m_lSize = size - request->cbPrefix;
-  m_lAlignment = align;
-  m_lPrefix = request->cbPrefix;
-  m_bChanged = TRUE;
-  actual->cBuffers = m_lCount;
-  actual->cbBuffer = m_lSize;
-  actual->cbAlign = m_lAlignment;
-  actual->cbPrefix = m_lPrefix;
+  if (rem) granted.cbBuffer += align - rem;
+  return CBaseAllocator::SetProperties(&granted, actual);
+}
+
+HRESULT CMemAllocator::Create(IMemAllocator** ppAllocator) {
+  *ppAllocator = nullptr;
+  HRESULT hr = S_OK;
+  CUnknown* made = CreateInstance(nullptr, &hr);
+  if (!made) return FAILED(hr) ? hr : E_OUTOFMEMORY;
+  auto* alloc = static_cast<CMemAllocator*>(made);
+  if (FAILED(hr)) {
+    delete alloc;
+    return hr;
+  }
+  *ppAllocator = alloc;
+  alloc->AddRef();
   return S_OK;
 }
 

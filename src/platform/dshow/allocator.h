@@ -67,6 +67,8 @@ class CMemAllocator : public CBaseAllocator {
   ~CMemAllocator() override;
 
   static CUnknown* WINAPI CreateInstance(LPUNKNOWN outer, HRESULT* phr);
+  // A new standalone allocator with one reference for the caller.
+  static HRESULT Create(IMemAllocator** ppAllocator);
 
   // Checks the alignment (a power of two) and grants buffers whose size plus
   // prefix is rounded up to it.
@@ -80,3 +82,11 @@ class CMemAllocator : public CBaseAllocator {
   void ReallyFree();
   LPBYTE m_pBuffer = nullptr;
 };
+
+// Decommits and releases a pin's allocator, leaving the pointer null.
+inline void DropAllocator(IMemAllocator** allocator) {
+  if (!*allocator) return;
+  (*allocator)->Decommit();
+  (*allocator)->Release();
+  *allocator = nullptr;
+}

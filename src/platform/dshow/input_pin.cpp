@@ -21,16 +21,8 @@ STDMETHODIMP CBaseInputPin::GetAllocator(IMemAllocator** ppAllocator) {
   *ppAllocator = nullptr;
   CAutoLock lock(m_pLock);
   if (!m_pAllocator) {
-    HRESULT hr = S_OK;
-    CUnknown* made = CMemAllocator::CreateInstance(nullptr, &hr);
-    if (!made) return FAILED(hr) ? hr : E_OUTOFMEMORY;
-    auto* alloc = static_cast<CMemAllocator*>(made);
-    if (FAILED(hr)) {
-      delete alloc;
-      return hr;
-    }
-    m_pAllocator = alloc;
-    m_pAllocator->AddRef();
+    HRESULT hr = CMemAllocator::Create(&m_pAllocator);
+    if (FAILED(hr)) return hr;
   }
   *ppAllocator = m_pAllocator;
   m_pAllocator->AddRef();
@@ -142,11 +134,7 @@ STDMETHODIMP CBaseInputPin::EndFlush() {
 }
 
 HRESULT CBaseInputPin::BreakConnect() {
-  if (m_pAllocator) {
-    m_pAllocator->Decommit();
-    m_pAllocator->Release();
-    m_pAllocator = nullptr;
-  }
+  DropAllocator(&m_pAllocator);
   return S_OK;
 }
 

@@ -23,11 +23,7 @@ HRESULT CBaseOutputPin::CheckConnect(IPin* pin) {
 }
 
 HRESULT CBaseOutputPin::BreakConnect() {
-  if (m_pAllocator) {
-    m_pAllocator->Decommit();
-    m_pAllocator->Release();
-    m_pAllocator = nullptr;
-  }
+  DropAllocator(&m_pAllocator);
   if (m_pInputPin) {
     m_pInputPin->Release();
     m_pInputPin = nullptr;
@@ -77,17 +73,7 @@ HRESULT CBaseOutputPin::DecideAllocator(IMemInputPin* pin, IMemAllocator** ppAll
 }
 
 HRESULT CBaseOutputPin::InitAllocator(IMemAllocator** ppAllocator) {
-  HRESULT hr = S_OK;
-  CUnknown* made = CMemAllocator::CreateInstance(nullptr, &hr);
-  if (!made) return FAILED(hr) ? hr : E_OUTOFMEMORY;
-  auto* alloc = static_cast<CMemAllocator*>(made);
-  if (FAILED(hr)) {
-    delete alloc;
-    return hr;
-  }
-  *ppAllocator = alloc;
-  alloc->AddRef();
-  return S_OK;
+  return CMemAllocator::Create(ppAllocator);
 }
 
 HRESULT CBaseOutputPin::GetDeliveryBuffer(IMediaSample** ppSample, REFERENCE_TIME* start,

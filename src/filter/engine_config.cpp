@@ -92,7 +92,9 @@ void ReadFrameStructure(const TiXmlElement* structure, VideoFormat* format,
   const char* text = ElementText(structure);
   if (!text) return;
   if (Equals(text, "interlaced"))
-    format->fieldOrder = Equals(AttributeText(structure, "dominance"), "topfieldfirst") ? 2 : 3;
+    format->fieldOrder = Equals(AttributeText(structure, "dominance"), "topfieldfirst")
+                             ? FIELD_TOP_FIRST
+                             : FIELD_BOTTOM_FIRST;
   config->deintMethod = CodeOf(AttributeText(structure, "deinterlacemethod"),
                                {{"weave", 1}, {"blend", 2}, {"bob", 3}, {"motionadaptive", 4},
                                 {"motioncompensated", 5}},
@@ -113,9 +115,6 @@ int32_t QuarterTurns(int32_t degrees, bool counterclockwise) {
   int32_t turns = degrees == 90 ? 1 : degrees == 180 ? 2 : degrees == 270 ? 3 : 0;
   return counterclockwise ? (4 - turns) % 4 : turns;
 }
-
-constexpr int32_t kStageRotation = 1;
-constexpr int32_t kStageAiSuperResolution = 2;
 
 }  // namespace
 
@@ -157,7 +156,7 @@ HRESULT ConfigToEngineRecords(const KeywordTables& tables, const TiXmlDocument& 
 
   options->reserved = -1;
   options->threaded = (format->width > 4320 || format->height > 2304) ? 0 : -1;
-  if (config->aiModel != 0) options->stageFlags = kStageAiSuperResolution;
+  if (config->aiModel != 0) options->stageFlags = ENGINE_STAGE_AISR;
 
   // A rotation adds its stage beside any AI stages rather than replacing them.
   const TiXmlElement* rotate = FindConfigElement(doc, "rotate");
@@ -166,7 +165,7 @@ HRESULT ConfigToEngineRecords(const KeywordTables& tables, const TiXmlDocument& 
     int32_t turns = QuarterTurns(ReadIntText(degrees), counterclockwise);
     if (turns != 0) {
       format->rotation = turns;
-      options->stageFlags |= kStageRotation;
+      options->stageFlags |= ENGINE_STAGE_ROTATION;
     }
   }
 

@@ -2,6 +2,9 @@
 
 #include "engine/kvproc_records.h"
 
+using kafilter::MEDIASUBTYPE_HDYC;
+using kafilter::MEDIASUBTYPE_I420;
+
 namespace {
 
 GUID SubtypeFromFourcc(DWORD fourcc) {
@@ -32,8 +35,10 @@ const SubtypePixelCode* SubtypePixelCodeTable(size_t* count) {
 
 }  // namespace
 
+namespace kafilter {
 GUID MEDIASUBTYPE_I420 = SubtypeFromFourcc(MAKEFOURCC('I', '4', '2', '0'));
 GUID MEDIASUBTYPE_HDYC = SubtypeFromFourcc(MAKEFOURCC('H', 'D', 'Y', 'C'));
+}  // namespace kafilter
 
 bool LookupSubtypePixelCode(const GUID& subtype, int* pixelCode) {
   size_t count = 0;

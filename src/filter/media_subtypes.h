@@ -7,9 +7,13 @@
 #include <uuids.h>
 
 // The two subtypes the system headers lack, built from their FOURCC codes
-// among the module's static initialisers.
+// among the module's static initialisers. They live in a namespace because
+// the system's strmiids library defines an I420 constant of its own that no
+// header declares.
+namespace kafilter {
 extern GUID MEDIASUBTYPE_I420;
 extern GUID MEDIASUBTYPE_HDYC;
+}  // namespace kafilter
 
 // The pixel code of an accepted input subtype; false for any other subtype.
 bool LookupSubtypePixelCode(const GUID& subtype, int* pixelCode);

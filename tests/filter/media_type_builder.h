@@ -15,12 +15,17 @@
 
 class TestMediaType {
  public:
+  TestMediaType(const TestMediaType&) = delete;
+  TestMediaType& operator=(const TestMediaType&) = delete;
+
   TestMediaType(const GUID& subtype, bool vih2, LONG width, LONG height, size_t extra = 0)
       : vih2_(vih2), block_((vih2 ? sizeof(VIDEOINFOHEADER2) : sizeof(VIDEOINFOHEADER)) + extra) {
     std::memset(&type_, 0, sizeof type_);
     type_.majortype = MEDIATYPE_Video;
     type_.subtype = subtype;
     type_.formattype = vih2 ? FORMAT_VideoInfo2 : FORMAT_VideoInfo;
+    type_.pbFormat = block_.data();
+    type_.cbFormat = static_cast<ULONG>(block_.size());
     Bmi()->biSize = sizeof(BITMAPINFOHEADER);
     Bmi()->biWidth = width;
     Bmi()->biHeight = height;
@@ -31,17 +36,10 @@ class TestMediaType {
   BITMAPINFOHEADER* Bmi() { return vih2_ ? &Vih2()->bmiHeader : &Vih()->bmiHeader; }
   RECT* Source() { return vih2_ ? &Vih2()->rcSource : &Vih()->rcSource; }
   BYTE* Block() { return block_.data(); }
-  void SetFormatSize(ULONG size) { formatSize_ = size; }
-
-  AM_MEDIA_TYPE* Get() {
-    type_.pbFormat = block_.data();
-    type_.cbFormat = formatSize_ ? formatSize_ : static_cast<ULONG>(block_.size());
-    return &type_;
-  }
+  AM_MEDIA_TYPE* Get() { return &type_; }
 
  private:
   bool vih2_;
   std::vector<BYTE> block_;
-  ULONG formatSize_ = 0;
   AM_MEDIA_TYPE type_;
 };

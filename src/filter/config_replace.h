@@ -7,7 +7,7 @@
 #include <windows.h>
 
 #include "filter/config_keywords.h"
-#include "filter/video_proc_settings.h"
+#include "KaVideoProc.h"
 #include "tinyxml.h"
 
 // E_POINTER for a null text, E_INVALIDARG when ValidateXMLConfig refuses it,

@@ -1,10 +1,19 @@
 #include "filter/settings_convert.h"
 
 #include <cinttypes>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
 #include "filter/config_document.h"
+
+// The record's layout is part of the interface.
+static_assert(offsetof(VideoProcSettings, zoom) == 24, "interface record layout");
+static_assert(offsetof(VideoProcSettings, width) == 32, "interface record layout");
+static_assert(offsetof(VideoProcSettings, borderColor) == 52, "interface record layout");
+static_assert(offsetof(VideoProcSettings, startTime) == 72, "interface record layout");
+static_assert(offsetof(VideoProcSettings, deintMethod) == 80, "interface record layout");
+static_assert(offsetof(VideoProcSettings, hwaEngine) == 108, "interface record layout");
 
 namespace {
 

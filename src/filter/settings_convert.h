@@ -2,7 +2,7 @@
 #pragma once
 
 #include "filter/config_keywords.h"
-#include "filter/video_proc_settings.h"
+#include "KaVideoProc.h"
 #include "tinyxml.h"
 
 // True when every coded field is in range, the size is 16 to 8192 each way,

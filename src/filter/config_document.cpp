@@ -39,8 +39,9 @@ const char* SkipPast(const char* p, const char* terminator) {
 }
 
 // An upper bound of the element nesting of a text, computed without
-// recursion; stops counting once the limit is passed. Markup that TinyXML
-// would reject anyway may be miscounted, which the parser then reports.
+// recursion; stops counting once the limit is passed. Each construct is
+// skipped no further than TinyXML reads it, so the count never falls short
+// of the parser's depth; markup that TinyXML rejects may be overcounted.
 bool NestingWithinLimit(const char* p) {
   int depth = 0;
   while (p && *p) {
@@ -52,7 +53,9 @@ bool NestingWithinLimit(const char* p) {
       if (depth > 0) --depth;
       p = SkipPast(p, ">");
     } else if (p[1] == '?') {
-      p = SkipPast(p, "?>");
+      // TinyXML ends a declaration or processing instruction at the first
+      // '>', not at "?>"; skipping further would hide elements it parses.
+      p = SkipPast(p, ">");
     } else if (std::strncmp(p, "<!--", 4) == 0) {
       p = SkipPast(p + 4, "-->");
     } else if (std::strncmp(p, "<![CDATA[", 9) == 0) {

@@ -143,6 +143,16 @@ TEST(ValidateXMLConfig, DeepNestingIsRejectedWithoutRecursing) {
   for (int i = 0; i < 200000; ++i) deep += "</a>";
   EXPECT_FALSE(ValidateXMLConfig(tables, WithSizeAndRate("<quality>normal" + deep + "</quality>").c_str()));
 
+  // Constructs the parser ends earlier than they seem to must not hide the
+  // nesting behind them.
+  const std::string hiders[] = {"<?xml version=\"1.0\" >", "<?pi >", "<!DOCTYPE x>",
+                                "<!-- c -->", "<![CDATA[x]]>"};
+  for (const std::string& hider : hiders) {
+    std::string text = hider + "<configuration>";
+    for (int i = 0; i < 100000; ++i) text += "<a>";
+    EXPECT_FALSE(ValidateXMLConfig(tables, text.c_str())) << hider;
+  }
+
   // Modest nesting inside an element whose children are not examined still
   // passes, as do self-closed and quoted markup that look like start tags.
   std::string modest = "<quality>normal";

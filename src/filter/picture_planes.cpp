@@ -1,0 +1,106 @@
+#include "filter/picture_planes.h"
+
+#include "filter/media_subtypes.h"
+#include "filter/video_info.h"
+
+namespace {
+
+int64_t Even(int64_t v) { return v & ~int64_t(1); }
+
+struct Planes {
+  int64_t offset0 = 0, offset1 = -1, offset2 = -1;  // -1: plane not set
+  int64_t lumaPitch = 0, chromaPitch = 0;
+  uint64_t bytes = 0;  // buffer bytes the picture needs
+};
+
+// 4:2:0 planar: U and V follow the luma in the order of the subtype.
+void PlanarLayout(int64_t w, int64_t h, bool vFirst, bool crop, int64_t cx, int64_t cy,
+                  Planes* p) {
+  int64_t luma = h * w;
+  int64_t quarter = luma * 5 / 4;
+  p->lumaPitch = w;
+  p->chromaPitch = w / 2;
+  p->offset1 = vFirst ? quarter : luma;  // U
+  p->offset2 = vFirst ? luma : quarter;  // V
+  p->bytes = uint64_t(luma + 2 * (h / 2) * (w / 2));
+  if (crop) {
+    p->offset0 += w * Even(cy) + Even(cx);
+    int64_t chroma = Even(cx) / 2 + (Even(cy) / 2) * p->chromaPitch;
+    p->offset1 += chroma;
+    p->offset2 += chroma;
+  }
+}
+
+}  // namespace
+
+bool FillPicturePlanes(BufferDescriptor* desc, uint8_t* buffer, size_t bufferSize,
+                       const AM_MEDIA_TYPE* type, bool isInput, int32_t cropX, int32_t cropY) {
+  VideoInfoView view;
+  int pixelCode = 0;
+  if (!desc || !buffer || !ViewVideoInfo(type, &view) ||
+      !LookupSubtypePixelCode(type->subtype, &pixelCode))
+    return false;
+  if (cropX < 0 || cropY < 0) return false;
+
+  const int64_t w = view.bmi->biWidth;
+  const int64_t signedHeight = view.bmi->biHeight;
+  const int64_t h = signedHeight < 0 ? -signedHeight : signedHeight;
+  const int rgbBits = GetRgbBitCount(type->subtype);
+  if (!PictureSizeFits(w, h, rgbBits ? rgbBits : 16)) return false;
+  const int64_t cx = isInput ? cropX : 0;
+  const int64_t cy = isInput ? cropY : 0;
+
+  Planes p;
+  switch (pixelCode) {
+    case PIXEL_NV12:
+      p.lumaPitch = p.chromaPitch = w;
+      p.offset1 = h * w;
+      p.bytes = uint64_t(h * w + (h / 2) * w);
+      if (isInput) {
+        p.offset0 += w * Even(cy) + Even(cx);
+        p.offset1 += (Even(cy) / 2) * w + Even(cx);
+      }
+      break;
+    case PIXEL_YV12:
+      PlanarLayout(w, h, true, isInput, cx, cy, &p);
+      break;
+    case PIXEL_IYUV:
+    case PIXEL_I420:
+      PlanarLayout(w, h, false, isInput, cx, cy, &p);
+      break;
+    case PIXEL_YUY2:
+    case PIXEL_UYVY:
+    case PIXEL_HDYC:
+      p.lumaPitch = 2 * w;
+      p.bytes = uint64_t(2 * w * h);
+      if (isInput) p.offset0 += 2 * w * cy + 2 * Even(cx);
+      break;
+    default: {
+      if (!rgbBits) return false;
+      const int64_t stride = (w * rgbBits + 31) / 32 * 4;
+      p.bytes = uint64_t(stride * h);
+      if (signedHeight > 0) {
+        p.offset0 = (signedHeight - 1) * stride;
+        p.lumaPitch = -stride;
+      } else {
+        p.lumaPitch = stride;
+      }
+      // Crop on whole bytes: 8 pixels per byte at 1 bit, 2 at 4 bits.
+      int64_t x = cx;
+      if (rgbBits == 1) x &= ~int64_t(7);
+      if (rgbBits == 4) x = Even(x);
+      p.offset0 += x * rgbBits / 8 + p.lumaPitch * cy;
+      break;
+    }
+  }
+  if (p.bytes > bufferSize) return false;
+  // A crop beyond the picture would leave the buffer.
+  if (p.offset0 < 0 || uint64_t(p.offset0) >= p.bytes) return false;
+
+  desc->plane0 = buffer + p.offset0;
+  if (p.offset1 >= 0) desc->plane1 = buffer + p.offset1;
+  if (p.offset2 >= 0) desc->plane2 = buffer + p.offset2;
+  desc->lumaPitch = static_cast<int32_t>(p.lumaPitch);
+  if (p.chromaPitch) desc->chromaPitch = static_cast<int32_t>(p.chromaPitch);
+  return true;
+}

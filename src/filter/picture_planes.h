@@ -1,0 +1,21 @@
+// Where the planes of a picture lie in a media sample's buffer.
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include <strmif.h>
+
+#include "engine/kvproc_records.h"
+
+// Sets plane0 to plane2, lumaPitch and chromaPitch of desc for a picture of
+// the type's biWidth x |biHeight| in a buffer of bufferSize bytes. Bottom-up
+// RGB gets its last line as plane0 and a negative pitch. On the input side
+// the planes move by the crop offsets (rounded so that chroma and packed
+// pixels stay whole). False for a type without a usable video-info block, a
+// subtype of unknown layout, negative crop offsets, or a buffer too small
+// for the picture; desc is then untouched.
+bool FillPicturePlanes(BufferDescriptor* desc, uint8_t* buffer, size_t bufferSize,
+                       const AM_MEDIA_TYPE* type, bool isInput, int32_t cropX, int32_t cropY);

@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "filter/media_subtypes.h"
+#include "filter/picture_planes.h"
+#include "media_type_builder.h"
+
+namespace {
+
+struct Layout {
+  ptrdiff_t plane0, plane1, plane2;  // offsets from the buffer; -1: not set
+  int32_t lumaPitch, chromaPitch;
+};
+
+struct PlaneCase {
+  const char* name;
+  const GUID* subtype;
+  LONG w, h;
+  int32_t cropX, cropY;
+  Layout expected;
+};
+
+Layout Fill(const GUID& subtype, LONG w, LONG h, bool isInput, int32_t cx, int32_t cy,
+            bool* ok) {
+  TestMediaType type(subtype, true, w, h);
+  std::vector<uint8_t> buffer(size_t(w) * (h < 0 ? -h : h) * 4 + 64);
+  BufferDescriptor desc;
+  std::memset(&desc, 0, sizeof desc);
+  *ok = FillPicturePlanes(&desc, buffer.data(), buffer.size(), type.Get(), isInput, cx, cy);
+  auto offset = [&](uint8_t* p) { return p ? p - buffer.data() : ptrdiff_t(-1); };
+  return {offset(desc.plane0), offset(desc.plane1), offset(desc.plane2), desc.lumaPitch,
+          desc.chromaPitch};
+}
+
+TEST(FillPicturePlanes, LayoutsAndCropOnTheInputSide) {
+  const PlaneCase cases[] = {
+      {"NV12", &MEDIASUBTYPE_NV12, 64, 32, 0, 0, {0, 2048, -1, 64, 64}},
+      {"NV12 cropped", &MEDIASUBTYPE_NV12, 64, 32, 5, 3, {64 * 2 + 4, 2048 + 64 + 4, -1, 64, 64}},
+      {"YV12: V before U", &MEDIASUBTYPE_YV12, 64, 32, 0, 0, {0, 2560, 2048, 64, 32}},
+      {"YV12 cropped", &MEDIASUBTYPE_YV12, 64, 32, 4, 2, {128 + 4, 2560 + 2 + 32, 2048 + 2 + 32, 64, 32}},
+      {"I420", &kafilter::MEDIASUBTYPE_I420, 64, 32, 0, 0, {0, 2048, 2560, 64, 32}},
+      {"IYUV cropped", &MEDIASUBTYPE_IYUV, 64, 32, 3, 1, {2, 2048 + 1, 2560 + 1, 64, 32}},
+      {"YUY2 cropped", &MEDIASUBTYPE_YUY2, 64, 32, 3, 1, {128 + 4, -1, -1, 128, 0}},
+      {"HDYC", &kafilter::MEDIASUBTYPE_HDYC, 64, 32, 0, 0, {0, -1, -1, 128, 0}},
+      {"bottom-up RGB24 of width 3", &MEDIASUBTYPE_RGB24, 3, 4, 0, 0, {36, -1, -1, -12, 0}},
+      {"top-down RGB24 of width 3", &MEDIASUBTYPE_RGB24, 3, -4, 0, 0, {0, -1, -1, 12, 0}},
+      {"bottom-up RGB32 cropped", &MEDIASUBTYPE_RGB32, 8, 4, 2, 1, {96 + 8 - 32, -1, -1, -32, 0}},
+      {"RGB4 x 5 rounds to 4", &MEDIASUBTYPE_RGB4, 16, -2, 5, 0, {2, -1, -1, 8, 0}},
+      {"RGB1 x 13 rounds to 8", &MEDIASUBTYPE_RGB1, 64, -2, 13, 0, {1, -1, -1, 8, 0}},
+      {"RGB555 width 3 pads to 8", &MEDIASUBTYPE_RGB555, 3, -2, 1, 1, {8 + 2, -1, -1, 8, 0}},
+  };
+  for (const PlaneCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool ok = false;
+    Layout got = Fill(*c.subtype, c.w, c.h, true, c.cropX, c.cropY, &ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(got.plane0, c.expected.plane0);
+    EXPECT_EQ(got.plane1, c.expected.plane1);
+    EXPECT_EQ(got.plane2, c.expected.plane2);
+    EXPECT_EQ(got.lumaPitch, c.expected.lumaPitch);
+    EXPECT_EQ(got.chromaPitch, c.expected.chromaPitch);
+  }
+}
+
+TEST(FillPicturePlanes, OutputSideIgnoresTheCrop) {
+  bool ok = false;
+  Layout got = Fill(MEDIASUBTYPE_YV12, 64, 32, false, 8, 8, &ok);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(got.plane0, 0);
+  EXPECT_EQ(got.plane1, 2560);
+  EXPECT_EQ(got.plane2, 2048);
+}
+
+TEST(FillPicturePlanes, RefusesUnsafeInput) {
+  std::vector<uint8_t> buffer(64 * 32 * 2);
+  BufferDescriptor desc;
+  std::memset(&desc, 0, sizeof desc);
+  TestMediaType yuy2(MEDIASUBTYPE_YUY2, false, 64, 32);
+  EXPECT_TRUE(FillPicturePlanes(&desc, buffer.data(), buffer.size(), yuy2.Get(), true, 0, 0));
+  EXPECT_FALSE(FillPicturePlanes(&desc, buffer.data(), buffer.size() - 1, yuy2.Get(), true, 0, 0));
+  EXPECT_FALSE(FillPicturePlanes(&desc, nullptr, buffer.size(), yuy2.Get(), true, 0, 0));
+  EXPECT_FALSE(FillPicturePlanes(&desc, buffer.data(), buffer.size(), yuy2.Get(), true, -2, 0));
+  EXPECT_FALSE(FillPicturePlanes(&desc, buffer.data(), buffer.size(), yuy2.Get(), true, 0, 32));
+
+  TestMediaType unknown(MEDIASUBTYPE_AYUV, false, 64, 32);
+  EXPECT_FALSE(FillPicturePlanes(&desc, buffer.data(), buffer.size(), unknown.Get(), true, 0, 0));
+  TestMediaType huge(MEDIASUBTYPE_RGB32, false, 65536, 65536);
+  EXPECT_FALSE(FillPicturePlanes(&desc, buffer.data(), buffer.size(), huge.Get(), false, 0, 0));
+}
+
+}  // namespace

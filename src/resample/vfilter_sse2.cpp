@@ -25,73 +25,101 @@ inline void StoreN(uint8_t* p, __m128i v) {
 
 inline __m128i Round16(__m128i sums) { return _mm_srai_epi16(_mm_adds_epi16(sums, _mm_set1_epi16(64)), 7); }
 
+// The rows and coefficients of one call are the same for every group of
+// bytes, so they are worked out once: each tap's row pointer, and each
+// coefficient broadcast (narrow) or each pair of coefficients broadcast
+// (wide, two taps per multiply-add). Calls with more taps than fit here take
+// the steps tap by tap instead.
+constexpr int kPlannedTaps = 256;
+
+struct Plan {
+  const uint8_t* rows[kPlannedTaps];
+  __m128i coefs[kPlannedTaps];
+};
+
+template <bool kWide>
+void MakePlan(Plan& plan, int32_t taps, const int16_t* coefs, const int32_t* row_steps, const uint8_t* src) {
+  for (int32_t j = 0; j < taps; ++j) {
+    plan.rows[j] = src;
+    if (j + 1 < taps) src += row_steps[j];
+  }
+  if (!kWide) {
+    for (int32_t j = 0; j < taps; ++j) plan.coefs[j] = _mm_set1_epi16(coefs[j]);
+  } else {
+    for (int32_t j = 0; j < taps; j += 2) {
+      const uint32_t hi = j + 1 < taps ? uint32_t(uint16_t(coefs[j + 1])) << 16 : 0;
+      plan.coefs[j / 2] = _mm_set1_epi32(int(uint32_t(uint16_t(coefs[j])) | hi));
+    }
+  }
+}
+
 // 16-bit lanes: products keep their low 16 bits and sums wrap, as the axis's
 // wide flag allows.
 template <int kBytes>
-inline __m128i Group16(const uint8_t* p, int32_t taps, const int16_t* coefs, const int32_t* row_steps) {
+inline __m128i Group16(const Plan& plan, int32_t at, int32_t taps) {
   const __m128i zero = _mm_setzero_si128();
   __m128i lo = zero, hi = zero;
   for (int32_t j = 0; j < taps; ++j) {
-    const __m128i v = LoadN<kBytes>(p);
-    const __m128i c = _mm_set1_epi16(coefs[j]);
-    lo = _mm_add_epi16(lo, _mm_mullo_epi16(_mm_unpacklo_epi8(v, zero), c));
-    if (kBytes == 16) hi = _mm_add_epi16(hi, _mm_mullo_epi16(_mm_unpackhi_epi8(v, zero), c));
-    if (j + 1 < taps) p += row_steps[j];
+    const __m128i v = LoadN<kBytes>(plan.rows[j] + at);
+    lo = _mm_add_epi16(lo, _mm_mullo_epi16(_mm_unpacklo_epi8(v, zero), plan.coefs[j]));
+    if (kBytes == 16) hi = _mm_add_epi16(hi, _mm_mullo_epi16(_mm_unpackhi_epi8(v, zero), plan.coefs[j]));
   }
   return _mm_packus_epi16(Round16(lo), Round16(hi));
 }
 
-// 32-bit lanes: two taps per multiply-add, rows interleaved pairwise; the
-// exact sums are saturated to int16 once at the end.
+// 32-bit lanes, at most 8 bytes so the accumulators stay in registers: two
+// taps per multiply-add with the rows interleaved pairwise; the exact sums
+// are saturated to int16 once at the end.
 template <int kBytes>
-inline __m128i Group32(const uint8_t* p, int32_t taps, const int16_t* coefs, const int32_t* row_steps) {
+inline __m128i Group32(const Plan& plan, int32_t at, int32_t taps) {
+  static_assert(kBytes <= 8, "wide groups hold 8 bytes");
   const __m128i zero = _mm_setzero_si128();
-  __m128i a0 = zero, a1 = zero, a2 = zero, a3 = zero;
-  int32_t j = 0;
-  for (; j < taps; j += 2) {
-    const __m128i va = LoadN<kBytes>(p);
-    __m128i vb = zero;
-    uint32_t pair = uint16_t(coefs[j]);
-    if (j + 1 < taps) {
-      p += row_steps[j];
-      vb = LoadN<kBytes>(p);
-      pair |= uint32_t(uint16_t(coefs[j + 1])) << 16;
-      if (j + 2 < taps) p += row_steps[j + 1];
-    }
-    const __m128i c = _mm_set1_epi32(int(pair));
-    const __m128i la = _mm_unpacklo_epi8(va, zero), lb = _mm_unpacklo_epi8(vb, zero);
-    a0 = _mm_add_epi32(a0, _mm_madd_epi16(_mm_unpacklo_epi16(la, lb), c));
-    a1 = _mm_add_epi32(a1, _mm_madd_epi16(_mm_unpackhi_epi16(la, lb), c));
-    if (kBytes == 16) {
-      const __m128i ha = _mm_unpackhi_epi8(va, zero), hb = _mm_unpackhi_epi8(vb, zero);
-      a2 = _mm_add_epi32(a2, _mm_madd_epi16(_mm_unpacklo_epi16(ha, hb), c));
-      a3 = _mm_add_epi32(a3, _mm_madd_epi16(_mm_unpackhi_epi16(ha, hb), c));
-    }
+  __m128i a0 = zero, a1 = zero;
+  for (int32_t j = 0; j < taps; j += 2) {
+    const __m128i la = _mm_unpacklo_epi8(LoadN<kBytes>(plan.rows[j] + at), zero);
+    const __m128i lb = j + 1 < taps ? _mm_unpacklo_epi8(LoadN<kBytes>(plan.rows[j + 1] + at), zero) : zero;
+    a0 = _mm_add_epi32(a0, _mm_madd_epi16(_mm_unpacklo_epi16(la, lb), plan.coefs[j / 2]));
+    a1 = _mm_add_epi32(a1, _mm_madd_epi16(_mm_unpackhi_epi16(la, lb), plan.coefs[j / 2]));
   }
-  return _mm_packus_epi16(Round16(_mm_packs_epi32(a0, a1)), Round16(_mm_packs_epi32(a2, a3)));
+  const __m128i r = Round16(_mm_packs_epi32(a0, a1));
+  return _mm_packus_epi16(r, r);
 }
 
-template <bool kWide, int kBytes>
-inline void Group(const uint8_t* p, int32_t taps, const int16_t* coefs, const int32_t* row_steps, uint8_t* dst) {
-  StoreN<kBytes>(dst, kWide ? Group32<kBytes>(p, taps, coefs, row_steps) : Group16<kBytes>(p, taps, coefs, row_steps));
+template <bool kWide>
+void VFilterPlanned(int32_t bytes, int32_t taps, const Plan& plan, const int16_t* coefs,
+                    const int32_t* row_steps, const uint8_t* src, uint8_t* dst) {
+  int32_t at = 0;
+  if (!kWide) {
+    for (; at + 16 <= bytes; at += 16) StoreN<16>(dst + at, Group16<16>(plan, at, taps));
+    if (at + 8 <= bytes) {
+      StoreN<8>(dst + at, Group16<8>(plan, at, taps));
+      at += 8;
+    }
+    if (at + 4 <= bytes) {
+      StoreN<4>(dst + at, Group16<4>(plan, at, taps));
+      at += 4;
+    }
+  } else {
+    for (; at + 8 <= bytes; at += 8) StoreN<8>(dst + at, Group32<8>(plan, at, taps));
+    if (at + 4 <= bytes) {
+      StoreN<4>(dst + at, Group32<4>(plan, at, taps));
+      at += 4;
+    }
+  }
+  for (; at < bytes; ++at) dst[at] = KaVerticalByte<kWide>(src + at, taps, coefs, row_steps);
 }
 
 template <bool kWide>
 void VFilterBytes(int32_t bytes, int32_t taps, const int16_t* coefs, const int32_t* row_steps,
                   const uint8_t* src, uint8_t* dst) {
-  int32_t at = 0;
-  for (; at + 16 <= bytes; at += 16) Group<kWide, 16>(src + at, taps, coefs, row_steps, dst + at);
-  if (at + 8 <= bytes) {
-    Group<kWide, 8>(src + at, taps, coefs, row_steps, dst + at);
-    at += 8;
+  if (taps <= kPlannedTaps) {
+    Plan plan;
+    MakePlan<kWide>(plan, taps, coefs, row_steps, src);
+    VFilterPlanned<kWide>(bytes, taps, plan, coefs, row_steps, src, dst);
+    return;
   }
-  if (at + 4 <= bytes) {
-    Group<kWide, 4>(src + at, taps, coefs, row_steps, dst + at);
-    at += 4;
-  }
-  for (; at < bytes; ++at) dst[at] = KaVerticalByte<kWide>(src + at, taps, coefs, row_steps);
+  for (int32_t at = 0; at < bytes; ++at) dst[at] = KaVerticalByte<kWide>(src + at, taps, coefs, row_steps);
 }
-
 }  // namespace
 
 KA_RESAMPLER_VFILTER(Resampler_VFilter8_SSE2) { VFilterBytes<false>(width, taps, coefs, row_steps, src, dst); }

@@ -92,6 +92,30 @@ TEST(ResampleKernels, VerticalMatchesPortable) {
   }
 }
 
+// Windows longer than the SSE2 members plan for (a shrink by more than 40
+// with Lanczos-3) take their step-by-step path.
+TEST(ResampleKernels, VerticalMatchesPortableOnVeryLongWindows) {
+  const int taps = 300, width = 37;
+  for (const VMember& m : kVMembers) {
+    if (!HostHas(m.isa)) continue;
+    kacheck::Rng rng(taps);
+    GuardedPlane src(width * m.bpp, taps / 2, 3, true);
+    src.Fill(kacheck::Pattern::kRandom, rng);
+    std::vector<int16_t> coefs(taps);
+    std::vector<int32_t> steps(taps);
+    std::uniform_int_distribution<int> c(-100, 100);
+    for (int j = 0; j < taps; ++j) {
+      coefs[j] = int16_t(m.wide ? c(rng) : (j % 50 == 0));  // narrow rows keep their sums in int16
+      steps[j] = int32_t(src.stride() * (j % 2));
+    }
+    GuardedPlane want(width * m.bpp, 1), got(width * m.bpp, 1, 5);
+    m.portable(width, taps, coefs.data(), steps.data(), src.origin(), want.origin());
+    m.fn(width, taps, coefs.data(), steps.data(), src.origin(), got.origin());
+    EXPECT_EQ(got.FirstDifference(want), "") << m.name;
+    EXPECT_TRUE(got.GuardsIntact()) << m.name;
+  }
+}
+
 enum class Outputs { kAny, kEven, kMod4 };
 
 struct HMember {

@@ -36,33 +36,38 @@ KA_RESAMPLER_HFILTER(Resampler_HFilter8_SSE2_T2Mod4) {
   }
 }
 
-// Two outputs of two taps per step. Their 4 coefficients take one 8-byte load,
-// so the last step reads nothing past the table.
-KA_RESAMPLER_HFILTER(Resampler_HFilter8_SSE2_T2Even) {
-  (void)taps;
+// Two outputs per step, of 2 or 4 taps. Two taps' 4 coefficients take one
+// 8-byte load, so the last step reads nothing past the table; four taps' 8
+// coefficients take one aligned 16-byte load.
+template <int kTaps>
+void TwoOutputs(int32_t dst_width, const int16_t* coefs, const int16_t* window_steps, const uint8_t* row,
+                uint8_t* dst) {
   const uint8_t* p = row;
   for (int32_t x = 0; x < dst_width; x += 2) {
     const uint8_t* p0 = p + window_steps[x];
     const uint8_t* p1 = p0 + window_steps[x + 1];
     p = p1;
-    const __m128i v = _mm_cvtsi32_si128(int(KaLoad16(p0) | KaLoad16(p1) << 16));
-    const __m128i k = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(coefs + x * 2));
-    KaStore16(dst + x, FinishFour(_mm_madd_epi16(Widen(v), k)));
+    const int16_t* c = coefs + x * kTaps;
+    __m128i sums;
+    if (kTaps == 2) {
+      const __m128i v = _mm_cvtsi32_si128(int(KaLoad16(p0) | KaLoad16(p1) << 16));
+      sums = _mm_madd_epi16(Widen(v), _mm_loadl_epi64(reinterpret_cast<const __m128i*>(c)));
+    } else {
+      const __m128i v = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(KaLoad32(p0))), _mm_cvtsi32_si128(int(KaLoad32(p1))));
+      const __m128i pairs = _mm_madd_epi16(Widen(v), _mm_load_si128(reinterpret_cast<const __m128i*>(c)));
+      const __m128i joined = _mm_add_epi32(pairs, _mm_srli_si128(pairs, 4));  // a, ., b, .
+      sums = _mm_shuffle_epi32(joined, _MM_SHUFFLE(3, 3, 2, 0));
+    }
+    KaStore16(dst + x, FinishFour(sums));
   }
 }
 
-// Two outputs of four taps per step: 8 coefficients, one aligned 16-byte load.
+KA_RESAMPLER_HFILTER(Resampler_HFilter8_SSE2_T2Even) {
+  (void)taps;
+  TwoOutputs<2>(dst_width, coefs, window_steps, row, dst);
+}
+
 KA_RESAMPLER_HFILTER(Resampler_HFilter8_SSE2_T4Even) {
   (void)taps;
-  const uint8_t* p = row;
-  for (int32_t x = 0; x < dst_width; x += 2) {
-    const uint8_t* p0 = p + window_steps[x];
-    const uint8_t* p1 = p0 + window_steps[x + 1];
-    p = p1;
-    const __m128i v = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(KaLoad32(p0))), _mm_cvtsi32_si128(int(KaLoad32(p1))));
-    const __m128i k = _mm_load_si128(reinterpret_cast<const __m128i*>(coefs + x * 4));
-    const __m128i pairs = _mm_madd_epi16(Widen(v), k);                 // a01 a23 b01 b23
-    const __m128i sums = _mm_add_epi32(pairs, _mm_srli_si128(pairs, 4));  // a, ., b, .
-    KaStore16(dst + x, FinishFour(_mm_shuffle_epi32(sums, _MM_SHUFFLE(3, 3, 2, 0))));
-  }
+  TwoOutputs<4>(dst_width, coefs, window_steps, row, dst);
 }

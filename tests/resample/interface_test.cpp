@@ -98,6 +98,9 @@ TEST(ResampleInterface, ProcessResults) {
   HandlePtr planar = Make(1, {16, 16, 8}, {16, 8, 16});
   HandlePtr planar1082 = Make(1, {4, 4, 1082}, {4, 4, 1080});
   HandlePtr packed_odd = Make(0, {16, 4, 3}, {16, 4, 6});
+  // 2x4 luma leaves chroma planes of one pixel per row, scaled up and down.
+  HandlePtr tiny_up = Make(1, {2, 2, 4}, {8, 8, 8}, 0, 2);
+  HandlePtr tiny_down = Make(1, {8, 8, 8}, {2, 2, 4}, 0, 2);
   // A destination stride above 0x3FFFFFFF with one row: frame mode touches row 0 only.
   HandlePtr huge_stride = Make(0, {8, 2, 2}, {0x40000000, 2, 1});
   const struct {
@@ -110,6 +113,8 @@ TEST(ResampleInterface, ProcessResults) {
   } cases[] = {
       {"frame", planar.get(), planes, planes, 0, 0},
       {"both fields", planar.get(), planes, planes, 1, 0},
+      {"1-pixel chroma source", tiny_up.get(), planes, planes, 0, 0},
+      {"1-pixel chroma destination", tiny_down.get(), planes, planes, 1, 0},
       {"null handle", nullptr, planes, planes, 0, 1},
       {"null src", planar.get(), nullptr, planes, 0, 1},
       {"null dst", planar.get(), planes, nullptr, 0, 1},

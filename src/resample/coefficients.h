@@ -3,7 +3,7 @@
 // summing to 128, and the addressing tables the row kernels walk.
 //
 // Every number here follows from double-precision steps in a fixed order; run
-// them with 53-bit x87 precision (ScopedDoublePrecision) to get the same
+// them with 53-bit x87 precision (kaplat::ScopedDoublePrecision) to get the same
 // tables as IEEE double arithmetic.
 #pragma once
 #include <stdint.h>

@@ -3,13 +3,13 @@
 #include <string.h>
 
 #include "resample/coefficients.h"
-#include "resample/x87_precision.h"
+#include "platform/fpu/double_precision.h"
 
 // Axis numbers and coefficient tables come from floating-point steps whose
 // results must be those of IEEE double arithmetic, so they run at 53-bit x87
 // precision; the caller's setting comes back afterwards.
 static ResamplerResult BuildTables(PlaneScaler* s, const ResamplerFilterDesc* desc) {
-  ScopedDoublePrecision precision;
+  kaplat::ScopedDoublePrecision precision;
   ResamplerAxis ax, ay;
   ResamplerResult r = Resampler_ComputeAxis(s->src_width, s->dst_width, desc->support_x, &ax);
   if (r != kResamplerOk) return r;

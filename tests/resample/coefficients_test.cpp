@@ -11,7 +11,7 @@
 #include "resample/builtin_filters.h"
 #include "resample/coefficients.h"
 #include "resample/plane_scaler.h"
-#include "resample/x87_precision.h"
+#include "platform/fpu/double_precision.h"
 
 namespace {
 
@@ -86,7 +86,7 @@ TEST(ResampleCoefficients, FieldTables1080To720) {
 }
 
 TEST(ResampleCoefficients, BuiltinKernelPoints) {
-  ScopedDoublePrecision precision;
+  kaplat::ScopedDoublePrecision precision;
   EXPECT_EQ(Resampler_FilterMitchell(0.0, nullptr), 0.8888888888888888);
   EXPECT_EQ(Resampler_FilterMitchell(1.0, nullptr), 0x1.c71c71c71c720p-5);
   EXPECT_EQ(Resampler_FilterMitchell(2.5, nullptr), 0.0);
@@ -139,7 +139,7 @@ Built BuildOne(std::vector<double> weights) {
   const int T = int(list.w.size());
   Built b{0, std::vector<int16_t>(T), -1};
   int32_t start = 0;
-  ScopedDoublePrecision precision;
+  kaplat::ScopedDoublePrecision precision;
   b.result = Resampler_BuildCoefficients(1, ListKernel, &list, T, 0, 0, b.coefs.data(), &start, &b.wide,
                                          0, 1.0, 1.0, 0.0);
   return b;

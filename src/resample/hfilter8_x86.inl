@@ -56,12 +56,18 @@ void HFilter8(int32_t dst_width, int32_t taps, const int16_t* coefs, const int16
   const uint8_t* p = row;
   int32_t x = 0;
   for (; x + 4 <= dst_width; x += 4) {
-    __m128i a[4];
-    for (int k = 0; k < 4; ++k) {
-      p += window_steps[x + k];
-      a[k] = WindowDot<kFixed8, kRest, kAligned>(p, coefs + (x + k) * taps, taps);
-    }
-    KaStore32(dst + x, FinishFour(Join::Four(a[0], a[1], a[2], a[3])));
+    // Written out so the four sums stay in registers.
+    const int16_t* c = coefs + x * taps;
+    const uint8_t* p0 = p + window_steps[x];
+    const uint8_t* p1 = p0 + window_steps[x + 1];
+    const uint8_t* p2 = p1 + window_steps[x + 2];
+    const uint8_t* p3 = p2 + window_steps[x + 3];
+    p = p3;
+    const __m128i a0 = WindowDot<kFixed8, kRest, kAligned>(p0, c, taps);
+    const __m128i a1 = WindowDot<kFixed8, kRest, kAligned>(p1, c + taps, taps);
+    const __m128i a2 = WindowDot<kFixed8, kRest, kAligned>(p2, c + 2 * taps, taps);
+    const __m128i a3 = WindowDot<kFixed8, kRest, kAligned>(p3, c + 3 * taps, taps);
+    KaStore32(dst + x, FinishFour(Join::Four(a0, a1, a2, a3)));
   }
   for (; x < dst_width; ++x) {
     p += window_steps[x];

@@ -56,8 +56,8 @@ ResamplerResult Resampler_BuildCoefficients(int32_t L, ResamplerKernelFn kernel,
     }
     c[best] = static_cast<int16_t>(static_cast<uint16_t>(c[best] + (128 - total)));
 
-    // Sums over 8-bit samples lie between 255 x (negative part) and
-    // 255 x (positive part) of the row, whatever the samples and whatever the
+    // Sums over 8-bit samples lie between 255 x (the sum of the negative coefficients) and
+    // 255 x (the sum of the positive ones), whatever the samples and whatever the
     // order of the taps. Past 32 bits no kernel sums exactly; past 16 bits the
     // 16-bit kernels would wrap, so the axis needs the wide ones.
     int64_t acc = 64, pos = 0, neg = 0;

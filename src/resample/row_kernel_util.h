@@ -1,4 +1,4 @@
-// Scalar pieces shared by the SIMD row kernels: loads and stores that touch
+// Scalar helpers shared by the SIMD row kernels: loads and stores that touch
 // exactly the bytes they name (kernels never read past a window or a row),
 // the saturating final rounding, and the byte-by-byte tail of a vertical pass.
 #pragma once

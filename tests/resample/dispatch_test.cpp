@@ -36,7 +36,7 @@ TEST(ResampleDispatch, ChoosesByFeaturesFlagsTapsAndWidth) {
       {8, 6, 641, 0, 0, kMmx, kSsse3Ecx, 0, Resampler_VFilter8_MMX, Resampler_HFilter8_MMX_T6, Resampler_Pad8_Portable},
       {8, 6, 641, 0, 0, 0, kSsse3Ecx, 0, Resampler_VFilter8_Portable, Resampler_HFilter8_Portable, Resampler_Pad8_Portable},
       // The vertical wide flag picks the 32-bit vertical members; the
-      // horizontal one does not take part for 8 bits.
+      // horizontal one does not matter for 8 bits.
       {8, 6, 641, 1, 1, kSse2, kSsse3Ecx, 0, Resampler_VFilter8_SSE2_Wide, Resampler_HFilter8_SSSE3_T6, Resampler_Pad8_Portable},
       {8, 6, 641, 1, 1, kSse2, 0, 2, Resampler_VFilter8_MMX_Wide, Resampler_HFilter8_MMX_T6, Resampler_Pad8_Portable},
       // Two and four taps: the multi-output members replace either family.

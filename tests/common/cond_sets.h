@@ -7,11 +7,16 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "engine/thread/ka_pthread_testing.h"
 
 enum class CondSet { kNative, kEmulated };
+
+inline void PrintTo(CondSet set, std::ostream* os) {
+  *os << (set == CondSet::kNative ? "native" : "emulated");
+}
 
 class CondSetTest : public ::testing::TestWithParam<CondSet> {
  protected:

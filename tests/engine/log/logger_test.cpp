@@ -1,0 +1,168 @@
+// The log file, read back byte for byte. Every file lives in a folder of its
+// own below the application-data folder of the (Wine) user.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/log/logger.h"
+#include "engine/thread/ka_pthread.h"
+#include "log_file.h"
+
+namespace {
+
+// A fresh two-level folder below \Loka per test, removed again afterwards.
+class LoggerFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = info->name();
+    top_ = L"\\Loka\\test-" + std::to_wstring(GetCurrentProcessId());
+    subfolder_ = top_ + L"\\" + std::wstring(name.begin(), name.end()) + L"\\";
+    path_ = AppDataFolder() + subfolder_ + L"test.log";
+    ASSERT_FALSE(AppDataFolder().empty());
+  }
+  void TearDown() override {
+    DeleteFileW(path_.c_str());
+    RemoveDirectoryW((AppDataFolder() + subfolder_).c_str());
+    RemoveDirectoryW((AppDataFolder() + top_).c_str());
+  }
+  std::string Contents() {
+    std::string bytes;
+    EXPECT_TRUE(ReadBytes(path_, &bytes));
+    return bytes;
+  }
+
+  std::wstring top_, subfolder_, path_;
+};
+
+TEST_F(LoggerFile, WritesPrefixedCrLfLinesAndCreatesMissingFolders) {
+  Logger logger(subfolder_, L"test.log");
+  ASSERT_TRUE(logger.Writable());
+  logger.Log(0, L"level %d", 0);
+  logger.Log(1, L"level %d of %s", 1, L"three");
+  logger.Log(2, L"code %08lx", 0x80004005ul);
+  logger.Log(5, L"no prefix");
+  logger.Log(-1, L"none either");
+  logger.Info(L"plain");
+  {
+    std::lock_guard<std::mutex> lock(logger.Mutex());
+    logger.WritePrefix(2);
+    logger.Stream() << L"composed " << std::hex << 0x80004005u << std::dec;
+    logger.EndLine();
+  }
+  EXPECT_EQ(Contents(),
+            "[Info] level 0\r\n"
+            "[Warning] level 1 of three\r\n"
+            "[Error] code 80004005\r\n"
+            "no prefix\r\n"
+            "none either\r\n"
+            "[Info] plain\r\n"
+            "[Error] composed 80004005\r\n");
+}
+
+TEST_F(LoggerFile, WritesUtf8WithoutByteOrderMark) {
+  Logger logger(subfolder_, L"test.log");
+  logger.Info(L"Gr\u00FC\u00DFe \u20AC");
+  logger.Log(2, L"%s", L"smile \xD83D\xDE00 lone \xD800 end");  // a pair and a lone surrogate
+  logger.Info(L"line\nbreak");
+  EXPECT_EQ(Contents(),
+            "[Info] Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC\r\n"
+            "[Error] smile \xF0\x9F\x98\x80 lone \xEF\xBF\xBD end\r\n"
+            "[Info] line\r\nbreak\r\n");
+}
+
+// Outside text travels as an argument, so its '%' signs are printed as they
+// are; a text longer than the format buffer is cut, and logging goes on.
+TEST_F(LoggerFile, OutsideTextIsNeverAFormat) {
+  Logger logger(subfolder_, L"test.log");
+  logger.Log(2, L"%s", L"100% done %d %s %n");
+  logger.Log(2, L"%s", std::wstring(5000, L'x').c_str());
+  logger.Info(L"still here");
+  const std::string expected = "[Error] 100% done %d %s %n\r\n[Error] " + std::string(1023, 'x') +
+                               "\r\n[Info] still here\r\n";
+  EXPECT_EQ(Contents(), expected);
+}
+
+TEST_F(LoggerFile, EveryOpenEmptiesTheFile) {
+  {
+    Logger first(subfolder_, L"test.log");
+    first.Info(L"from the first load");
+  }
+  Logger second(subfolder_, L"test.log");
+  second.Info(L"from the second load");
+  EXPECT_EQ(Contents(), "[Info] from the second load\r\n");
+}
+
+TEST_F(LoggerFile, FileHeldWithoutSharingTurnsLoggingOff) {
+  {
+    Logger creator(subfolder_, L"test.log");  // makes the folders
+    creator.Info(L"kept");
+  }
+  HANDLE holder = CreateFileW(path_.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  Logger blocked(subfolder_, L"test.log");
+  EXPECT_FALSE(blocked.Writable());
+  blocked.Info(L"lost");
+  blocked.Log(2, L"lost %d", 1);
+  CloseHandle(holder);
+  EXPECT_EQ(Contents(), "[Info] kept\r\n");
+}
+
+bool NoFolder(std::wstring*) { return false; }
+
+TEST_F(LoggerFile, NoApplicationDataFolderMeansNoFileAndSilentWrites) {
+  Logger logger(subfolder_, L"test.log", &NoFolder);
+  EXPECT_FALSE(logger.Writable());
+  logger.Info(L"nowhere");
+  logger.Log(0, L"nowhere %d", 2);
+  EXPECT_FALSE(FileExists(path_));
+  EXPECT_FALSE(FileExists(AppDataFolder() + subfolder_));
+}
+
+// Lines written by several threads at once stay whole.
+struct Writer {
+  Logger* logger;
+  const wchar_t* text;
+};
+
+constexpr int kLinesPerWriter = 200;
+
+int32_t WriteLines(void* argument) {
+  Writer* w = static_cast<Writer*>(argument);
+  for (int i = 0; i < kLinesPerWriter; ++i) {
+    if (i % 2) {
+      w->logger->Info(w->text);
+    } else {
+      w->logger->Log(0, L"%s", w->text);
+    }
+  }
+  return 0;
+}
+
+TEST_F(LoggerFile, LinesOfConcurrentWritersNeverInterleave) {
+  Logger logger(subfolder_, L"test.log");
+  Writer writers[] = {{&logger, L"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"},
+                      {&logger, L"bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb"},
+                      {&logger, L"\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9"}};
+  ka::KaPthreadThread threads[3] = {};
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(ka::pthread_create(&threads[i], nullptr, &WriteLines, &writers[i]), 0);
+  for (auto& thread : threads) ASSERT_EQ(ka::pthread_join(thread, nullptr), 0);
+
+  const std::string lines[] = {"[Info] " + std::string(48, 'a'), "[Info] " + std::string(48, 'b'),
+                               "[Info] " + [] { std::string s; for (int i = 0; i < 10; ++i) s += "\xC3\xA9"; return s; }()};
+  int counts[3] = {};
+  const std::string bytes = Contents();
+  size_t start = 0;
+  for (size_t end; (end = bytes.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    const std::string line = bytes.substr(start, end - start);
+    int which = -1;
+    for (int i = 0; i < 3; ++i) if (line == lines[i]) which = i;
+    ASSERT_GE(which, 0) << "broken line: " << line;
+    ++counts[which];
+  }
+  EXPECT_EQ(start, bytes.size());
+  for (int count : counts) EXPECT_EQ(count, kLinesPerWriter);
+}
+
+}  // namespace

@@ -30,14 +30,20 @@ function(ka_add_library name)
   endif()
 endfunction()
 
-# ka_add_test(NAME SOURCES ... [LIBS ...]): a GoogleTest program run through Wine.
+# ka_add_test(NAME SOURCES ... [LIBS ...] [RUN_SERIAL]): a GoogleTest program run
+# through Wine. RUN_SERIAL keeps other test processes out while its tests run,
+# for tests of process-wide state such as the shared log file.
 function(ka_add_test name)
-  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "RUN_SERIAL" "" "SOURCES;LIBS" ${ARGN})
+  set(serial FALSE)
+  if(A_RUN_SERIAL)
+    set(serial TRUE)
+  endif()
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${KA_SOURCE_ROOT}/tests/common
                              ${KA_SOURCE_ROOT}/src ${KA_SOURCE_ROOT}/include)
   target_link_libraries(${name} PRIVATE ${A_LIBS} gtest_main gtest)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT 120)
+                       PROPERTIES TIMEOUT 120 RUN_SERIAL ${serial})
 endfunction()
 

@@ -1,6 +1,7 @@
 // Pictures and records for the deinterlacing tests.
 #pragma once
 #include <stdint.h>
+#include <string.h>
 
 #include <functional>
 #include <random>
@@ -51,6 +52,7 @@ class Picture {
 
   uint8_t& at(int p, int x, int y) { return origin_[p][static_cast<ptrdiff_t>(y) * StrideOf(p) + x]; }
   uint8_t at(int p, int x, int y) const { return const_cast<Picture*>(this)->at(p, x, y); }
+  const uint8_t* row(int p, int y) const { return &const_cast<Picture*>(this)->at(p, 0, y); }
 
   void Fill(const std::function<uint8_t(int p, int x, int y)>& value) {
     for (int p = 0; p < planes(); ++p)
@@ -59,7 +61,12 @@ class Picture {
   }
   void FillRandom(unsigned seed) {
     std::mt19937 rng(seed);
-    Fill([&](int, int, int) { return static_cast<uint8_t>(rng()); });
+    for (int p = 0; p < planes(); ++p)
+      for (int y = 0; y < Rows(p); ++y)
+        for (int x = 0; x < Columns(p); x += 4) {
+          const uint32_t v = rng();
+          for (int k = 0; k < 4 && x + k < Columns(p); ++k) at(p, x + k, y) = static_cast<uint8_t>(v >> (8 * k));
+        }
   }
   void FillValue(uint8_t v) {
     Fill([&](int, int, int) { return v; });
@@ -68,8 +75,7 @@ class Picture {
   bool SameAs(const Picture& o) const {
     for (int p = 0; p < planes(); ++p)
       for (int y = 0; y < Rows(p); ++y)
-        for (int x = 0; x < Columns(p); ++x)
-          if (at(p, x, y) != o.at(p, x, y)) return false;
+        if (memcmp(row(p, y), o.row(p, y), Columns(p)) != 0) return false;
     return true;
   }
   // True when no byte outside the visible area changed.

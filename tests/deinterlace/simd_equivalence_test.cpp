@@ -4,6 +4,8 @@
 // difference, and it is asserted as exactly that.
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include <vector>
 
 #include "deint_pictures.h"
@@ -20,7 +22,10 @@ using kacheck::GuardedPlane;
 using kacheck::KernelCase;
 using namespace deinttest;
 
-bool Has(KdeintCpuFlags need) { return (Kdeint_DetectCpu() & need) == need; }
+bool Has(KdeintCpuFlags need) {
+  static const KdeintCpuFlags detected = Kdeint_DetectCpu();
+  return (detected & need) == need;
+}
 
 std::vector<KernelCase> WideCases() {
   std::vector<KernelCase> cases;
@@ -136,7 +141,7 @@ TEST(SimdMethods, MaskOffEqualsMaskOn) {
   std::vector<FrameCase> cases;
   const uint32_t flag_sets[] = {0, DEINT_TOP_FIELD_FIRST, DEINT_TOP_FIELD_FIRST | DEINT_B_HAS_FIELD};
   int n = 0;
-  for (int32_t method = 1; method <= 8; ++method)
+  for (int32_t method : {2, 6, 8})  // the methods with SIMD kernels
     for (uint32_t fourcc : {kYV12, kNV12, kY800})
       for (int w : {64, 65, 720, 1920}) {
         if (method == 6 && fourcc == kY800) continue;
@@ -169,13 +174,15 @@ TEST(SimdMethods, MaskOffEqualsMaskOn) {
     for (int o = 0; o < 2; ++o) {
       const Picture &ref = out[0][o], &simd = out[1][o];
       for (int p = 0; p < ref.planes(); ++p)
-        for (int y = 0; y < ref.Rows(p); ++y)
+        for (int y = 0; y < ref.Rows(p); ++y) {
+          if (memcmp(ref.row(p, y), simd.row(p, y), ref.Columns(p)) == 0) continue;
           for (int x = 0; x < ref.Columns(p); ++x) {
             const int d = simd.at(p, x, y) - ref.at(p, x, y);
             const int vec = ref.Columns(p) & ~15;
             const bool blend_rounding = c.method == 2 && Has(KDEINT_CPU_SSE2) && x < vec && d == 1;
             ASSERT_TRUE(d == 0 || blend_rounding) << "output " << o << " plane " << p << " " << x << "," << y;
           }
+        }
     }
   }
 }

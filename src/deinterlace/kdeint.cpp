@@ -31,7 +31,7 @@ int64_t Magnitude(int32_t v) { return v < 0 ? -static_cast<int64_t>(v) : v; }
 bool PictureComplete(const DeintPlaneSet& s, uint32_t fourcc) {
   if (!s.luma) return true;  // absent pictures are allowed (except cur, checked apart)
   if (fourcc == KDEINT_FOURCC_YV12) return s.chroma1 && s.chroma2;
-  if (fourcc == KDEINT_FOURCC_NV12) return s.chroma1 || s.chroma2;
+  if (fourcc == KDEINT_FOURCC_NV12) return s.chroma1 && s.chroma2;  // both name the one plane
   return true;
 }
 

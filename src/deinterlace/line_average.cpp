@@ -4,8 +4,18 @@
 
 namespace kdeint {
 
+// Four bytes per step in a 32-bit word: (a | b) - ((a ^ b) >> 1) is the
+// rounded-up mean of each byte pair, with the shift kept inside each byte.
 void AverageRow(uint8_t* out, const uint8_t* a, const uint8_t* b, int width) {
-  for (int x = 0; x < width; ++x) out[x] = static_cast<uint8_t>((a[x] + b[x] + 1) >> 1);
+  int x = 0;
+  for (; x + 4 <= width; x += 4) {
+    uint32_t wa, wb;
+    memcpy(&wa, a + x, 4);
+    memcpy(&wb, b + x, 4);
+    const uint32_t mean = (wa | wb) - (((wa ^ wb) >> 1) & 0x7F7F7F7Fu);
+    memcpy(out + x, &mean, 4);
+  }
+  for (; x < width; ++x) out[x] = static_cast<uint8_t>((a[x] + b[x] + 1) >> 1);
 }
 
 bool CopyEdgeMissingLine(const PlaneJob& j, int y) {

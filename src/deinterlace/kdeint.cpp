@@ -8,6 +8,9 @@
 #include "deinterlace/kdeint.h"
 #include "deinterlace/method_table.h"
 
+// The record is part of the binary interface: 26 words on the 32-bit target.
+static_assert(sizeof(void*) != 4 || sizeof(DeintFrameRecord) == 26 * 4, "DeintFrameRecord layout");
+
 struct KdeintContext {
   void* state;
   DeintMethodOps ops;

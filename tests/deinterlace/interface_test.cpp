@@ -79,6 +79,14 @@ TEST(KdeintCreate, YV12SizesRoundDownToEvenY800Stays) {
   }
 }
 
+// Work buffer sizes are computed in 64 bits: sizes whose buffers would not
+// fit fail instead of wrapping round to a small allocation.
+TEST(KdeintCreate, HugeSizesFailInsteadOfWrapping) {
+  EXPECT_EQ(Kdeint_Create(8, 0x7FFFFFF0, 2, kY800, nullptr, 0), nullptr);
+  EXPECT_EQ(Kdeint_Create(6, 60000, 60000, kYV12, nullptr, 0), nullptr);
+  EXPECT_EQ(Kdeint_Create(6, 0x40000000, 4, kNV12, nullptr, 0), nullptr);
+}
+
 TEST(KdeintCreate, OptionCounts) {
   const int32_t opts[3] = {1, 2, 3};
   struct Case {

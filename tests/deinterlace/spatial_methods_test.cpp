@@ -113,3 +113,21 @@ TEST(SpatialMethods, ChromaPlanesFollowTheGeometry) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SpatialMethods, BobMissingLinesAreRoundedMeans) {
+  for (int w : {1, 3, 13, 64}) {
+    Picture cur(kY800, w, 6), a(kY800, w, 6);
+    cur.FillRandom(w);
+    Instance i(Kdeint_Create(3, w, 6, kY800, nullptr, 0));
+    DeintFrameRecord r = Record(&a, nullptr, nullptr, &cur, nullptr, DEINT_TOP_FIELD_FIRST);
+    ASSERT_EQ(Kdeint_Process(i.c, &r), 0);
+    for (int y = 1; y < 5; y += 2)
+      for (int x = 0; x < w; ++x)
+        ASSERT_EQ(a.at(0, x, y), (cur.at(0, x, y - 1) + cur.at(0, x, y + 1) + 1) >> 1) << w << " " << x;
+    for (int x = 0; x < w; ++x) ASSERT_EQ(a.at(0, x, 5), cur.at(0, x, 4));
+  }
+}
+
+}  // namespace

@@ -11,7 +11,7 @@ namespace {
 using namespace deinttest;
 
 TEST(KdeintCreate, KnownIdsOnly) {
-  for (int32_t id : {0, 10, -1, 9}) {
+  for (int32_t id : {0, 10, -1}) {
     SCOPED_TRACE(id);
     EXPECT_EQ(Kdeint_Create(id, 720, 576, kYV12, nullptr, 0), nullptr);
   }
@@ -20,6 +20,12 @@ TEST(KdeintCreate, KnownIdsOnly) {
     Instance i(Kdeint_Create(id, 720, 576, kYV12, nullptr, 0));
     EXPECT_NE(i.c, nullptr);
   }
+}
+
+// Method 9 lives in the motion adaptive library; until that is linked into
+// the table, its entry refuses to create.
+TEST(KdeintCreate, MotionAdaptiveMethodNotYetAvailable) {
+  EXPECT_EQ(Kdeint_Create(9, 720, 576, kYV12, nullptr, 0), nullptr);
 }
 
 TEST(KdeintCreate, FormatsPerMethod) {

@@ -10,6 +10,7 @@ namespace kdeint {
 // otherwise) so that the window sums at the edges lean to the vertical.
 struct KeadRows {
   uint8_t* diff[5];
+  uint8_t* spatial;  // scratch: the edge-directed spatial line
 };
 
 // out[c] = |up[c + d] - dn[c - d]|

@@ -50,25 +50,31 @@ inline __m128i Spatial(const uint8_t* up, const uint8_t* dn, int c, int d) {
   return _mm_avg_epu8(Load(up + c + d), Load(dn + c - d));
 }
 
-// One 16-column block at column c; `vertical_lanes` forces d = 0 where set.
-inline void InterpBlock(uint8_t* out, const uint8_t* up, const uint8_t* dn, const uint8_t* pf,
-                        const uint8_t* nf, const KeadRows& rows, int c, __m128i vertical_lanes) {
+// Direction and spatial value of one 16-column block at column c;
+// `vertical_lanes` forces d = 0 where set.
+inline __m128i SpatialBlock(const uint8_t* up, const uint8_t* dn, const KeadRows& rows, int c,
+                            __m128i vertical_lanes) {
   const Sums sm2 = WindowSums(rows.diff[0], c), sm1 = WindowSums(rows.diff[1], c);
   const Sums s0 = WindowSums(rows.diff[2], c);
   const Sums sp1 = WindowSums(rows.diff[3], c), sp2 = WindowSums(rows.diff[4], c);
+  const __m128i ones = _mm_set1_epi8(-1);
 
   // d = 0 unless S0 - 9 exceeds S+1 or S-1, i.e. S0 > S+1 + 9 or S0 > S-1 + 9.
   const __m128i vertical = _mm_or_si128(
-      vertical_lanes, _mm_andnot_si128(_mm_or_si128(Greater(s0, Plus(sp1, 9)), Greater(s0, Plus(sm1, 9))),
-                                       _mm_set1_epi8(-1)));
-  const __m128i positive = Greater(sm1, sp1);          // S+1 < S-1
-  const __m128i plus_two = _mm_andnot_si128(Greater(sp2, sp1), _mm_set1_epi8(-1));   // S+2 <= S+1
-  const __m128i minus_one = _mm_andnot_si128(Greater(sm1, sm2), _mm_set1_epi8(-1));  // S-1 <= S-2
+      vertical_lanes,
+      _mm_andnot_si128(_mm_or_si128(Greater(s0, Plus(sp1, 9)), Greater(s0, Plus(sm1, 9))), ones));
+  const __m128i positive = Greater(sm1, sp1);                        // S+1 < S-1
+  const __m128i plus_two = _mm_andnot_si128(Greater(sp2, sp1), ones);   // S+2 <= S+1
+  const __m128i minus_one = _mm_andnot_si128(Greater(sm1, sm2), ones);  // S-1 <= S-2
 
   const __m128i pos = Select(plus_two, Spatial(up, dn, c, 2), Spatial(up, dn, c, 1));
   const __m128i neg = Select(minus_one, Spatial(up, dn, c, -1), Spatial(up, dn, c, -2));
-  const __m128i sp = Select(vertical, Spatial(up, dn, c, 0), Select(positive, pos, neg));
+  return Select(vertical, Spatial(up, dn, c, 0), Select(positive, pos, neg));
+}
 
+// The mix of one 16-column block at column c, from its spatial values.
+inline __m128i MixBlock(const uint8_t* up, const uint8_t* dn, const uint8_t* pf, const uint8_t* nf,
+                        __m128i sp, int c) {
   // Temporal change D over columns c - 2, c, c + 2; weight in 32nds.
   const __m128i z = _mm_setzero_si128();
   const __m128i d_l = AbsDiff(Load(pf + c - 2), Load(nf + c - 2));
@@ -98,7 +104,7 @@ inline void InterpBlock(uint8_t* out, const uint8_t* up, const uint8_t* dn, cons
   };
   const __m128i out_lo = mix(_mm_unpacklo_epi8(cl, z), _mm_unpacklo_epi8(sp, z), w_lo);
   const __m128i out_hi = mix(_mm_unpackhi_epi8(cl, z), _mm_unpackhi_epi8(sp, z), w_hi);
-  Store(out + c, _mm_packus_epi16(out_lo, out_hi));
+  return _mm_packus_epi16(out_lo, out_hi);
 }
 
 // Block starts covering columns 2 .. width - 3 with 16-column blocks.
@@ -120,9 +126,11 @@ void KeadInterpRow_SSE2(uint8_t* out, const uint8_t* up, const uint8_t* dn, cons
   // Column 2 (lane 0 of the first block) always interpolates vertically.
   const __m128i first_lane = _mm_setr_epi8(-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
   const __m128i none = _mm_setzero_si128();
+  // Two passes keep each one within the eight XMM registers of 32-bit code.
   ForEachBlock(width, [&](int c) {
-    InterpBlock(out, up, dn, pf, nf, rows, c, c == 2 ? first_lane : none);
+    Store(rows.spatial + c, SpatialBlock(up, dn, rows, c, c == 2 ? first_lane : none));
   });
+  ForEachBlock(width, [&](int c) { Store(out + c, MixBlock(up, dn, pf, nf, Load(rows.spatial + c), c)); });
 }
 
 }  // namespace kdeint

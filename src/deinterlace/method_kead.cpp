@@ -21,7 +21,7 @@ struct KeadState {
   int32_t width, height;
   uint32_t fourcc;
   int32_t row_pitch;
-  uint8_t* work;  // five difference rows of row_pitch bytes
+  uint8_t* work;  // six rows of row_pitch bytes: five difference rows, the spatial line
   kdeint::KeadRows rows;
 };
 
@@ -51,7 +51,7 @@ void* KeadCreate(int32_t width, int32_t height, uint32_t fourcc, KdeintCpuFlags 
     s->interp_row = kdeint::KeadInterpRow_SSE2;
   }
   const int64_t pitch = (static_cast<int64_t>(width) + 15) & ~int64_t(15);
-  const int64_t bytes = 5 * pitch;
+  const int64_t bytes = 6 * pitch;
   if (bytes > INT32_MAX) {
     KeadDestroy(s);
     return nullptr;
@@ -69,6 +69,7 @@ void* KeadCreate(int32_t width, int32_t height, uint32_t fourcc, KdeintCpuFlags 
     if (d == 2 || width < kKeadMinWidth) continue;
     r[0] = r[1] = r[width - 2] = r[width - 1] = 255;
   }
+  s->rows.spatial = s->work + 5 * pitch;
   return s;
 }
 

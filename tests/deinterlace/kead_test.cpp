@@ -87,7 +87,9 @@ TEST(KeadRows, DirectionChoiceAndTies) {
       std::vector<uint8_t> up(kW), dn(kW, 0), pf(kW, 0), nf(kW, 255), out(kW, 0);
       for (int x = 0; x < kW; ++x) up[x] = static_cast<uint8_t>(4 * x);
       std::vector<uint8_t> rows[5];
+      std::vector<uint8_t> spatial(kW);
       kdeint::KeadRows r;
+      r.spatial = spatial.data();
       for (int d = 0; d < 5; ++d) {
         rows[d].assign(kW, 0);
         const int third = c.s[d] / 3;

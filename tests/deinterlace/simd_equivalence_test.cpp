@@ -91,7 +91,9 @@ TEST(SimdRows, KeadInterpRow) {
     SCOPED_TRACE(kacheck::Describe(c));
     // up, dn, pf, nf, then five difference rows with their fixed border columns.
     Rows rows(c, 9);
+    GuardedPlane spatial(c.width, 1, c.misalign);
     kdeint::KeadRows diff;
+    diff.spatial = spatial.row(0);
     for (int d = 0; d < 5; ++d) {
       uint8_t* r = rows.in[4 + d].row(0);
       for (int x : {0, 1, c.width - 2, c.width - 1}) r[x] = d == 2 ? 0 : 255;
@@ -101,7 +103,7 @@ TEST(SimdRows, KeadInterpRow) {
     kdeint::KeadInterpRow_C(ref.row(0), rows[0], rows[1], rows[2], rows[3], diff, c.width);
     kdeint::KeadInterpRow_SSE2(simd.row(0), rows[0], rows[1], rows[2], rows[3], diff, c.width);
     EXPECT_EQ(simd.FirstDifference(ref), "");
-    EXPECT_TRUE(simd.GuardsIntact());
+    EXPECT_TRUE(simd.GuardsIntact() && spatial.GuardsIntact());
   }
 }
 

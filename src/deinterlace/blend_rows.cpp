@@ -2,6 +2,10 @@
 
 namespace kdeint {
 
+BlendRowFn SelectBlendRow(KdeintCpuFlags cpu) {
+  return (cpu & KDEINT_CPU_SSE2) ? BlendRow_SSE2 : BlendRow_C;
+}
+
 void BlendRow_C(uint8_t* out, const uint8_t* above, const uint8_t* mid, const uint8_t* below,
                 int width) {
   for (int x = 0; x < width; ++x)

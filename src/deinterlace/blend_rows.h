@@ -2,6 +2,8 @@
 #pragma once
 #include <stdint.h>
 
+#include "deinterlace/kdeint.h"
+
 namespace kdeint {
 
 using BlendRowFn = void (*)(uint8_t* out, const uint8_t* above, const uint8_t* mid,
@@ -14,5 +16,7 @@ void BlendRow_C(uint8_t* out, const uint8_t* above, const uint8_t* mid, const ui
 // out one above the exact formula; the tail of width & 15 bytes is exact.
 void BlendRow_SSE2(uint8_t* out, const uint8_t* above, const uint8_t* mid, const uint8_t* below,
                    int width);
+
+BlendRowFn SelectBlendRow(KdeintCpuFlags cpu);
 
 }  // namespace kdeint

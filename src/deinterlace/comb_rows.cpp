@@ -2,6 +2,11 @@
 
 namespace kdeint {
 
+CombRowFn SelectCombRow(KdeintCpuFlags cpu) {
+  const KdeintCpuFlags need = KDEINT_CPU_MMX | KDEINT_CPU_SSE;
+  return (cpu & need) == need ? CombRow_MMXSSE : CombRow_C;
+}
+
 void CombRow_C(uint8_t* out, const uint8_t* above, const uint8_t* mid, const uint8_t* below,
                int width, int threshold, uint64_t view_mask) {
   for (int g = 0; g < width; g += 8) {

@@ -6,6 +6,8 @@
 #pragma once
 #include <stdint.h>
 
+#include "deinterlace/kdeint.h"
+
 namespace kdeint {
 
 // `width` is a multiple of 8 and `out` groups start 8-aligned relative to
@@ -20,5 +22,8 @@ void CombRow_C(uint8_t* out, const uint8_t* above, const uint8_t* mid, const uin
 // the MMX state set; the library's end hook clears it.
 void CombRow_MMXSSE(uint8_t* out, const uint8_t* above, const uint8_t* mid, const uint8_t* below,
                     int width, int threshold, uint64_t view_mask);
+
+// The MMX kernel uses SSE-class instructions: it is chosen only with both bits.
+CombRowFn SelectCombRow(KdeintCpuFlags cpu);
 
 }  // namespace kdeint

@@ -21,6 +21,11 @@ int Direction(const KeadRows& rows, int c) {
 
 }  // namespace
 
+KeadKernels SelectKeadKernels(KdeintCpuFlags cpu, int width) {
+  if ((cpu & KDEINT_CPU_SSE2) && width >= kKeadSimdMinWidth) return {KeadDiffRow_SSE2, KeadInterpRow_SSE2};
+  return {KeadDiffRow_C, KeadInterpRow_C};
+}
+
 void KeadDiffRow_C(uint8_t* out, const uint8_t* up, const uint8_t* dn, int d, int width) {
   for (int c = 2; c <= width - 3; ++c) out[c] = static_cast<uint8_t>(Abs(up[c + d] - dn[c - d]));
 }

@@ -3,6 +3,8 @@
 #pragma once
 #include <stdint.h>
 
+#include "deinterlace/kdeint.h"
+
 namespace kdeint {
 
 // Difference rows of the five directions d = -2 .. +2 (index d + 2).
@@ -32,5 +34,11 @@ constexpr int kKeadSimdMinWidth = 64;
 void KeadDiffRow_SSE2(uint8_t* out, const uint8_t* up, const uint8_t* dn, int d, int width);
 void KeadInterpRow_SSE2(uint8_t* out, const uint8_t* up, const uint8_t* dn, const uint8_t* pf,
                         const uint8_t* nf, const KeadRows& rows, int width);
+
+struct KeadKernels {
+  KeadDiffRowFn diff_row;
+  KeadInterpRowFn interp_row;
+};
+KeadKernels SelectKeadKernels(KdeintCpuFlags cpu, int width);
 
 }  // namespace kdeint

@@ -12,8 +12,7 @@ namespace {
 
 int32_t BlendProcess(void* state, const DeintFrameRecord* r) {
   const kdeint::SimpleState& s = *static_cast<const kdeint::SimpleState*>(state);
-  const kdeint::BlendRowFn row_fn =
-      (s.cpu & KDEINT_CPU_SSE2) ? kdeint::BlendRow_SSE2 : kdeint::BlendRow_C;
+  const kdeint::BlendRowFn row_fn = kdeint::SelectBlendRow(s.cpu);
   kdeint::ForEachOutputPlane(*r, s.width, s.height, s.fourcc, [&](const kdeint::PlaneJob& j) {
     const uint8_t* own_src = (j.output == 1 && j.next) ? j.next : j.cur;
     auto w = [&](int y) {

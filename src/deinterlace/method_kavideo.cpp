@@ -72,8 +72,7 @@ void* KavideoCreate(int32_t width, int32_t height, uint32_t fourcc, KdeintCpuFla
   s->threshold = option_count >= 1 ? ClampThreshold(options[0]) : 5;
   s->view = option_count == 2 ? options[1] : 0;
   s->pitch = static_cast<int32_t>(pitch);
-  const bool mmx_sse = (cpu & KDEINT_CPU_MMX) && (cpu & KDEINT_CPU_SSE);
-  s->comb_row = mmx_sse ? kdeint::CombRow_MMXSSE : kdeint::CombRow_C;
+  s->comb_row = kdeint::SelectCombRow(cpu);
   for (uint8_t*& frame : s->scratch) {
     frame = static_cast<uint8_t*>(Kdeint_AlignedMalloc(static_cast<int32_t>(bytes), 64));
     if (!frame) {

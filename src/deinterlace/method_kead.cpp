@@ -44,12 +44,9 @@ void* KeadCreate(int32_t width, int32_t height, uint32_t fourcc, KdeintCpuFlags 
   s->width = width;
   s->height = height;
   s->fourcc = fourcc;
-  s->diff_row = kdeint::KeadDiffRow_C;
-  s->interp_row = kdeint::KeadInterpRow_C;
-  if ((cpu & KDEINT_CPU_SSE2) && width >= kdeint::kKeadSimdMinWidth) {
-    s->diff_row = kdeint::KeadDiffRow_SSE2;
-    s->interp_row = kdeint::KeadInterpRow_SSE2;
-  }
+  const kdeint::KeadKernels kernels = kdeint::SelectKeadKernels(cpu, width);
+  s->diff_row = kernels.diff_row;
+  s->interp_row = kernels.interp_row;
   const int64_t pitch = (static_cast<int64_t>(width) + 15) & ~int64_t(15);
   const int64_t bytes = 6 * pitch;
   if (bytes > INT32_MAX) {

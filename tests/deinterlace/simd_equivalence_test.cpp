@@ -129,8 +129,25 @@ TEST(SimdRows, CombRow) {
   kdeint::EndHookEmms();  // the kernel leaves that to the library's end hook
 }
 
-// Whole methods: the same record through an instance with the mask off and
-// one with it on.
+// Each kernel is picked only with every instruction set it uses.
+TEST(SimdSelection, KernelsNeedTheirInstructionSets) {
+  const KdeintCpuFlags mmx = KDEINT_CPU_MMX, sse = KDEINT_CPU_SSE, sse2 = KDEINT_CPU_SSE2;
+  struct Case {
+    KdeintCpuFlags cpu;
+    bool comb_simd, blend_simd;
+  } cases[] = {{0, false, false},          {mmx, false, false},        {sse, false, false},
+               {mmx | sse, true, false},   {sse2, false, true},        {mmx | sse | sse2, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cpu);
+    EXPECT_EQ(kdeint::SelectCombRow(c.cpu) == kdeint::CombRow_MMXSSE, c.comb_simd);
+    EXPECT_EQ(kdeint::SelectBlendRow(c.cpu) == kdeint::BlendRow_SSE2, c.blend_simd);
+    EXPECT_EQ(kdeint::SelectKeadKernels(c.cpu, 64).interp_row == kdeint::KeadInterpRow_SSE2, c.blend_simd);
+    EXPECT_EQ(kdeint::SelectKeadKernels(c.cpu, 63).interp_row == kdeint::KeadInterpRow_SSE2, false);
+  }
+}
+
+// Whole methods: the same record through instances under each CPU mask,
+// each compared with the portable one.
 struct FrameCase {
   int32_t method;
   uint32_t fourcc;
@@ -139,7 +156,31 @@ struct FrameCase {
   uint32_t flags;
 };
 
-TEST(SimdMethods, MaskOffEqualsMaskOn) {
+// Both outputs of one call under `mask`.
+void RunMethod(const FrameCase& c, uint32_t mask, const Picture& prev, const Picture& cur,
+               const Picture& next, Picture& a, Picture& b) {
+  Instance i(Kdeint_CreateEx(c.method, c.width, cur.Rows(0), c.fourcc, mask, nullptr, 0));
+  ASSERT_NE(i.c, nullptr);
+  DeintFrameRecord r = Record(&a, &b, &prev, &cur, &next, c.flags);
+  ASSERT_EQ(Kdeint_Process(i.c, &r), 0);
+  EXPECT_TRUE(a.SentinelsIntact() && b.SentinelsIntact());
+}
+
+// Equal bytes, except that blend's SSE2 rows may come out one higher in
+// their 16-byte blocks.
+void ExpectSame(const Picture& ref, const Picture& simd, bool blend_rounding) {
+  for (int p = 0; p < ref.planes(); ++p)
+    for (int y = 0; y < ref.Rows(p); ++y) {
+      if (memcmp(ref.row(p, y), simd.row(p, y), ref.Columns(p)) == 0) continue;
+      const int vec = ref.Columns(p) & ~15;
+      for (int x = 0; x < ref.Columns(p); ++x) {
+        const int d = simd.at(p, x, y) - ref.at(p, x, y);
+        ASSERT_TRUE(d == 0 || (blend_rounding && x < vec && d == 1)) << "plane " << p << " " << x << "," << y;
+      }
+    }
+}
+
+TEST(SimdMethods, EveryMaskGivesThePortableBytes) {
   std::vector<FrameCase> cases;
   const uint32_t flag_sets[] = {0, DEINT_TOP_FIELD_FIRST, DEINT_TOP_FIELD_FIRST | DEINT_B_HAS_FIELD};
   int n = 0;
@@ -150,6 +191,7 @@ TEST(SimdMethods, MaskOffEqualsMaskOn) {
         cases.push_back({method, fourcc, w, (n % 3 == 2) ? -1 : 1, flag_sets[n % 3]});
         ++n;
       }
+  const uint32_t masks[] = {KDEINT_CPU_MMX, KDEINT_CPU_MMX | KDEINT_CPU_SSE, KDEINT_CPU_SSE2, 0xFFFFFFFFu};
   constexpr int kH = 10;
   for (const FrameCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "method " << c.method << " fourcc " << c.fourcc << " w " << c.width
@@ -160,31 +202,18 @@ TEST(SimdMethods, MaskOffEqualsMaskOn) {
     prev.FillRandom(c.method * 3 + 1);
     cur.FillRandom(c.method * 3 + 2);
     next.FillRandom(c.method * 3 + 3);
-    // Still areas too, so that kead's mix and kavideo's comb test both ways.
+    // Still areas too, so that kead's mix and kavideo's comb go both ways.
     for (int y = 0; y < kH; ++y)
       for (int x = 0; x < w / 2; ++x) prev.at(0, x, y) = next.at(0, x, y) = cur.at(0, x, y);
-    Picture out[2][2] = {{Picture(c.fourcc, w, kH, stride), Picture(c.fourcc, w, kH, stride)},
-                         {Picture(c.fourcc, w, kH, stride), Picture(c.fourcc, w, kH, stride)}};
-    const uint32_t masks[2] = {0, 0xFFFFFFFFu};
-    for (int m = 0; m < 2; ++m) {
-      Instance i(Kdeint_CreateEx(c.method, c.width, kH, c.fourcc, masks[m], nullptr, 0));
-      ASSERT_NE(i.c, nullptr);
-      DeintFrameRecord r = Record(&out[m][0], &out[m][1], &prev, &cur, &next, c.flags);
-      ASSERT_EQ(Kdeint_Process(i.c, &r), 0);
-      EXPECT_TRUE(out[m][0].SentinelsIntact() && out[m][1].SentinelsIntact());
-    }
-    for (int o = 0; o < 2; ++o) {
-      const Picture &ref = out[0][o], &simd = out[1][o];
-      for (int p = 0; p < ref.planes(); ++p)
-        for (int y = 0; y < ref.Rows(p); ++y) {
-          if (memcmp(ref.row(p, y), simd.row(p, y), ref.Columns(p)) == 0) continue;
-          for (int x = 0; x < ref.Columns(p); ++x) {
-            const int d = simd.at(p, x, y) - ref.at(p, x, y);
-            const int vec = ref.Columns(p) & ~15;
-            const bool blend_rounding = c.method == 2 && Has(KDEINT_CPU_SSE2) && x < vec && d == 1;
-            ASSERT_TRUE(d == 0 || blend_rounding) << "output " << o << " plane " << p << " " << x << "," << y;
-          }
-        }
+    Picture ref_a(c.fourcc, w, kH, stride), ref_b(c.fourcc, w, kH, stride);
+    RunMethod(c, 0, prev, cur, next, ref_a, ref_b);
+    for (uint32_t mask : masks) {
+      SCOPED_TRACE(testing::Message() << "mask " << mask);
+      Picture a(c.fourcc, w, kH, stride), b(c.fourcc, w, kH, stride);
+      RunMethod(c, mask, prev, cur, next, a, b);
+      const bool blend_rounding = c.method == 2 && Has(KDEINT_CPU_SSE2) && (mask & KDEINT_CPU_SSE2);
+      ExpectSame(ref_a, a, blend_rounding);
+      ExpectSame(ref_b, b, blend_rounding);
     }
   }
 }

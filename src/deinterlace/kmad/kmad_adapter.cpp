@@ -8,13 +8,6 @@
 
 namespace {
 
-struct KmadMethodState {
-  KmadContext* kmad;
-  int32_t last_field;
-  int32_t mode;
-  uint32_t fourcc;
-};
-
 int32_t ChromaStride(uint32_t fourcc, int32_t luma_stride) {
   return fourcc == KDEINT_FOURCC_NV12 ? luma_stride : luma_stride >> 1;
 }

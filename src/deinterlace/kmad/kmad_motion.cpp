@@ -46,6 +46,16 @@ struct Search {
 };
 
 inline int Max(int a, int b) { return a > b ? a : b; }
+
+// Rows marked -1 (one own neighbour only) take the nearest row's value.
+void FillLoneRows(int* s, int n) {
+  for (int i = 1; i < n; ++i)
+    if (s[i] < 0) s[i] = s[i - 1];
+  for (int i = n - 2; i >= 0; --i)
+    if (s[i] < 0) s[i] = s[i + 1];
+  for (int i = 0; i < n; ++i)
+    if (s[i] < 0) s[i] = 0;
+}
 inline int Min(int a, int b) { return a < b ? a : b; }
 
 class BlockPass {
@@ -332,19 +342,22 @@ class BlockPass {
 
     // Second temporal measure: the temporal row against the own rows around
     // the missing row. Own rows around missing row i: i and i + 1 (own even),
-    // i - 1 and i (own odd).
+    // i - 1 and i (own odd). Only rows the own field has are read: at the
+    // bottom of small pictures a moved-up block row can reach past them.
     const bool even = c_->own_even;
-    const bool use_above = even || !first_row;
-    const bool use_below = !even || !last_row;
     const int above_off = even ? 0 : -1;
+    const int own_rows = c_->height / 2;
+    const int own_crows = even ? (c_->chroma_height + 1) / 2 : c_->chroma_height / 2;
+    const bool above_allowed = even || !first_row;
+    const bool below_allowed = !even || !last_row;
     for (int k = 0; k < 8; ++k) {
       const Field& f = b.row_source[k] == 1 ? before_ : after_;
       const int vy = b.row_source[k] == 1 ? b.back_vy : b.fwd_vy;
       const uint8_t* t = L(f, g_.x + b.row_offset[k], g_.y + k + vy);
       const int ya = g_.y + k + above_off;
       int m = b.row_cost[k];
-      if (use_above) m = Min(m, k_.luma_row_sad(t, L(own_, g_.x, ya)));
-      if (use_below) m = Min(m, k_.luma_row_sad(t, L(own_, g_.x, ya + 1)));
+      if (above_allowed && ya >= 0) m = Min(m, k_.luma_row_sad(t, L(own_, g_.x, ya)));
+      if (below_allowed && ya + 1 < own_rows) m = Min(m, k_.luma_row_sad(t, L(own_, g_.x, ya + 1)));
       b.row_cost[k] = m;
     }
     for (int j = 0; j < 4; ++j) {
@@ -356,9 +369,9 @@ class BlockPass {
       const uint8_t* t2 = C2(f, tx, ty);
       const int ya = g_.cy + j + above_off;
       int m = b.chroma_cost[j];
-      if (use_above)
+      if (above_allowed && ya >= 0)
         m = Min(m, k_.chroma_row_sad(t1, t2, C1(own_, g_.cx, ya), C2(own_, g_.cx, ya)));
-      if (use_below)
+      if (below_allowed && ya + 1 < own_crows)
         m = Min(m, k_.chroma_row_sad(t1, t2, C1(own_, g_.cx, ya + 1), C2(own_, g_.cx, ya + 1)));
       b.chroma_cost[j] = m;
     }
@@ -368,21 +381,21 @@ class BlockPass {
     int s_luma[8], s_chroma[4];
     for (int k = 0; k < 8; ++k) {
       const int ya = g_.y + k + above_off;
-      const bool lone = (!even && first_row && k == 0) || (even && last_row && k == 7);
+      const bool lone = (!even && first_row && k == 0) || (even && last_row && k == 7) || ya < 0 ||
+                        ya + 1 >= own_rows;
       s_luma[k] = lone ? -1 : k_.luma_row_sad(L(own_, g_.x, ya), L(own_, g_.x, ya + 1)) >> 1;
     }
     for (int j = 0; j < 4; ++j) {
       const int ya = g_.cy + j + above_off;
-      const bool lone = (!even && first_row && j == 0) || (even && last_row && j == 3);
+      const bool lone = (!even && first_row && j == 0) || (even && last_row && j == 3) || ya < 0 ||
+                        ya + 1 >= own_crows;
       s_chroma[j] = lone ? -1
                          : k_.chroma_row_sad(C1(own_, g_.cx, ya), C2(own_, g_.cx, ya),
                                              C1(own_, g_.cx, ya + 1), C2(own_, g_.cx, ya + 1)) >>
                                1;
     }
-    if (s_luma[0] < 0) s_luma[0] = s_luma[1];
-    if (s_luma[7] < 0) s_luma[7] = s_luma[6];
-    if (s_chroma[0] < 0) s_chroma[0] = s_chroma[1];
-    if (s_chroma[3] < 0) s_chroma[3] = s_chroma[2];
+    FillLoneRows(s_luma, 8);
+    FillLoneRows(s_chroma, 4);
 
     // Masks.
     int t_sum = 0, s_sum = 0;

@@ -68,6 +68,10 @@ struct Picture {
     for (int y = 0; y < h; ++y)
       for (int x = w; x < stride; ++x)
         if (Y()[y * stride + x] != kPad) return false;
+    for (int pl = 0; pl < (nv12 ? 1 : 2); ++pl)
+      for (int y = 0; y < h / 2; ++y)
+        for (int x = ChromaBytes(); x < ChromaStride(); ++x)
+          if (C(pl)[y * ChromaStride() + x] != kPad) return false;
     return true;
   }
 };
@@ -334,6 +338,24 @@ TEST(KmadSequence, EveryCpuMaskGivesTheSameOutput) {
         for (size_t i = 0; i < got.size(); ++i) EXPECT_TRUE(got[i].SameAs(ref[i])) << "mask " << mask << " output " << i;
       }
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(KmadSequence, SmallAndOddPicturesStayInsideTheirPlanes) {
+  // Sizes where the moved-up last block row and column overlap their
+  // neighbours by other amounts than the step, down to the 16 x 16 minimum.
+  const int sizes[][2] = {{16, 16}, {18, 18}, {34, 20}, {30, 30}, {50, 46}, {20, 38}};
+  for (const auto& sz : sizes)
+    for (bool nv12 : {false, true})
+      for (int mode = 0; mode < 4; ++mode) {
+        SCOPED_TRACE(::testing::Message() << sz[0] << "x" << sz[1] << " mode " << mode << (nv12 ? " NV12" : " YV12"));
+        Moving m(sz[0], sz[1], nv12, 3, 1, 8);
+        std::vector<Picture> out = RunDoubleRate(m.interlaced, 0xFFFFFFFF, mode, mode & 1, 8);
+        for (Picture& p : out) EXPECT_TRUE(p.PaddingIntact());
+      }
 }
 
 }  // namespace

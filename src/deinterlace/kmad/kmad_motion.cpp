@@ -4,6 +4,8 @@
 #include <limits.h>
 #include <stdlib.h>
 
+#include <initializer_list>
+
 #include "deinterlace/kmad/kmad.h"
 
 const KmadPatternPoint kKmadEightNeighbours[8] = {
@@ -280,17 +282,20 @@ class BlockPass {
     }
     const int sym_zero = svx == 0 && svy == 0;
 
-    // Backward search.
+    // The left and upper blocks' vectors of one side, as search candidates.
     int neigh[2][2];
-    int n = 0;
-    if (left) {
-      neigh[n][0] = left->back_vx;
-      neigh[n++][1] = left->back_vy;
-    }
-    if (up) {
-      neigh[n][0] = up->back_vx;
-      neigh[n++][1] = up->back_vy;
-    }
+    auto neighbours = [&](int32_t KmadBlock::*vx, int32_t KmadBlock::*vy) {
+      int n = 0;
+      for (const KmadBlock* nb : {left, up})
+        if (nb) {
+          neigh[n][0] = nb->*vx;
+          neigh[n++][1] = nb->*vy;
+        }
+      return n;
+    };
+
+    // Backward search.
+    int n = neighbours(&KmadBlock::back_vx, &KmadBlock::back_vy);
     SideResult back;
     OneSided(before_, svx, svy, neigh, n, sym_zero, activity, mm, &confidence, &back);
     b.back_vx = back.vx;
@@ -311,15 +316,7 @@ class BlockPass {
     for (int j = 0; j < 4; ++j) worst = Max(worst, 2 * b.chroma_cost[j]);
     b.fwd_vx = b.fwd_vy = -1;
     if (c_->has_after && worst > 12) {
-      n = 0;
-      if (left) {
-        neigh[n][0] = left->fwd_vx;
-        neigh[n++][1] = left->fwd_vy;
-      }
-      if (up) {
-        neigh[n][0] = up->fwd_vx;
-        neigh[n++][1] = up->fwd_vy;
-      }
+      n = neighbours(&KmadBlock::fwd_vx, &KmadBlock::fwd_vy);
       SideResult fwd;
       OneSided(after_, -svx, -svy, neigh, n, sym_zero, activity, mm, &confidence, &fwd);
       b.fwd_vx = fwd.vx;

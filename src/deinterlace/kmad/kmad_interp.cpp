@@ -1,0 +1,174 @@
+// Interpolation: the missing lines are assembled one block row at a time in
+// a row buffer, blending the overlapping columns of neighbouring blocks, and
+// written to the output with cross-faded seams between block rows.
+#include <string.h>
+
+#include "deinterlace/kmad/kmad.h"
+
+namespace {
+
+struct RowChoice {
+  bool spatial;
+  int source, vy, vx;  // temporal: source field (1 before, 2 after) and vector
+  bool operator==(const RowChoice& o) const {
+    return spatial == o.spatial && (spatial || (source == o.source && vy == o.vy && vx == o.vx));
+  }
+};
+
+RowChoice LumaChoice(const KmadBlock& b, int k) {
+  const bool fwd = b.row_source[k] == 2;
+  return {(b.spatial_mask >> k & 1) != 0, b.row_source[k], fwd ? b.fwd_vy : b.back_vy,
+          b.row_offset[k]};
+}
+
+RowChoice ChromaChoice(const KmadBlock& b, int j) {
+  const bool fwd = b.chroma_source[j] == 2;
+  return {(b.chroma_mask >> j & 1) != 0, b.chroma_source[j], fwd ? b.fwd_vy : b.back_vy,
+          fwd ? b.fwd_vx : b.back_vx};
+}
+
+class Interpolator {
+ public:
+  explicit Interpolator(KmadContext* c) : c_(c), k_(c->k) {
+    sx_ = c->step12_x ? 12 : 8;
+    sy_ = c->step12_y ? 6 : 4;
+  }
+
+  void Luma() {
+    const KmadPlaneSet& o = c_->out;
+    uint8_t* out = o.luma + (c_->own_even ? o.stride : 0);
+    const intptr_t os = 2 * static_cast<intptr_t>(o.stride);
+    const intptr_t lp = c_->luma_pitch;
+    KmadSeamRowFn same = sx_ == 8 ? k_.luma_seam_same8 : k_.luma_seam_same12;
+    KmadSeamRowFn ramp = sx_ == 8 ? k_.luma_seam_ramp8 : k_.luma_seam_ramp12;
+    uint8_t* cur = c_->rows[0];
+    uint8_t* prev = c_->rows[1];
+    int prev_y = 0;
+    for (int r = 0; r < c_->blocks_down; ++r) {
+      const int y = kmad_BlockY(c_, r);
+      for (int col = 0; col < c_->blocks_across; ++col) {
+        const KmadBlock& b = Block(r, col);
+        const int x = kmad_BlockX(c_, col);
+        const bool on_grid = x == col * sx_;
+        for (int k = 0; k < 8; ++k) {
+          const RowChoice ch = LumaChoice(b, k);
+          const uint8_t* src;
+          if (ch.spatial) {
+            src = c_->work + (y + k) * lp + x;
+          } else {
+            const KmadPlaneSet& f = ch.source == 2 ? c_->after : c_->before;
+            src = f.luma + static_cast<intptr_t>(y + k + ch.vy) * f.stride + x + ch.vx;
+          }
+          uint8_t* dst = cur + k * lp + x;
+          if (col == 0)
+            k_.luma_seam_first(dst, src);
+          else if (on_grid && LumaChoice(Block(r, col - 1), k) == ch)
+            same(dst, src);
+          else
+            ramp(dst, src);
+        }
+      }
+      if (r == 0)
+        k_.luma_vseam_first(out, os, nullptr, cur, lp, c_->width, 0);
+      else
+        (sy_ == 4 ? k_.luma_vseam_step4 : k_.luma_vseam_step6)(out + y * os, os, prev, cur, lp,
+                                                                c_->width, y - prev_y);
+      prev_y = y;
+      uint8_t* t = prev;
+      prev = cur;
+      cur = t;
+    }
+    const int h2 = c_->height / 2;
+    k_.luma_vseam_first(out + (h2 - 4) * os, os, nullptr, prev + 4 * lp, lp, c_->width, 0);
+  }
+
+  void Chroma() {
+    const bool nv12 = c_->chroma_step == 2;
+    const KmadPlaneSet& o = c_->out;
+    const intptr_t ocs = c_->out_cstride;
+    const intptr_t os = 2 * ocs;
+    const intptr_t first_line = c_->own_even ? ocs : 0;
+    uint8_t* out[2] = {o.chroma2 + first_line, nv12 ? nullptr : o.chroma1 + first_line};
+    const uint8_t* work[2] = {c_->work_c1, c_->work_c2};
+    const intptr_t cp = c_->chroma_pitch;
+    const int planes = nv12 ? 1 : 2;
+    const int bytes = c_->chroma_width * c_->chroma_step;
+    KmadSeamRowFn same = sx_ == 8 ? k_.chroma_seam_same8 : k_.chroma_seam_same12;
+    KmadSeamRowFn ramp = sx_ == 8 ? k_.chroma_seam_ramp8 : k_.chroma_seam_ramp12;
+    uint8_t* cur = c_->rows[0];
+    uint8_t* prev = c_->rows[1];
+    int prev_cy = 0, cy = 0;
+    for (int r = 0; r < c_->blocks_down; ++r) {
+      cy = kmad_BlockY(c_, r) >> 1;
+      for (int col = 0; col < c_->blocks_across; ++col) {
+        const KmadBlock& b = Block(r, col);
+        const int x = kmad_BlockX(c_, col);
+        const int cx = x / 2 * c_->chroma_step;
+        const bool on_grid = x == col * sx_;
+        for (int j = 0; j < 4; ++j) {
+          const RowChoice ch = ChromaChoice(b, j);
+          const bool same_as_left = col > 0 && on_grid && ChromaChoice(Block(r, col - 1), j) == ch;
+          for (int p = 0; p < planes; ++p) {
+            const uint8_t* src;
+            if (ch.spatial) {
+              src = work[p] + (cy + j) * cp + cx;
+            } else {
+              const bool fwd = ch.source == 2;
+              const KmadPlaneSet& f = fwd ? c_->after : c_->before;
+              const intptr_t fcs = fwd ? c_->after_cstride : c_->before_cstride;
+              const uint8_t* plane = p == 0 ? f.chroma2 : f.chroma1;
+              src = plane + (cy + j + (ch.vy >> 1)) * fcs + cx + (ch.vx >> 1) * c_->chroma_step;
+            }
+            uint8_t* dst = cur + (p * 4 + j) * cp + cx;
+            if (col == 0)
+              k_.chroma_seam_first(dst, src);
+            else if (same_as_left)
+              same(dst, src);
+            else
+              ramp(dst, src);
+          }
+        }
+      }
+      for (int p = 0; p < planes; ++p) {
+        const uint8_t* pv = prev + p * 4 * cp;
+        const uint8_t* cu = cur + p * 4 * cp;
+        if (r == 0)
+          k_.chroma_vseam_first(out[p], os, nullptr, cu, cp, bytes, 0);
+        else
+          (sy_ == 4 ? k_.chroma_vseam_step4 : k_.chroma_vseam_step6)(out[p] + cy * os, os, pv, cu,
+                                                                      cp, bytes, cy - prev_cy);
+      }
+      prev_cy = cy;
+      uint8_t* t = prev;
+      prev = cur;
+      cur = t;
+    }
+    for (int p = 0; p < planes; ++p)
+      k_.chroma_vseam_first(out[p] + (cy + 2) * os, os, nullptr, prev + (p * 4 + 2) * cp, cp,
+                            bytes, 0);
+    // Own lines odd with an odd chroma height: the missing (even) chroma
+    // field has one row more than the blocks cover.
+    const int hc = c_->chroma_height;
+    if (!c_->own_even && (hc & 1)) {
+      for (int p = 0; p < planes; ++p)
+        memcpy(out[p] + (hc - 1) / 2 * os, out[p] + ((hc - 1) / 2 - 1) * os, bytes);
+    }
+  }
+
+ private:
+  const KmadBlock& Block(int r, int col) const {
+    return c_->blocks[r * c_->blocks_across + col];
+  }
+
+  KmadContext* c_;
+  const KmadKernels& k_;
+  int sx_, sy_;
+};
+
+}  // namespace
+
+void kmad_Interpolate(KmadContext* c) {
+  Interpolator in(c);
+  in.Luma();
+  in.Chroma();
+}

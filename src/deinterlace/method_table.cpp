@@ -1,16 +1,8 @@
 #include "deinterlace/method_table.h"
 
-namespace {
+#include "deinterlace/kmad/kmad_method.h"
 
-// Motion adaptive deinterlacing lives in its own library; until it is linked
-// in, its entry refuses every create.
-void* UnavailableCreate(int32_t, int32_t, uint32_t, KdeintCpuFlags, const int32_t*, int32_t) {
-  return nullptr;
-}
-void UnavailableDestroy(void*) {}
-int32_t UnavailableProcess(void*, const DeintFrameRecord*) { return -3; }
-const DeintMethodOps kUnavailableMethodOps = {UnavailableCreate, UnavailableDestroy,
-                                              UnavailableProcess, nullptr};
+namespace {
 
 // Stored in the order 1, 2, 3, 4, 5, 7, 8, 9, 6; only the id is looked at.
 const DeintMethodEntry kMethodTable[] = {
@@ -21,7 +13,7 @@ const DeintMethodEntry kMethodTable[] = {
     {5, L"vtmed", L"Vertical Temporal Median Filter", &kVtmedMethodOps},
     {7, L"kpad", L"Pixel Adaptive Deinterlacer", &kKpadMethodOps},
     {8, L"kead", L"Edge Adaptive Deinterlacer", &kKeadMethodOps},
-    {9, L"kmad", L"Motion Adaptive Deinterlacer", &kUnavailableMethodOps},
+    {9, L"kmad", L"Motion Adaptive Deinterlacer", &kKmadMethodOps},
     {6, L"kavideo", L"Comb Detecting Deinterlacer", &kKavideoMethodOps},
 };
 

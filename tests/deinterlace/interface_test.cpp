@@ -15,17 +15,11 @@ TEST(KdeintCreate, KnownIdsOnly) {
     SCOPED_TRACE(id);
     EXPECT_EQ(Kdeint_Create(id, 720, 576, kYV12, nullptr, 0), nullptr);
   }
-  for (int32_t id = 1; id <= 8; ++id) {
+  for (int32_t id = 1; id <= 9; ++id) {
     SCOPED_TRACE(id);
     Instance i(Kdeint_Create(id, 720, 576, kYV12, nullptr, 0));
     EXPECT_NE(i.c, nullptr);
   }
-}
-
-// Method 9 lives in the motion adaptive library; until that is linked into
-// the table, its entry refuses to create.
-TEST(KdeintCreate, MotionAdaptiveMethodNotYetAvailable) {
-  EXPECT_EQ(Kdeint_Create(9, 720, 576, kYV12, nullptr, 0), nullptr);
 }
 
 TEST(KdeintCreate, FormatsPerMethod) {
@@ -51,7 +45,7 @@ TEST(KdeintCreate, SizesBelowMinimumOrNegativeFail) {
   } cases[] = {{-2, 480, kYV12}, {-2, 480, kY800}, {720, -2, kY800}, {0, 480, kY800},
                {1, 480, kYV12},  {720, 3, kYV12},   {16, 1, kY800}};
   for (const Case& c : cases)
-    for (int32_t id = 1; id <= 8; ++id) {
+    for (int32_t id = 1; id <= 9; ++id) {
       SCOPED_TRACE(testing::Message() << id << " " << c.w << "x" << c.h);
       EXPECT_EQ(Kdeint_Create(id, c.w, c.h, c.fourcc, nullptr, 0), nullptr);
     }

@@ -71,14 +71,14 @@ inline Rgb8 Convert8(const ColorCoefficients& k, const uint8_t* y, const uint8_t
   return out;
 }
 
-// Eight pixels as B, G, R, fourth byte: 32 bytes in p[0..3].
-inline void ToBgra(const Rgb8& c, __m64 fourth, __m64 p[4]) {
+// Eight pixels as B, G, R, fourth byte: 32 bytes at d.
+inline void StoreBgra(uint8_t* d, const Rgb8& c, __m64 fourth) {
   const __m64 bglo = _mm_unpacklo_pi8(c.b, c.g), bghi = _mm_unpackhi_pi8(c.b, c.g);
   const __m64 ralo = _mm_unpacklo_pi8(c.r, fourth), rahi = _mm_unpackhi_pi8(c.r, fourth);
-  p[0] = _mm_unpacklo_pi16(bglo, ralo);
-  p[1] = _mm_unpackhi_pi16(bglo, ralo);
-  p[2] = _mm_unpacklo_pi16(bghi, rahi);
-  p[3] = _mm_unpackhi_pi16(bghi, rahi);
+  Store64(d, _mm_unpacklo_pi16(bglo, ralo));
+  Store64(d + 8, _mm_unpackhi_pi16(bglo, ralo));
+  Store64(d + 16, _mm_unpacklo_pi16(bghi, rahi));
+  Store64(d + 24, _mm_unpackhi_pi16(bghi, rahi));
 }
 
 template <class Store>
@@ -132,47 +132,53 @@ void KaColor_Yuv420ToUyvyRow_MMX(const KaColorRowContext* rc) {
 
 void KaColor_InterleaveChromaRow_MMX(const KaColorRowContext* rc) {
   const int groups = rc->width >> 3;
-  for (int i = 0; i < groups; ++i)
-    Store64(rc->dst[1] + 8 * i, _mm_unpacklo_pi8(Load32(rc->src[1] + 4 * i), Load32(rc->src[2] + 4 * i)));
+  const uint8_t *cb = rc->src[1], *cr = rc->src[2];
+  uint8_t* d = rc->dst[1];
+  int i = 0;
+  for (; i + 2 <= groups; i += 2) {  // two groups of eight per pass
+    const __m64 u = Load64(cb + 4 * i), v = Load64(cr + 4 * i);
+    Store64(d + 8 * i, _mm_unpacklo_pi8(u, v));
+    Store64(d + 8 * i + 8, _mm_unpackhi_pi8(u, v));
+  }
+  if (i < groups) Store64(d + 8 * i, _mm_unpacklo_pi8(Load32(cb + 4 * i), Load32(cr + 4 * i)));
   FinishWithPortable<Lines::kInterleave, 1>(rc, groups * 8, KaColor_InterleaveChromaRow);
 }
 
 void KaColor_DeinterleaveChromaRow_MMX(const KaColorRowContext* rc) {
   const int groups = rc->width >> 3;
   const __m64 low = _mm_set1_pi16(0x00FF), zero = _mm_setzero_si64();
-  for (int i = 0; i < groups; ++i) {
-    const __m64 pairs = Load64(rc->src[1] + 8 * i);
-    Store32(rc->dst[1] + 4 * i, _mm_packs_pu16(_mm_and_si64(pairs, low), zero));
-    Store32(rc->dst[2] + 4 * i, _mm_packs_pu16(_mm_srli_pi16(pairs, 8), zero));
+  const uint8_t* s = rc->src[1];
+  uint8_t *cb = rc->dst[1], *cr = rc->dst[2];
+  int i = 0;
+  for (; i + 2 <= groups; i += 2) {  // two groups of eight per pass
+    const __m64 p = Load64(s + 8 * i), q = Load64(s + 8 * i + 8);
+    Store64(cb + 4 * i, _mm_packs_pu16(_mm_and_si64(p, low), _mm_and_si64(q, low)));
+    Store64(cr + 4 * i, _mm_packs_pu16(_mm_srli_pi16(p, 8), _mm_srli_pi16(q, 8)));
+  }
+  if (i < groups) {
+    const __m64 p = Load64(s + 8 * i);
+    Store32(cb + 4 * i, _mm_packs_pu16(_mm_and_si64(p, low), zero));
+    Store32(cr + 4 * i, _mm_packs_pu16(_mm_srli_pi16(p, 8), zero));
   }
   FinishWithPortable<Lines::kDeinterleave, 1>(rc, groups * 8, KaColor_DeinterleaveChromaRow);
 }
 
 void KaColor_Yuv420ToRgb32Row_MMX(const KaColorRowContext* rc) {
-  YuvToRgbGroups(rc, 4, [](uint8_t* d, const Rgb8& c) {
-    __m64 p[4];
-    ToBgra(c, _mm_setzero_si64(), p);
-    for (int k = 0; k < 4; ++k) Store64(d + 8 * k, p[k]);
-  });
+  YuvToRgbGroups(rc, 4, [](uint8_t* d, const Rgb8& c) { StoreBgra(d, c, _mm_setzero_si64()); });
   FinishWithPortable<Lines::kPacked, 4>(rc, (rc->width >> 3) * 8, KaColor_Yuv420ToRgb32Row);
 }
 
 void KaColor_Yuv420ToArgb32Row_MMX(const KaColorRowContext* rc) {
   const __m64 alpha = _mm_set1_pi32(static_cast<int>(rc->alpha));
-  YuvToRgbGroups(rc, 4, [alpha](uint8_t* d, const Rgb8& c) {
-    __m64 p[4];
-    ToBgra(c, alpha, p);
-    for (int k = 0; k < 4; ++k) Store64(d + 8 * k, p[k]);
-  });
+  YuvToRgbGroups(rc, 4, [alpha](uint8_t* d, const Rgb8& c) { StoreBgra(d, c, alpha); });
   FinishWithPortable<Lines::kPacked, 4>(rc, (rc->width >> 3) * 8, KaColor_Yuv420ToArgb32Row);
 }
 
 void KaColor_Yuv420ToRgb24Row_MMX(const KaColorRowContext* rc) {
   YuvToRgbGroups(rc, 3, [](uint8_t* d, const Rgb8& c) {
-    __m64 p[4];
-    ToBgra(c, _mm_setzero_si64(), p);
-    uint8_t bgra[32];
-    for (int k = 0; k < 4; ++k) Store64(bgra + 8 * k, p[k]);
+    // Pack through a staging buffer: MMX has no byte shuffle for 3-byte pixels.
+    alignas(8) uint8_t bgra[32];
+    StoreBgra(bgra, c, _mm_setzero_si64());
     for (int px = 0; px < 8; ++px) memcpy(d + 3 * px, bgra + 4 * px, 3);
   });
   FinishWithPortable<Lines::kPacked, 3>(rc, (rc->width >> 3) * 8, KaColor_Yuv420ToRgb24Row);

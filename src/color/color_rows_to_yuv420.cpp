@@ -4,6 +4,8 @@
 // Each group holds the same kernel in eight shapes (which luma lines, with or
 // without chroma), so the converters can honour field masks without a
 // per-pixel test.
+#include <string.h>
+
 #include "color/color_kernels.h"
 #include "color/color_pixels.h"
 #include "color/color_row_shapes.h"
@@ -70,25 +72,39 @@ void PaletteRows(const KaColorRowContext* rc) {
   }
 }
 
-// Packed 4:2:2: byte offsets of Y0, Cb, Y1, Cr inside each 4-byte pair.
+// Packed 4:2:2 pairs read as little-endian 32-bit words: where the two luma
+// and the two chroma bytes sit, as two 16-bit lanes each.
 struct Yuy2Order {
-  static constexpr int y0 = 0, cb = 1, y1 = 2, cr = 3;
+  static uint32_t Luma(uint32_t w) { return w & 0x00FF00FFu; }           // Y0, Y1
+  static uint32_t Chroma(uint32_t w) { return (w >> 8) & 0x00FF00FFu; }  // Cb, Cr
 };
 struct UyvyOrder {
-  static constexpr int cb = 0, y0 = 1, cr = 2, y1 = 3;
+  static uint32_t Luma(uint32_t w) { return (w >> 8) & 0x00FF00FFu; }
+  static uint32_t Chroma(uint32_t w) { return w & 0x00FF00FFu; }
 };
 
+inline uint32_t LoadPair(const uint8_t* p) {
+  uint32_t w;
+  memcpy(&w, p, 4);
+  return w;
+}
+inline void StoreLuma(uint8_t* d, uint32_t lanes) {
+  d[0] = static_cast<uint8_t>(lanes);
+  d[1] = static_cast<uint8_t>(lanes >> 16);
+}
+
+// Both chroma samples of a pair are averaged at once, one per 16-bit lane.
 template <class O, class S>
 void PackedYuvRows(const KaColorRowContext* rc) {
   Lines ln(rc);
   for (int i = 0; i < ln.pairs; ++i) {
-    const uint8_t* p = ln.l0 + 4 * i;
-    const uint8_t* q = ln.l1 + 4 * i;
-    if (S::luma0) ln.d0[2 * i] = p[O::y0], ln.d0[2 * i + 1] = p[O::y1];
-    if (S::luma1) ln.d1[2 * i] = q[O::y0], ln.d1[2 * i + 1] = q[O::y1];
+    const uint32_t p = LoadPair(ln.l0 + 4 * i), q = LoadPair(ln.l1 + 4 * i);
+    if (S::luma0) StoreLuma(ln.d0 + 2 * i, O::Luma(p));
+    if (S::luma1) StoreLuma(ln.d1 + 2 * i, O::Luma(q));
     if (S::chroma) {
-      ln.cb[i] = static_cast<uint8_t>((p[O::cb] + q[O::cb] + 1) >> 1);
-      ln.cr[i] = static_cast<uint8_t>((p[O::cr] + q[O::cr] + 1) >> 1);
+      const uint32_t avg = (O::Chroma(p) + O::Chroma(q) + 0x00010001u) >> 1;
+      ln.cb[i] = static_cast<uint8_t>(avg);
+      ln.cr[i] = static_cast<uint8_t>(avg >> 16);
     }
   }
 }

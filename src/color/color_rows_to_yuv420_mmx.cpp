@@ -26,11 +26,15 @@ struct Rgb32Loader {
 // (low bits zero for 16-bit pixels) is the same by construction.
 template <class Px>
 struct ExpandingLoader {
-  static __m64 One(const uint8_t* line, int x) {
+  static int32_t Packed(const uint8_t* line, int x) {
     const Bgr p = Px::Read(line, x);
-    return _mm_set_pi16(0, static_cast<short>(p.r), static_cast<short>(p.g), static_cast<short>(p.b));
+    return p.b | (p.g << 8) | (p.r << 16);
   }
-  static PixelPair Load(const uint8_t* line, int pair) { return {One(line, 2 * pair), One(line, 2 * pair + 1)}; }
+  static PixelPair Load(const uint8_t* line, int pair) {
+    const __m64 v = _mm_unpacklo_pi32(_mm_cvtsi32_si64(Packed(line, 2 * pair)), _mm_cvtsi32_si64(Packed(line, 2 * pair + 1)));
+    const __m64 zero = _mm_setzero_si64();
+    return {_mm_unpacklo_pi8(v, zero), _mm_unpackhi_pi8(v, zero)};
+  }
 };
 
 // Sum of the three weighted components of each of two pixels, as two 32-bit lanes.

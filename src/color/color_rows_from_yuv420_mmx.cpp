@@ -38,6 +38,20 @@ void FinishWithPortable(const KaColorRowContext* rc, int done, KaColorRowKernel 
   portable(&tail);
 }
 
+// The tails: the last width mod 8 pixels of each slot, by its portable kernel.
+#define KACOLOR_TAIL(name, lines, bytes, portable) \
+  void name(const KaColorRowContext* rc, int done) { FinishWithPortable<lines, bytes>(rc, done, portable); }
+KACOLOR_TAIL(KaColor_Yuv420ToYuy2Tail, Lines::kPacked, 2, KaColor_Yuv420ToYuy2Row)
+KACOLOR_TAIL(KaColor_Yuv420ToUyvyTail, Lines::kPacked, 2, KaColor_Yuv420ToUyvyRow)
+KACOLOR_TAIL(KaColor_InterleaveChromaTail, Lines::kInterleave, 1, KaColor_InterleaveChromaRow)
+KACOLOR_TAIL(KaColor_DeinterleaveChromaTail, Lines::kDeinterleave, 1, KaColor_DeinterleaveChromaRow)
+KACOLOR_TAIL(KaColor_Yuv420ToRgb32Tail, Lines::kPacked, 4, KaColor_Yuv420ToRgb32Row)
+KACOLOR_TAIL(KaColor_Yuv420ToArgb32Tail, Lines::kPacked, 4, KaColor_Yuv420ToArgb32Row)
+KACOLOR_TAIL(KaColor_Yuv420ToRgb24Tail, Lines::kPacked, 3, KaColor_Yuv420ToRgb24Row)
+KACOLOR_TAIL(KaColor_Yuv420ToRgb555Tail, Lines::kPacked, 2, KaColor_Yuv420ToRgb555Row)
+KACOLOR_TAIL(KaColor_Yuv420ToRgb565Tail, Lines::kPacked, 2, KaColor_Yuv420ToRgb565Row)
+#undef KACOLOR_TAIL
+
 struct Rgb8 {
   __m64 b, g, r;  // eight clamped components each
 };
@@ -116,7 +130,7 @@ void KaColor_Yuv420ToYuy2Row_MMX(const KaColorRowContext* rc) {
     Store64(rc->dst[0] + 16 * i, _mm_unpacklo_pi8(y, c));
     Store64(rc->dst[0] + 16 * i + 8, _mm_unpackhi_pi8(y, c));
   }
-  FinishWithPortable<Lines::kPacked, 2>(rc, groups * 8, KaColor_Yuv420ToYuy2Row);
+  KaColor_Yuv420ToYuy2Tail(rc, groups * 8);
 }
 
 void KaColor_Yuv420ToUyvyRow_MMX(const KaColorRowContext* rc) {
@@ -127,7 +141,7 @@ void KaColor_Yuv420ToUyvyRow_MMX(const KaColorRowContext* rc) {
     Store64(rc->dst[0] + 16 * i, _mm_unpacklo_pi8(c, y));
     Store64(rc->dst[0] + 16 * i + 8, _mm_unpackhi_pi8(c, y));
   }
-  FinishWithPortable<Lines::kPacked, 2>(rc, groups * 8, KaColor_Yuv420ToUyvyRow);
+  KaColor_Yuv420ToUyvyTail(rc, groups * 8);
 }
 
 void KaColor_InterleaveChromaRow_MMX(const KaColorRowContext* rc) {
@@ -141,7 +155,7 @@ void KaColor_InterleaveChromaRow_MMX(const KaColorRowContext* rc) {
     Store64(d + 8 * i + 8, _mm_unpackhi_pi8(u, v));
   }
   if (i < groups) Store64(d + 8 * i, _mm_unpacklo_pi8(Load32(cb + 4 * i), Load32(cr + 4 * i)));
-  FinishWithPortable<Lines::kInterleave, 1>(rc, groups * 8, KaColor_InterleaveChromaRow);
+  KaColor_InterleaveChromaTail(rc, groups * 8);
 }
 
 void KaColor_DeinterleaveChromaRow_MMX(const KaColorRowContext* rc) {
@@ -160,18 +174,18 @@ void KaColor_DeinterleaveChromaRow_MMX(const KaColorRowContext* rc) {
     Store32(cb + 4 * i, _mm_packs_pu16(_mm_and_si64(p, low), zero));
     Store32(cr + 4 * i, _mm_packs_pu16(_mm_srli_pi16(p, 8), zero));
   }
-  FinishWithPortable<Lines::kDeinterleave, 1>(rc, groups * 8, KaColor_DeinterleaveChromaRow);
+  KaColor_DeinterleaveChromaTail(rc, groups * 8);
 }
 
 void KaColor_Yuv420ToRgb32Row_MMX(const KaColorRowContext* rc) {
   YuvToRgbGroups(rc, 4, [](uint8_t* d, const Rgb8& c) { StoreBgra(d, c, _mm_setzero_si64()); });
-  FinishWithPortable<Lines::kPacked, 4>(rc, (rc->width >> 3) * 8, KaColor_Yuv420ToRgb32Row);
+  KaColor_Yuv420ToRgb32Tail(rc, (rc->width >> 3) * 8);
 }
 
 void KaColor_Yuv420ToArgb32Row_MMX(const KaColorRowContext* rc) {
   const __m64 alpha = _mm_set1_pi32(static_cast<int>(rc->alpha));
   YuvToRgbGroups(rc, 4, [alpha](uint8_t* d, const Rgb8& c) { StoreBgra(d, c, alpha); });
-  FinishWithPortable<Lines::kPacked, 4>(rc, (rc->width >> 3) * 8, KaColor_Yuv420ToArgb32Row);
+  KaColor_Yuv420ToArgb32Tail(rc, (rc->width >> 3) * 8);
 }
 
 void KaColor_Yuv420ToRgb24Row_MMX(const KaColorRowContext* rc) {
@@ -181,15 +195,15 @@ void KaColor_Yuv420ToRgb24Row_MMX(const KaColorRowContext* rc) {
     StoreBgra(bgra, c, _mm_setzero_si64());
     for (int px = 0; px < 8; ++px) memcpy(d + 3 * px, bgra + 4 * px, 3);
   });
-  FinishWithPortable<Lines::kPacked, 3>(rc, (rc->width >> 3) * 8, KaColor_Yuv420ToRgb24Row);
+  KaColor_Yuv420ToRgb24Tail(rc, (rc->width >> 3) * 8);
 }
 
 void KaColor_Yuv420ToRgb555Row_MMX(const KaColorRowContext* rc) {
   YuvToRgbGroups(rc, 2, [](uint8_t* d, const Rgb8& c) { Store16BitPixels(d, c, 5); });
-  FinishWithPortable<Lines::kPacked, 2>(rc, (rc->width >> 3) * 8, KaColor_Yuv420ToRgb555Row);
+  KaColor_Yuv420ToRgb555Tail(rc, (rc->width >> 3) * 8);
 }
 
 void KaColor_Yuv420ToRgb565Row_MMX(const KaColorRowContext* rc) {
   YuvToRgbGroups(rc, 2, [](uint8_t* d, const Rgb8& c) { Store16BitPixels(d, c, 6); });
-  FinishWithPortable<Lines::kPacked, 2>(rc, (rc->width >> 3) * 8, KaColor_Yuv420ToRgb565Row);
+  KaColor_Yuv420ToRgb565Tail(rc, (rc->width >> 3) * 8);
 }

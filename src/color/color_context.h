@@ -5,6 +5,7 @@
 #include "color/color_kernels.h"
 #include "color/color_matrix.h"
 #include "color/kacolor.h"
+#include "engine/kvproc_records.h"
 
 struct KaColorContext {
   KaColorDspTable dsp;        // chosen once at creation
@@ -24,26 +25,8 @@ struct KaColorContext {
 
 namespace kacolor {
 
-// PixelCode numbers as the library uses them.
-enum Code : int32_t {
-  kYuy2 = 1,
-  kUyvy = 2,
-  kYv12 = 3,
-  kNv12 = 4,
-  kIyuv = 5,
-  kI420 = 6,
-  kRgb32 = 7,
-  kArgb32 = 8,
-  kRgb24 = 9,
-  kRgb565 = 10,
-  kRgb1 = 11,
-  kRgb4 = 12,
-  kRgb8 = 13,
-  kHdyc = 14,
-  kGrey8 = 15,
-  kRgb555 = 16,
-};
-constexpr int32_t kMaxCode = 16;
+// The PixelCode numbers are shared with the engine and the filter.
+constexpr int32_t kMaxCode = PIXEL_RGB555;
 
 // A row context zeroed, with the context's coefficients and palette table.
 inline KaColorRowContext RowContextFor(KaColorContext* ctx) {

@@ -25,15 +25,15 @@ struct PlaneRows {
 
 bool RowsOf(int32_t code, int64_t w, PlaneRows* rows) {
   switch (code) {
-    case kYuy2: case kUyvy: case kHdyc: *rows = {1, {2 * w}}; return true;
-    case kYv12: case kIyuv: case kI420: *rows = {3, {w, w / 2, w / 2}}; return true;
-    case kNv12: *rows = {2, {w, w & ~int64_t(1)}}; return true;
-    case kRgb32: case kArgb32: *rows = {1, {4 * w}}; return true;
-    case kRgb24: *rows = {1, {3 * w}}; return true;
-    case kRgb565: case kRgb555: *rows = {1, {2 * w}}; return true;
-    case kRgb1: *rows = {1, {(w + 7) / 8}}; return true;
-    case kRgb4: *rows = {1, {(w + 1) / 2}}; return true;
-    case kRgb8: case kGrey8: *rows = {1, {w}}; return true;
+    case PIXEL_YUY2: case PIXEL_UYVY: case PIXEL_HDYC: *rows = {1, {2 * w}}; return true;
+    case PIXEL_YV12: case PIXEL_IYUV: case PIXEL_I420: *rows = {3, {w, w / 2, w / 2}}; return true;
+    case PIXEL_NV12: *rows = {2, {w, w & ~int64_t(1)}}; return true;
+    case PIXEL_RGB32: case PIXEL_ARGB32: *rows = {1, {4 * w}}; return true;
+    case PIXEL_RGB24: *rows = {1, {3 * w}}; return true;
+    case PIXEL_RGB565: case PIXEL_RGB555: *rows = {1, {2 * w}}; return true;
+    case PIXEL_RGB1: *rows = {1, {(w + 7) / 8}}; return true;
+    case PIXEL_RGB4: *rows = {1, {(w + 1) / 2}}; return true;
+    case PIXEL_RGB8: case PIXEL_GREY8: *rows = {1, {w}}; return true;
     default: return false;
   }
 }
@@ -100,7 +100,7 @@ void RunTwoSteps(KaColorContext* ctx, const ColorConvertRecord* rec) {
   const int32_t pitch = static_cast<int32_t>(Align32(rec->width));  // fits: the picture was reserved
   const intptr_t lumaBytes = static_cast<intptr_t>(pitch) * rec->height;
   ColorConvertRecord first = *rec;
-  first.dstCode = kYv12;
+  first.dstCode = PIXEL_YV12;
   first.dstPlane[0] = ctx->temp;
   first.dstPlane[2] = ctx->temp + lumaBytes;  // Cr behind the luma, as YV12 lays it out
   first.dstPlane[1] = ctx->temp + lumaBytes + static_cast<intptr_t>(rec->height / 2) * (pitch / 2);
@@ -162,8 +162,8 @@ int32_t KaColor_Convert(KaColorContext* ctx, const ColorConvertRecord* rec) {
     ctx->lastSrcCode = rec->srcCode;
   }
   if (!ctx->converter) {
-    KaColorConverter first = KaColor_SelectConverter(kYv12, rec->srcCode);
-    KaColorConverter second = KaColor_SelectConverter(rec->dstCode, kYv12);
+    KaColorConverter first = KaColor_SelectConverter(PIXEL_YV12, rec->srcCode);
+    KaColorConverter second = KaColor_SelectConverter(rec->dstCode, PIXEL_YV12);
     if (!first || !second) return KACOLOR_ERR_NO_CONVERTER;
     if (!RecordIsUsable(rec)) return KACOLOR_ERR_BAD_PICTURE;
     if (!ReserveTemp(ctx, rec->width, rec->height)) {

@@ -5,20 +5,14 @@
 
 namespace {
 
-inline void Copy32WithFourthByte(const KaColorRowContext* rc, uint8_t fourth) {
+// B, G, R of each source pixel (kSrcBytes apart), then `fourth`.
+template <int kSrcBytes>
+inline void ToFourBytes(const KaColorRowContext* rc, uint8_t fourth) {
   const uint8_t* s = rc->src[0];
   uint8_t* d = rc->dst[0];
   for (int i = 0; i < rc->width; ++i) {
-    d[4 * i] = s[4 * i], d[4 * i + 1] = s[4 * i + 1], d[4 * i + 2] = s[4 * i + 2];
-    d[4 * i + 3] = fourth;
-  }
-}
-
-inline void Rgb24To32(const KaColorRowContext* rc, uint8_t fourth) {
-  const uint8_t* s = rc->src[0];
-  uint8_t* d = rc->dst[0];
-  for (int i = 0; i < rc->width; ++i) {
-    d[4 * i] = s[3 * i], d[4 * i + 1] = s[3 * i + 1], d[4 * i + 2] = s[3 * i + 2];
+    const uint8_t* p = s + kSrcBytes * i;
+    d[4 * i] = p[0], d[4 * i + 1] = p[1], d[4 * i + 2] = p[2];
     d[4 * i + 3] = fourth;
   }
 }
@@ -38,10 +32,10 @@ void PaletteExpand(const KaColorRowContext* rc) {
 }  // namespace
 
 void KaColor_Copy32SetAlphaRow(const KaColorRowContext* rc) {
-  Copy32WithFourthByte(rc, static_cast<uint8_t>(rc->alpha));
+  ToFourBytes<4>(rc, static_cast<uint8_t>(rc->alpha));
 }
 
-void KaColor_Copy32ClearAlphaRow(const KaColorRowContext* rc) { Copy32WithFourthByte(rc, 0); }
+void KaColor_Copy32ClearAlphaRow(const KaColorRowContext* rc) { ToFourBytes<4>(rc, 0); }
 
 void KaColor_Rgb32To24Row(const KaColorRowContext* rc) {
   const uint8_t* s = rc->src[0];
@@ -50,10 +44,10 @@ void KaColor_Rgb32To24Row(const KaColorRowContext* rc) {
     d[3 * i] = s[4 * i], d[3 * i + 1] = s[4 * i + 1], d[3 * i + 2] = s[4 * i + 2];
 }
 
-void KaColor_Rgb24To32Row(const KaColorRowContext* rc) { Rgb24To32(rc, 0); }
+void KaColor_Rgb24To32Row(const KaColorRowContext* rc) { ToFourBytes<3>(rc, 0); }
 
 void KaColor_Rgb24To32AlphaRow(const KaColorRowContext* rc) {
-  Rgb24To32(rc, static_cast<uint8_t>(rc->alpha));
+  ToFourBytes<3>(rc, static_cast<uint8_t>(rc->alpha));
 }
 
 void KaColor_Pal1To32Row(const KaColorRowContext* rc) { PaletteExpand<kacolor::Pal1Indices, 4>(rc); }

@@ -1,0 +1,86 @@
+// The bars around an output sample's picture rectangle.
+#include <cstddef>
+#include <cstring>
+
+#include "engine/output_stage.h"
+#include "engine/scale/border_fill.h"
+
+namespace {
+
+// The descriptor's rectangle, kept inside the W x H sample whatever it says.
+bool RectInside(const BufferDescriptor& desc, const VideoFormat& format, BorderRect* r) {
+  if (!(desc.flags & BUFFER_RECT_VALID) || !desc.plane0) return false;
+  const uint32_t W = uint32_t(format.width), H = uint32_t(format.height);
+  auto clamp = [](int32_t v, uint32_t hi) { return v < 0 ? 0u : (uint32_t(v) > hi ? hi : uint32_t(v)); };
+  r->x = clamp(desc.rectX, W);
+  r->y = clamp(desc.rectY, H);
+  r->width = clamp(desc.rectWidth, W - r->x);
+  r->height = clamp(desc.rectHeight, H - r->y);
+  return true;
+}
+
+void Fill32(uint8_t* row, uint32_t count, uint32_t colour) {
+  for (uint32_t i = 0; i < count; ++i) std::memcpy(row + 4 * i, &colour, 4);
+}
+
+void FillPairs(uint8_t* row, uint32_t count, uint8_t u, uint8_t v) {
+  for (uint32_t i = 0; i < count; ++i) {
+    row[2 * i] = u;
+    row[2 * i + 1] = v;
+  }
+}
+
+}  // namespace
+
+void OutStage_FillBorder32(const BufferDescriptor& desc, const VideoFormat& format, uint32_t colour) {
+  BorderRect r;
+  if (!RectInside(desc, format, &r)) return;
+  const uint32_t W = uint32_t(format.width), H = uint32_t(format.height);
+  const uint32_t right = r.x + r.width;
+  for (uint32_t row = 0; row < H; ++row) {
+    uint8_t* line = desc.plane0 + ptrdiff_t(desc.lumaPitch) * row;
+    if (row < r.y || row >= r.y + r.height) {
+      Fill32(line, W, colour);
+    } else {
+      Fill32(line, r.x, colour);
+      Fill32(line + 4 * right, W - right, colour);
+    }
+  }
+}
+
+void OutStage_FillBorderYV12(const BufferDescriptor& desc, const VideoFormat& format, uint8_t y,
+                             uint8_t u, uint8_t v) {
+  BorderRect r;
+  if (!RectInside(desc, format, &r)) return;
+  const Yv12Planes planes = {desc.plane0, desc.plane1, desc.plane2, desc.lumaPitch,
+                             desc.chromaPitch};
+  const BorderColour c = {y, u, v};
+  BorderFill_Top(planes, uint32_t(format.width), r, c);
+  BorderFill_SidesAndBottom(planes, uint32_t(format.width), uint32_t(format.height), r, c);
+}
+
+void OutStage_FillBorderNV12(const BufferDescriptor& desc, const VideoFormat& format, uint8_t y,
+                             uint8_t u, uint8_t v) {
+  BorderRect r;
+  if (!RectInside(desc, format, &r)) return;
+  const uint32_t W = uint32_t(format.width), H = uint32_t(format.height);
+  const uint32_t right = r.x + r.width;
+  // Chroma row i serves luma rows 2i and 2i + 1.
+  for (uint32_t i = 0; i < H / 2; ++i) {
+    uint8_t* luma0 = desc.plane0 + ptrdiff_t(desc.lumaPitch) * (2 * i);
+    uint8_t* luma1 = luma0 + desc.lumaPitch;
+    uint8_t* chroma = desc.plane1 + ptrdiff_t(desc.chromaPitch) * i;
+    if (i < r.y / 2 || i >= (r.y + r.height) / 2) {
+      std::memset(luma0, y, W);
+      std::memset(luma1, y, W);
+      FillPairs(chroma, W / 2, u, v);
+    } else {
+      std::memset(luma0, y, r.x);
+      std::memset(luma1, y, r.x);
+      std::memset(luma0 + right, y, W - right);
+      std::memset(luma1 + right, y, W - right);
+      FillPairs(chroma, r.x / 2, u, v);
+      FillPairs(chroma + 2 * (right / 2), (W - right) / 2, u, v);
+    }
+  }
+}

@@ -1,0 +1,36 @@
+// Output stage, the tail of the chain: asks the filter for an output sample,
+// converts the working frame into it centred (and cropped) at the output
+// size, weaves two frames into one sample for interlaced output, paints the
+// bars, and hands the sample back. Markers pass through.
+#pragma once
+
+#include <cstdint>
+
+#include "color/kacolor.h"
+#include "engine/stage_object.h"
+
+struct OutStage {
+  KvprocEngine* engine;
+  StageDeliverFn deliver;
+  void* deliverContext;
+  FrameRecord* pending;   // interlaced output: the sample waiting for its second field
+  KaColorContext* color;
+  int32_t counter;        // +1 per frame interlaced, +2 progressive; its parity pairs frames
+};
+
+void* OutStage_Create(KvprocEngine* engine, StageDeliverFn deliver, void* deliverContext,
+                      int32_t always);
+void OutStage_Destroy(void* stage);
+int32_t OutStage_Process(void* stage, FrameRecord* frame);
+// Converts src into out at min(src, output) size, cropping a larger source
+// around its centre and centring a smaller picture (which then gets out's
+// rectangle). 0, -5 (no colour context) or -3.
+int32_t OutStage_Convert(OutStage* stage, const BufferDescriptor& src, const VideoFormat& srcFormat,
+                         BufferDescriptor* out, const VideoFormat& outFormat, int32_t fieldMask);
+
+// Paint everything outside desc's picture rectangle; nothing without one.
+void OutStage_FillBorder32(const BufferDescriptor& desc, const VideoFormat& format, uint32_t colour);
+void OutStage_FillBorderNV12(const BufferDescriptor& desc, const VideoFormat& format, uint8_t y,
+                             uint8_t u, uint8_t v);
+void OutStage_FillBorderYV12(const BufferDescriptor& desc, const VideoFormat& format, uint8_t y,
+                             uint8_t u, uint8_t v);

@@ -1,0 +1,30 @@
+// The engine's one road into the colour library: a picture described by its
+// planes and pitches, converted at a given size with the library's default
+// coefficients.
+#pragma once
+
+#include <cstdint>
+
+#include "color/kacolor.h"
+#include "engine/kvproc_records.h"
+
+struct PictureRef {
+  int32_t pixelCode;        // any code; outside 1..16 the library converts nothing
+  uint8_t* planes[3];       // luma (or the only plane), Cb (NV12: CbCr), Cr
+  int32_t lumaPitch;
+  int32_t chromaPitch;      // both chroma planes
+  const uint8_t* palette;
+  int32_t paletteCount;
+  int32_t interlaced;       // source only: two interleaved fields
+};
+
+// The picture of a descriptor in a format.
+PictureRef Picture_FromDesc(const BufferDescriptor& desc, const VideoFormat& format);
+
+// Creates *context on first use with every processor feature allowed: 0 or -5.
+int32_t Picture_EnsureColor(KaColorContext** context);
+
+// Converts width x height of src into dst; fieldMask leaves lines of dst
+// untouched (KACOLOR_KEEP_*). 0, or -3 when the library refuses.
+int32_t Picture_Convert(KaColorContext* context, const PictureRef& dst, const PictureRef& src,
+                        int32_t width, int32_t height, int32_t fieldMask);

@@ -1,0 +1,205 @@
+// Output stage: placement on the border colour, cropping, interlaced weaving
+// and what happens to half-made samples.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "engine/border_colour.h"
+#include "engine/frame_record.h"
+#include "engine/output_stage.h"
+#include "engine_harness.h"
+
+namespace {
+
+using namespace enginetest;
+
+constexpr int64_t kDur = 1000;
+
+struct Stream {
+  FakeFilter filter;
+  EngineHandle engine;
+  Stream(const VideoFormat& out, Mode mode, const ProcessingConfig* config = nullptr)
+      : filter(out), engine(filter, mode) {
+    EXPECT_EQ(0, Kvproc_SetOutput(engine, &out, config));
+  }
+  void Feed(const VideoFormat& in, int frames, uint8_t seedStep = 1) {
+    EXPECT_EQ(0, Kvproc_SetInputFormat(engine, &in));
+    for (int i = 0; i < frames; ++i)
+      EXPECT_EQ(0, Kvproc_Receive(engine, filter.NewInput(in, i * kDur, kDur, uint8_t(i * seedStep))));
+    EXPECT_EQ(0, Kvproc_PushMarker(engine, nullptr, nullptr));
+    Kvproc_EndFlush(engine);
+  }
+};
+
+uint32_t Pixel32(const TestPicture& p, int x, int y) {
+  uint32_t v;
+  std::memcpy(&v, p.Row(0, y) + 4 * x, 4);
+  return v;
+}
+
+ProcessingConfig Border(uint32_t argb) {
+  ProcessingConfig c = {};
+  c.borderOn = 1;
+  c.borderColor = argb;
+  return c;
+}
+
+TEST(OutputStage, SmallerPictureIsCentredOnTheBorderColour) {
+  // 64x48 into 96x64: the picture at (16, 8); bars left [0,16), right [80,96).
+  struct Case {
+    int32_t code;
+    bool borderOn;
+    uint8_t y, u, v;     // YUV outputs
+    uint32_t bar32;      // RGB outputs
+  } cases[] = {
+      {PIXEL_YV12, false, 16, 128, 128, 0},
+      {PIXEL_NV12, false, 16, 128, 128, 0},
+      {PIXEL_YV12, true, 235, 128, 128, 0},  // white
+      {PIXEL_NV12, true, 235, 128, 128, 0},
+      {PIXEL_RGB32, false, 0, 0, 0, 0x00000000u},
+      {PIXEL_ARGB32, false, 0, 0, 0, 0x00000000u},
+      {PIXEL_RGB32, true, 0, 0, 0, 0xFFFFFFFFu},
+      {PIXEL_ARGB32, true, 0, 0, 0, 0x80102030u},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "code " << c.code << " border " << c.borderOn);
+    const VideoFormat out = Format(c.code, 96, 64);
+    const uint32_t colour = c.code >= PIXEL_RGB32 ? c.bar32 : 0xFFFFFFFFu;
+    const ProcessingConfig config = Border(colour);
+    Stream run(out, Mode::kUnthreaded, c.borderOn ? &config : nullptr);
+    run.Feed(Format(PIXEL_YV12, 64, 48), 1);
+    ASSERT_EQ(1u, run.filter.Delivered().size());
+    const Output& o = *run.filter.Delivered()[0];
+    EXPECT_TRUE(o.stamped.flags & BUFFER_RECT_VALID);
+    EXPECT_EQ(16, o.stamped.rectX);
+    EXPECT_EQ(8, o.stamped.rectY);
+    EXPECT_EQ(64, o.stamped.rectWidth);
+    EXPECT_EQ(48, o.stamped.rectHeight);
+    const int bars[][2] = {{0, 0}, {95, 63}, {15, 30}, {80, 30}, {40, 7}, {40, 56}};
+    if (c.code >= PIXEL_RGB32) {
+      for (auto& b : bars) EXPECT_EQ(c.bar32, Pixel32(o.picture, b[0], b[1])) << b[0] << "," << b[1];
+      EXPECT_NE(0xEEEEEEEEu, Pixel32(o.picture, 16, 8));
+      continue;
+    }
+    for (auto& b : bars) EXPECT_EQ(c.y, o.picture.Luma(b[0], b[1])) << b[0] << "," << b[1];
+    EXPECT_EQ(0, o.picture.Luma(16, 8));  // the picture's first pixel (seed 0)
+    EXPECT_EQ(uint8_t(63 + 3 * 47), o.picture.Luma(79, 55));
+    const uint8_t* chromaRow = o.picture.Row(1, 15);
+    if (c.code == PIXEL_NV12) {
+      EXPECT_EQ(c.u, chromaRow[0]);
+      EXPECT_EQ(c.v, chromaRow[1]);
+      EXPECT_EQ(c.u, chromaRow[2 * 40]);
+      EXPECT_EQ(64, chromaRow[2 * 8]);  // inside the picture
+    } else {
+      EXPECT_EQ(c.u, chromaRow[0]);
+      EXPECT_EQ(c.v, o.picture.Row(2, 15)[47]);
+      EXPECT_EQ(64, chromaRow[8]);
+    }
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 96; ++x) ASSERT_NE(0xEE, o.picture.Luma(x, y)) << x << "," << y;
+  }
+}
+
+TEST(OutputStage, BorderColourInWorkingFormat) {
+  uint8_t yuv[3];
+  ASSERT_EQ(0, BorderColour_ToYuv(0xFF000000u, yuv));
+  EXPECT_EQ(16, yuv[0]);
+  EXPECT_EQ(128, yuv[1]);
+  EXPECT_EQ(128, yuv[2]);
+  ASSERT_EQ(0, BorderColour_ToYuv(0xFFFFFFFFu, yuv));
+  EXPECT_EQ(235, yuv[0]);
+}
+
+TEST(OutputStage, LargerPictureIsCroppedAroundItsCentre) {
+  // 128 wide into 64: cropped by 32 either side; 32 high into 48: centred at 8.
+  Stream run(Format(PIXEL_YV12, 64, 48), Mode::kUnthreaded);
+  run.Feed(Format(PIXEL_YV12, 128, 32), 1);
+  ASSERT_EQ(1u, run.filter.Delivered().size());
+  const Output& o = *run.filter.Delivered()[0];
+  EXPECT_EQ(0, o.stamped.rectX);
+  EXPECT_EQ(8, o.stamped.rectY);
+  EXPECT_EQ(64, o.stamped.rectWidth);
+  EXPECT_EQ(32, o.stamped.rectHeight);
+  EXPECT_EQ(32, o.picture.Luma(0, 8));
+  EXPECT_EQ(uint8_t(95 + 3 * 31), o.picture.Luma(63, 39));
+  EXPECT_EQ(16, o.picture.Luma(10, 7));
+}
+
+TEST(OutputStage, SameSizeIsConvertedWholeWithoutRectangle) {
+  Stream run(Format(PIXEL_NV12, 64, 48), Mode::kThreaded);
+  run.Feed(Format(PIXEL_YV12, 64, 48), 2);
+  ASSERT_EQ(2u, run.filter.Delivered().size());
+  const Output& o = *run.filter.Delivered()[1];
+  EXPECT_FALSE(o.stamped.flags & BUFFER_RECT_VALID);
+  EXPECT_EQ(uint8_t(1 + 63 + 3 * 47), o.picture.Luma(63, 47));
+}
+
+TEST(OutputStage, InterlacedOutputWeavesTwoFramesIntoOneSample) {
+  for (int32_t order : {FIELD_TOP_FIRST, FIELD_BOTTOM_FIRST}) {
+    SCOPED_TRACE(order);
+    Stream run(Format(PIXEL_YV12, 64, 48, order), Mode::kThreaded);
+    run.Feed(Format(PIXEL_YV12, 64, 48), 4, 100);
+    const std::vector<Output*> shown = run.filter.Delivered();
+    ASSERT_EQ(2u, shown.size());
+    const Output& o = *shown[0];
+    EXPECT_EQ(0, o.stamped.startTime);
+    EXPECT_EQ(2 * kDur, o.stamped.duration);
+    EXPECT_EQ(order, o.stamped.fieldMode);
+    EXPECT_TRUE(o.stamped.flags & BUFFER_FIELD_MODE_VALID);
+    EXPECT_EQ(2 * kDur, shown[1]->stamped.startTime);
+    // Frame 0 (seed 0) gives the first field in time, frame 1 (seed 100) the other.
+    const uint8_t first = 0, second = 100;
+    const uint8_t evenSeed = order == FIELD_TOP_FIRST ? first : second;
+    const uint8_t oddSeed = order == FIELD_TOP_FIRST ? second : first;
+    EXPECT_EQ(uint8_t(5 + 3 * 10 + evenSeed), o.picture.Luma(5, 10));
+    EXPECT_EQ(uint8_t(5 + 3 * 11 + oddSeed), o.picture.Luma(5, 11));
+    EXPECT_EQ(uint8_t(64 + evenSeed), o.picture.Row(1, 4)[3]);  // chroma rows follow their field
+    EXPECT_EQ(uint8_t(64 + oddSeed), o.picture.Row(1, 5)[3]);
+    run.filter.ExpectEveryOutputReturnedOnce();
+  }
+}
+
+TEST(OutputStage, OddEndOfStreamDropsTheHalfMadeSample) {
+  Stream run(Format(PIXEL_YV12, 64, 48, FIELD_TOP_FIRST), Mode::kUnthreaded);
+  run.Feed(Format(PIXEL_YV12, 64, 48), 3);
+  auto& outputs = run.filter.outputs();
+  ASSERT_EQ(2u, outputs.size());
+  EXPECT_EQ(0, outputs[0]->dropped);
+  EXPECT_EQ(1, outputs[1]->dropped);
+  ASSERT_EQ(1u, run.filter.markers().size());
+  EXPECT_EQ(2, run.filter.markers()[0].deliveredBefore);
+  run.filter.ExpectEveryOutputReturnedOnce();
+  run.filter.ExpectEveryInputReleasedOnce();
+}
+
+int32_t ReleaseAtTail(void*, FrameRecord* frame) { return Frame_Release(frame); }
+
+TEST(OutputStage, DroppedFrameMakesItsPairDropped) {
+  // Frames 0/1 and 2/3 make samples; a dropped frame spoils its own pair only.
+  struct Case {
+    int droppedFrame;
+    std::vector<int> droppedSamples;
+  } cases[] = {{0, {1, 0}}, {1, {1, 0}}, {2, {0, 1}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.droppedFrame);
+    const VideoFormat out = Format(PIXEL_YV12, 64, 48, FIELD_TOP_FIRST);
+    Stream run(out, Mode::kUnthreaded);
+    void* stage = OutStage_Create(run.engine, ReleaseAtTail, nullptr, 0);
+    GenerationFormat gf = {Format(PIXEL_YV12, 64, 48), 1};
+    for (int i = 0; i < 4; ++i) {
+      FrameRecord* f = Frame_New(run.engine, FRAME_POOLED, nullptr, &gf.format, nullptr);
+      ASSERT_NE(nullptr, f);
+      std::memset(f->desc.plane0, 0x40, 64 * 48);
+      if (i == c.droppedFrame) Frame_SetDropped(f);
+      OutStage_Process(stage, f);
+    }
+    OutStage_Destroy(stage);
+    auto& outputs = run.filter.outputs();
+    ASSERT_EQ(c.droppedSamples.size(), outputs.size());
+    for (size_t i = 0; i < outputs.size(); ++i) EXPECT_EQ(c.droppedSamples[i], outputs[i]->dropped) << i;
+    run.filter.ExpectEveryOutputReturnedOnce();
+  }
+}
+
+}  // namespace

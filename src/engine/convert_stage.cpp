@@ -17,12 +17,8 @@ const StageDescriptor kToRGB32 = {CvtStage_Create, CvtStage_Destroy, CvtStage_Pr
 
 void* CvtStage_Create(KvprocEngine* engine, StageDeliverFn deliver, void* deliverContext,
                       int32_t always) {
-  if (!deliver) return nullptr;
-  CvtStage* stage = static_cast<CvtStage*>(std::calloc(1, sizeof(CvtStage)));
+  CvtStage* stage = StageState_New<CvtStage>(engine, deliver, deliverContext);
   if (!stage) return nullptr;
-  stage->engine = engine;
-  stage->deliver = deliver;
-  stage->deliverContext = deliverContext;
   stage->always = always == 1 ? 1 : 0;
   return stage;
 }

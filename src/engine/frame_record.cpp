@@ -5,9 +5,17 @@
 
 namespace {
 
-FrameRecord* TakeClearedRecord(KvprocEngine* engine) {
+// Blocks while every record is in use. error (may be null) says why none came.
+FrameRecord* TakeClearedRecord(KvprocEngine* engine, int32_t* error) {
+  if (!engine) {
+    if (error) *error = KVPROC_E_HANDLE;
+    return nullptr;
+  }
   FrameRecord* frame = static_cast<FrameRecord*>(BlockingQueue_Pop(engine->freeQueue));
-  if (!frame) return nullptr;
+  if (!frame) {
+    if (error) *error = KVPROC_E_MEMORY;
+    return nullptr;
+  }
   frame->referenced = nullptr;
   frame->annotations = FrameAnnotations();
   frame->desc = BufferDescriptor();
@@ -70,15 +78,8 @@ void RunReleaseAction(FrameRecord* frame) {
 
 FrameRecord* Frame_New(KvprocEngine* engine, int32_t type, const FrameRecord* source,
                        const VideoFormat* format, int32_t* error) {
-  if (!engine) {
-    if (error) *error = KVPROC_E_HANDLE;
-    return nullptr;
-  }
-  FrameRecord* frame = TakeClearedRecord(engine);
-  if (!frame) {
-    if (error) *error = KVPROC_E_MEMORY;
-    return nullptr;
-  }
+  FrameRecord* frame = TakeClearedRecord(engine, error);
+  if (!frame) return nullptr;
   if (!format) return Finish(engine, frame, type, format, KVPROC_E_INVALID, error);
   int32_t code = KVPROC_E_INVALID;
   switch (type) {
@@ -109,8 +110,8 @@ FrameRecord* Frame_New(KvprocEngine* engine, int32_t type, const FrameRecord* so
 }
 
 FrameRecord* Frame_NewRef(KvprocEngine* engine, FrameRecord* source) {
-  if (!engine || !source) return nullptr;
-  FrameRecord* frame = TakeClearedRecord(engine);
+  if (!source) return nullptr;
+  FrameRecord* frame = TakeClearedRecord(engine, nullptr);
   if (!frame) return nullptr;
   frame->annotations = source->annotations;
   frame->desc = source->desc;
@@ -122,15 +123,8 @@ FrameRecord* Frame_NewRef(KvprocEngine* engine, FrameRecord* source) {
 
 FrameRecord* Frame_NewExternal(KvprocEngine* engine, int32_t type, const BufferDescriptor* desc,
                                const VideoFormat* format, int32_t* error) {
-  if (!engine) {
-    if (error) *error = KVPROC_E_HANDLE;
-    return nullptr;
-  }
-  FrameRecord* frame = TakeClearedRecord(engine);
-  if (!frame) {
-    if (error) *error = KVPROC_E_MEMORY;
-    return nullptr;
-  }
+  FrameRecord* frame = TakeClearedRecord(engine, error);
+  if (!frame) return nullptr;
   int32_t code = KVPROC_E_INVALID;
   if (desc && type == FRAME_INPUT_SAMPLE) {
     frame->desc = *desc;

@@ -110,13 +110,7 @@ FrameRecord* OpenSample(OutStage* stage, const FrameRecord* frame, int32_t count
 }  // namespace
 
 void* OutStage_Create(KvprocEngine* engine, StageDeliverFn deliver, void* deliverContext, int32_t) {
-  if (!deliver) return nullptr;
-  OutStage* stage = static_cast<OutStage*>(std::calloc(1, sizeof(OutStage)));
-  if (!stage) return nullptr;
-  stage->engine = engine;
-  stage->deliver = deliver;
-  stage->deliverContext = deliverContext;
-  return stage;
+  return StageState_New<OutStage>(engine, deliver, deliverContext);
 }
 
 void OutStage_Destroy(void* handle) {

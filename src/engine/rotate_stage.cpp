@@ -107,12 +107,8 @@ RotationTurn Rotation_Turn(int32_t frameCode, int32_t outputCode) {
 
 void* RotStage_Create(KvprocEngine* engine, StageDeliverFn deliver, void* deliverContext,
                       int32_t) {
-  if (!deliver) return nullptr;
-  RotStage* stage = static_cast<RotStage*>(std::calloc(1, sizeof(RotStage)));
+  RotStage* stage = StageState_New<RotStage>(engine, deliver, deliverContext);
   if (!stage) return nullptr;
-  stage->engine = engine;
-  stage->deliver = deliver;
-  stage->deliverContext = deliverContext;
   stage->mirror = 1;
   return stage;
 }

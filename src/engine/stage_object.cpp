@@ -41,6 +41,17 @@ class CKvproc_Filter final : public IKvproc_Filter {
   void Process(FrameRecord* frame) {
     if (handle_) descriptor_.process(handle_, frame);
   }
+  // Threaded, the null waits for the frame in progress; a frame still queued
+  // behind it is released unprocessed, and the null resets the stage on its
+  // worker.
+  void ResetStage() {
+    if (Threaded()) {
+      BlockingQueue_Push(queue_, nullptr);
+      BlockingQueue_WaitEmpty(queue_);
+    } else {
+      Process(nullptr);
+    }
+  }
   void EndFlushHook() {
     if (handle_ && descriptor_.endFlush) descriptor_.endFlush(handle_);
   }
@@ -85,12 +96,7 @@ CKvproc_Filter::CKvproc_Filter(KvprocEngine* engine, const StageDescriptor* desc
 
 CKvproc_Filter::~CKvproc_Filter() {
   // Leave the stage in its starting state, so that it holds no frame.
-  if (Threaded()) {
-    BlockingQueue_Push(queue_, nullptr);
-    BlockingQueue_WaitEmpty(queue_);
-  } else {
-    Process(nullptr);
-  }
+  ResetStage();
   EndFlushHook();
   discarding_.store(0);
   if (Threaded()) BlockingQueue_WaitEmpty(queue_);
@@ -143,14 +149,7 @@ void CKvproc_Filter::EndFlush() {
 
 void CKvproc_Filter::Reset() {
   BeginFlush();
-  if (Threaded()) {
-    // Waits for the frame in progress; a frame still queued is released
-    // unprocessed, and the null resets the stage on its worker.
-    BlockingQueue_Push(queue_, nullptr);
-    BlockingQueue_WaitEmpty(queue_);
-  } else {
-    Process(nullptr);
-  }
+  ResetStage();
   EndFlushHook();
   discarding_.store(0);
   if (next_) next_->Reset();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 
 #include "engine/engine_context.h"
 
@@ -41,3 +42,17 @@ IKvproc_Filter* Kvproc_CreateStage(KvprocEngine* engine, const StageDescriptor* 
 // The deliver function of every stage: next's Receive, or at the tail the
 // frame's release.
 int32_t Kvproc_StageDeliver(void* stageObject, FrameRecord* frame);
+
+// Zeroed state of a stage of type T (with engine, deliver and deliverContext
+// fields) as every create makes it; null without a deliver function. Freed
+// with std::free.
+template <typename T>
+T* StageState_New(KvprocEngine* engine, StageDeliverFn deliver, void* deliverContext) {
+  if (!deliver) return nullptr;
+  T* stage = static_cast<T*>(std::calloc(1, sizeof(T)));
+  if (!stage) return nullptr;
+  stage->engine = engine;
+  stage->deliver = deliver;
+  stage->deliverContext = deliverContext;
+  return stage;
+}

@@ -5,14 +5,12 @@
 
 #include "engine/format_rules.h"
 #include "engine/kvproc.h"
+#include "engine_harness.h"
 
 namespace {
 
 VideoFormat Fmt(int32_t w, int32_t h, int32_t code, int32_t parX, int32_t parY) {
-  VideoFormat f = {};
-  f.width = w;
-  f.height = h;
-  f.pixelCode = code;
+  VideoFormat f = enginetest::Format(code, w, h);
   f.parX = parX;
   f.parY = parY;
   return f;

@@ -71,6 +71,19 @@ TEST_P(EngineFlow, EveryFrameAndMarkerIsAccountedFor) {
   filter.ExpectEveryOutputReturnedOnce();
 }
 
+TEST_P(EngineFlow, OtherInputFormatsAreConvertedAtTheHead) {
+  const VideoFormat nv12 = Format(PIXEL_NV12, kW, kH);
+  Start(nv12);
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(0, Feed(i, nv12));
+  Kvproc_EndFlush(engine);
+  const std::vector<Output*> shown = filter.Delivered();
+  ASSERT_EQ(3u, shown.size());
+  EXPECT_EQ(uint8_t(9 + 3 * 20 + 2), shown[2]->picture.Luma(9, 20));
+  EXPECT_EQ(uint8_t(64 + 2), shown[2]->picture.Row(1, 10)[6]);
+  EXPECT_EQ(uint8_t(192 - 2), shown[2]->picture.Row(1, 10)[7]);
+  filter.ExpectEveryInputReleasedOnce();
+}
+
 TEST_P(EngineFlow, ReceiveWaitsForBothFormats) {
   const BufferDescriptor* d = filter.NewInput(Format(PIXEL_YV12, kW, kH), 0, kFrame, 0);
   EXPECT_EQ(-4, Kvproc_Receive(engine, d));

@@ -56,6 +56,14 @@ TestPicture MakePicture(int32_t code, int32_t width, int32_t height, uint8_t fil
 void PaintYv12(TestPicture* p, uint8_t seed) {
   for (int y = 0; y < p->height; ++y)
     for (int x = 0; x < p->width; ++x) p->Row(0, y)[x] = uint8_t(x + 3 * y + seed);
+  if (p->pixelCode == PIXEL_NV12) {
+    for (int y = 0; y < p->height / 2; ++y)
+      for (int x = 0; x < p->width / 2; ++x) {
+        p->Row(1, y)[2 * x] = uint8_t(64 + seed);
+        p->Row(1, y)[2 * x + 1] = uint8_t(192 - seed);
+      }
+    return;
+  }
   for (int y = 0; y < p->height / 2; ++y) {
     std::memset(p->Row(1, y), 64 + seed, p->width / 2);
     std::memset(p->Row(2, y), 192 - seed, p->width / 2);
@@ -92,7 +100,7 @@ EngineCallbacks FakeFilter::Callbacks() {
 const BufferDescriptor* FakeFilter::NewInput(const VideoFormat& format, int64_t start,
                                              int64_t duration, uint8_t seed, int32_t fieldMode) {
   auto input = std::make_unique<Input>();
-  input->picture = MakePicture(PIXEL_YV12, format.width, format.height);
+  input->picture = MakePicture(format.pixelCode, format.width, format.height);
   PaintYv12(&input->picture, seed);
   BufferDescriptor& d = input->picture.desc;
   d.sample = input.get();

@@ -29,7 +29,7 @@ struct TestPicture {
 // behind the luma plane. Every byte starts as `fill`.
 TestPicture MakePicture(int32_t pixelCode, int32_t width, int32_t height, uint8_t fill = 0,
                         int32_t padding = 0);
-// YV12 with luma (x + 3y + seed) & 0xFF and chroma planes 64 + seed, 192 - seed.
+// YV12 or NV12: luma (x + 3y + seed) & 0xFF, Cb 64 + seed, Cr 192 - seed.
 void PaintYv12(TestPicture* picture, uint8_t seed);
 
 VideoFormat Format(int32_t pixelCode, int32_t width, int32_t height, int32_t fieldOrder = 0,
@@ -58,7 +58,7 @@ class FakeFilter {
 
   EngineCallbacks Callbacks();
 
-  // A YV12 input sample (painted with seed) and its descriptor.
+  // A YV12 or NV12 input sample (painted with seed) and its descriptor.
   const BufferDescriptor* NewInput(const VideoFormat& format, int64_t start, int64_t duration,
                                    uint8_t seed, int32_t fieldMode = 0);
   int InputCount() const { return int(inputs_.size()); }

@@ -68,6 +68,20 @@ TEST(RotatePlanes, EveryTurnOnAFourByTwoFixture) {
   }
 }
 
+TEST(RotatePlanes, EveryCodeAtFullHdTurnsBackToUpright) {
+  TestPicture upright = MakePicture(PIXEL_YV12, 1920, 1080, 0, 32);
+  uint32_t state = 12345;
+  for (uint8_t& b : upright.memory) b = uint8_t((state = state * 1103515245u + 12345u) >> 24);
+  for (int code = 1; code < 8; ++code) {
+    const TestPicture turned = Turn(upright, code & 3, code >= 4 ? -1 : 1);
+    EXPECT_EQ(code & 1 ? 1080 : 1920, turned.width) << code;
+    const RotationTurn back = Rotation_Turn(code, 0);
+    const TestPicture again = Turn(turned, back.steps, back.mirror);
+    for (int plane = 0; plane < 3; ++plane)
+      EXPECT_TRUE(Plane(upright, plane) == Plane(again, plane)) << "code " << code << " plane " << plane;
+  }
+}
+
 TEST(RotationTurn, BringsEveryFrameCodeToEveryOutputCode) {
   // Spot values, mirrored frame codes included (a plain difference of turns
   // gets those wrong).

@@ -1,6 +1,7 @@
 // What the engine costs on top of the colour conversion it drives: 1920x1080
 // YV12 frames to NV12 output through the threaded engine, against the same
-// conversion in a plain loop. Both run eight frames per iteration.
+// conversion in a plain loop, one frame per iteration. Eight input and eight
+// output frames, more than the caches hold, as fresh frames from upstream are.
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -11,7 +12,7 @@
 
 namespace {
 
-constexpr int kW = 1920, kH = 1080, kBatch = 8, kOutputs = 4;
+constexpr int kW = 1920, kH = 1080, kInputs = 8, kOutputs = 8;
 
 struct Yv12Frame {
   std::vector<uint8_t> memory = std::vector<uint8_t>(size_t(kW) * kH * 3 / 2, 0x50);
@@ -49,12 +50,13 @@ struct Sink {
   static void Marker(void*, void*, const int64_t*) {}
 };
 
-double BareSecondsPerBatch(std::vector<Yv12Frame>& frames, Sink& sink) {
+double BareSecondsPerFrame(std::vector<Yv12Frame>& frames, Sink& sink) {
   KaColorContext* context = KaColor_Create(nullptr);
   kabench::Run run;
+  int next = 0;
   run.Measure([&] {
-    for (int i = 0; i < kBatch; ++i) {
-      const BufferDescriptor s = frames[i % frames.size()].Descriptor(0);
+    {
+      const BufferDescriptor s = frames[next++ % frames.size()].Descriptor(0);
       BufferDescriptor d = {};
       Sink::Alloc(&sink, &d);
       ColorConvertRecord rec = {};
@@ -78,11 +80,9 @@ double BareSecondsPerBatch(std::vector<Yv12Frame>& frames, Sink& sink) {
   return run.seconds_per_iteration();
 }
 
-}  // namespace
-
-KA_BENCH("engine/yv12_to_nv12_1080p_threaded_x8", EngineYv12ToNv12) {
-  std::vector<Yv12Frame> frames(3);
-  Sink sink;
+// Frames through a threaded engine.
+double EngineSecondsPerFrame(std::vector<Yv12Frame>& frames, Sink& sink, kabench::Run& run,
+                             int* refused) {
   const EngineCallbacks cb = {Sink::Release, Sink::Deliver, Sink::Alloc, Sink::Marker, &sink};
   const EngineOptions options = {-1, -1, 0, 0};
   KvprocEngine* engine = Kvproc_Create(&cb, &options);
@@ -96,17 +96,38 @@ KA_BENCH("engine/yv12_to_nv12_1080p_threaded_x8", EngineYv12ToNv12) {
   Kvproc_SetOutput(engine, &out, nullptr);
   Kvproc_SetInputFormat(engine, &in);
   int64_t start = 0;
+  int next = 0;
+  // The chain stays full between iterations: each Receive waits only while
+  // the stages still work on earlier frames, so its time is the throughput.
   run.Measure([&] {
-    for (int i = 0; i < kBatch; ++i) {
-      const BufferDescriptor d = frames[i % frames.size()].Descriptor(start += 900900);
-      Kvproc_Receive(engine, &d);
-    }
-    Kvproc_EndFlush(engine);
+    const BufferDescriptor d = frames[next++ % frames.size()].Descriptor(start += 900900);
+    if (Kvproc_Receive(engine, &d) != 0) ++*refused;
   });
+  Kvproc_EndFlush(engine);
   Kvproc_Destroy(engine);
+  return run.seconds_per_iteration();
+}
 
-  const double bare = BareSecondsPerBatch(frames, sink);
-  const double engineSeconds = run.seconds_per_iteration();
+}  // namespace
+
+// Both measured in turns, best of three each, so that load from elsewhere
+// on the machine spoils neither side alone.
+KA_BENCH("engine/yv12_to_nv12_1080p_threaded", EngineYv12ToNv12) {
+  std::vector<Yv12Frame> frames(kInputs);
+  Sink sink;
+  int refused = 0;
+  double engine = 1e30, bare = 1e30;
+  for (int round = 0; round < 3; ++round) {
+    const double b = BareSecondsPerFrame(frames, sink);
+    kabench::Run r;
+    const double e = EngineSecondsPerFrame(frames, sink, r, &refused);
+    if (b < bare) bare = b;
+    if (e < engine) {
+      engine = e;
+      run = r;
+    }
+  }
+  if (refused) std::printf("engine refused %d frames: the figures below are void\n", refused);
   std::printf("engine %.1f fps, bare KaColor_Convert %.1f fps, engine / bare time %.3f\n",
-              kBatch / engineSeconds, kBatch / bare, engineSeconds / bare);
+              1 / engine, 1 / bare, engine / bare);
 }

@@ -88,6 +88,11 @@ FrameRecord* OpenSample(OutStage* stage, const FrameRecord* frame, int32_t count
   const VideoFormat& out = stage->engine->output.format;
   const int32_t w = frame->format->width, h = frame->format->height;
   BufferDescriptor d = frame->desc;
+  // The filter fills in its own sample and planes; a filter that leaves them
+  // must not be taken to have handed us the working frame's buffer.
+  d.sample = nullptr;
+  d.plane0 = d.plane1 = d.plane2 = nullptr;
+  d.lumaPitch = d.chromaPitch = 0;
   if (IsInterlaced(out)) d.duration *= 2;
   d.flags |= BUFFER_FIELD_MODE_VALID;
   d.fieldMode = out.fieldOrder;

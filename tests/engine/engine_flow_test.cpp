@@ -84,6 +84,19 @@ TEST_P(EngineFlow, OtherInputFormatsAreConvertedAtTheHead) {
   filter.ExpectEveryInputReleasedOnce();
 }
 
+TEST_P(EngineFlow, SamplesWithoutPlanesComeBackDropped) {
+  Start();
+  filter.noPlanes = true;
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(0, Feed(i));
+  Kvproc_EndFlush(engine);
+  ASSERT_EQ(3u, filter.outputs().size());
+  EXPECT_TRUE(filter.Delivered().empty());
+  filter.ExpectEveryOutputReturnedOnce();
+  filter.ExpectEveryInputReleasedOnce();
+  // Nothing was written into the frames' own buffers instead.
+  EXPECT_EQ(uint8_t(5 + 3 * 7 + 2), filter.InputPicture(2).Luma(5, 7));
+}
+
 TEST_P(EngineFlow, ReceiveWaitsForBothFormats) {
   const BufferDescriptor* d = filter.NewInput(Format(PIXEL_YV12, kW, kH), 0, kFrame, 0);
   EXPECT_EQ(-4, Kvproc_Receive(engine, d));

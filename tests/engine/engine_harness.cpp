@@ -154,11 +154,13 @@ bool FakeFilter::AllocOutput(void* user, BufferDescriptor* desc) {
   o->picture = MakePicture(self->output_.pixelCode, self->output_.width, self->output_.height, 0xEE);
   BufferDescriptor& d = *desc;
   d.sample = o.get();
-  d.plane0 = self->noPlanes.load() ? nullptr : o->picture.desc.plane0;
-  d.plane1 = o->picture.desc.plane1;
-  d.plane2 = o->picture.desc.plane2;
-  d.lumaPitch = o->picture.desc.lumaPitch;
-  d.chromaPitch = o->picture.desc.chromaPitch;
+  if (!self->noPlanes.load()) {
+    d.plane0 = o->picture.desc.plane0;
+    d.plane1 = o->picture.desc.plane1;
+    d.plane2 = o->picture.desc.plane2;
+    d.lumaPitch = o->picture.desc.lumaPitch;
+    d.chromaPitch = o->picture.desc.chromaPitch;
+  }
   std::lock_guard<std::mutex> lock(self->mutex_);
   o->id = int(self->outputs_.size());
   self->outputs_.push_back(std::move(o));

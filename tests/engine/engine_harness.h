@@ -62,6 +62,7 @@ class FakeFilter {
   const BufferDescriptor* NewInput(const VideoFormat& format, int64_t start, int64_t duration,
                                    uint8_t seed, int32_t fieldMode = 0);
   int InputCount() const { return int(inputs_.size()); }
+  const TestPicture& InputPicture(int input) const { return inputs_[input]->picture; }
   int Releases(int input) const { return inputs_[input]->releases.load(); }
   // Inputs given back before Kvproc_Receive returned count as released here.
   void ExpectEveryInputReleasedOnce() const;
@@ -79,7 +80,7 @@ class FakeFilter {
   // Behaviour switches.
   std::atomic<bool> refuseDeliver{false};
   std::atomic<bool> refuseAlloc{false};
-  std::atomic<bool> noPlanes{false};  // hand out samples without a picture
+  std::atomic<bool> noPlanes{false};  // hand out samples, leaving the planes as they came
   // While closed, deliverOutput waits inside the callback (threaded engines
   // only): frames behind it stay in flight.
   void CloseGate() { ResetEvent(gate_); }

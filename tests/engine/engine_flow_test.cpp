@@ -97,6 +97,20 @@ TEST_P(EngineFlow, SamplesWithoutPlanesComeBackDropped) {
   EXPECT_EQ(uint8_t(5 + 3 * 7 + 2), filter.InputPicture(2).Luma(5, 7));
 }
 
+TEST_P(EngineFlow, OddSizesBecomeEvenOnBothSides) {
+  // 65x49 on both sides is processed as 64x48: the frame fills the output
+  // exactly, so no picture rectangle is needed.
+  const VideoFormat odd = Format(PIXEL_YV12, kW + 1, kH + 1);
+  const VideoFormat out = Format(PIXEL_NV12, kW + 1, kH + 1);
+  ASSERT_EQ(0, Kvproc_SetOutput(engine, &out, nullptr));
+  ASSERT_EQ(0, Kvproc_SetInputFormat(engine, &odd));
+  ASSERT_EQ(0, Feed(0, odd));
+  Kvproc_EndFlush(engine);
+  ASSERT_EQ(1u, filter.Delivered().size());
+  EXPECT_FALSE(filter.Delivered()[0]->stamped.flags & BUFFER_RECT_VALID);
+  EXPECT_EQ(uint8_t(63 + 3 * 47), filter.Delivered()[0]->picture.Luma(63, 47));
+}
+
 TEST_P(EngineFlow, ReceiveWaitsForBothFormats) {
   const BufferDescriptor* d = filter.NewInput(Format(PIXEL_YV12, kW, kH), 0, kFrame, 0);
   EXPECT_EQ(-4, Kvproc_Receive(engine, d));

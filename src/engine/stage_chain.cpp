@@ -1,5 +1,7 @@
 #include "engine/stage_chain.h"
 
+#include "engine/scale_stage.h"
+
 namespace {
 
 // The head converts to the working format; the synchronous variant always
@@ -21,9 +23,12 @@ struct ChainPosition {
 // the chain with its row at its position.
 const ChainPosition kChainTailFirst[] = {
     {Kvproc_AddOutputStage, 0},                          // 12
+    {Kvproc_AddScaleStageFinal, 0},                      // 11
     {Kvproc_AddConvertStage, ENGINE_STAGE_AISR},         // 9
     {Kvproc_AddConvertToRGB32Stage, ENGINE_STAGE_AISR},  // 7
     {Kvproc_AddRotateStage, ENGINE_STAGE_ROTATION},      // 5
+    {Kvproc_AddScaleStageMid, 0},                        // 4
+    {Kvproc_AddScaleStagePre, 0},                        // 2
     {AddHeadConversion, 0},                              // 1
 };
 

@@ -45,6 +45,12 @@ bool ScaleRule_Compute(const ScaleRuleInput& in, ScalePass pass, ScalePlacement*
     ch = Even(B * std::min(1.0, r * W / tw));
     cw = A;
   }
+  // Rounding to even can step one past an odd size; never crop more than the
+  // frame has, nor place a picture larger than the frame it goes into.
+  tw = std::min(tw, W);
+  th = std::min(th, H);
+  cw = std::min(cw, A);
+  ch = std::min(ch, B);
   if (swap) {
     std::swap(tw, th);
     std::swap(cw, ch);

@@ -1,0 +1,221 @@
+#include "engine/scale_stage.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/frame_record.h"
+#include "engine/performance_console.h"
+#include "engine/scale/border_fill.h"
+#include "engine/scale/scale_kernels.h"
+#include "engine/stage_chain.h"
+#include "resample/resampler.h"
+
+namespace {
+
+const StageDescriptor kScalePre = {ScaleStage_Create, ScaleStage_Destroy, ScaleStage_ProcessPre,
+                                   nullptr, nullptr};
+const StageDescriptor kScaleMid = {ScaleStage_Create, ScaleStage_Destroy, ScaleStage_ProcessMid,
+                                   nullptr, nullptr};
+const StageDescriptor kScaleFinal = {ScaleStage_Create, ScaleStage_Destroy,
+                                     ScaleStage_ProcessFinal, nullptr, nullptr};
+
+int64_t Gcd(int64_t a, int64_t b) {
+  if (a < 0) a = -a;
+  if (b < 0) b = -b;
+  while (b) {
+    const int64_t t = a % b;
+    a = b;
+    b = t;
+  }
+  return a;
+}
+
+// px * cw : py * tw, reduced so that both terms fit the format's words.
+void SetScaledAspect(VideoFormat* f, int32_t px, int32_t py, uint32_t cw, uint32_t tw) {
+  int64_t x = int64_t(px) * cw, y = int64_t(py) * tw;
+  const int64_t g = Gcd(x, y);
+  if (g > 1) {
+    x /= g;
+    y /= g;
+  }
+  while (x > INT32_MAX || y > INT32_MAX || x < INT32_MIN || y < INT32_MIN) {
+    x /= 2;
+    y /= 2;
+  }
+  f->parX = int32_t(x);
+  f->parY = int32_t(y);
+}
+
+void DestroyResampler(ScaleStage* stage) {
+  if (stage->resampler) Resampler_Destroy(stage->resampler);
+  stage->resampler = nullptr;
+}
+
+}  // namespace
+
+void* ScaleStage_Create(KvprocEngine* engine, StageDeliverFn deliver, void* deliverContext,
+                        int32_t) {
+  if (!deliver) return nullptr;
+  ScaleStage* stage = static_cast<ScaleStage*>(std::calloc(1, sizeof(ScaleStage)));
+  if (!stage) return nullptr;
+  stage->engine = engine;
+  stage->deliver = deliver;
+  stage->deliverContext = deliverContext;
+  return stage;
+}
+
+void ScaleStage_Destroy(void* handle) {
+  ScaleStage* stage = static_cast<ScaleStage*>(handle);
+  if (!stage) return;
+  DestroyResampler(stage);
+  std::free(stage);
+  // The chain is going away, and with it any performance console that the AI
+  // stage opened for it.
+  Engine_ClosePerformanceConsole();
+}
+
+int32_t ScaleStage_ProcessPre(void* stage, FrameRecord* frame) {
+  return ScaleStage_Process(static_cast<ScaleStage*>(stage), frame, kScalePassPre);
+}
+int32_t ScaleStage_ProcessMid(void* stage, FrameRecord* frame) {
+  return ScaleStage_Process(static_cast<ScaleStage*>(stage), frame, kScalePassMid);
+}
+int32_t ScaleStage_ProcessFinal(void* stage, FrameRecord* frame) {
+  return ScaleStage_Process(static_cast<ScaleStage*>(stage), frame, kScalePassFinal);
+}
+
+int32_t ScaleStage_Process(ScaleStage* stage, FrameRecord* frame, ScalePass pass) {
+  if (!frame) return 0;  // reset: the resampler and the format copy stay
+  if (!frame->desc.plane0) return stage->deliver(stage->deliverContext, frame);
+
+  KvprocEngine* engine = stage->engine;
+  const VideoFormat& in = *frame->format;
+  const VideoFormat& out = engine->output.format;
+  ScaleRuleInput rule;
+  rule.srcWidth = uint32_t(in.width);
+  rule.srcHeight = uint32_t(in.height);
+  rule.srcParX = uint32_t(in.parX);
+  rule.srcParY = uint32_t(in.parY);
+  rule.outWidth = uint32_t(out.width);
+  rule.outHeight = uint32_t(out.height);
+  rule.outParX = uint32_t(out.parX);
+  rule.outParY = uint32_t(out.parY);
+  rule.outRotation = out.rotation;
+  rule.zoom = engine->config.zoom;
+  ScalePlacement p;
+  if (!ScaleRule_Compute(rule, pass, &p) ||
+      !ScaleRule_ShouldScale(p, pass, frame->desc.fieldMode, engine->config.deintMethod,
+                             in.rotation, out.rotation))
+    return stage->deliver(stage->deliverContext, frame);
+
+  const uint32_t targetHeight = pass == kScalePassPre ? p.cropHeight : p.targetHeight;
+  if (Format_Generation(frame->format) != stage->format.generation) {
+    stage->format = *reinterpret_cast<const GenerationFormat*>(frame->format);
+    VideoFormat& f = stage->format.format;
+    if (pass == kScalePassPre) {
+      f.width = int32_t(p.targetWidth);
+      f.height = int32_t(p.cropHeight);
+      SetScaledAspect(&f, in.parX, in.parY, p.cropWidth, p.targetWidth);
+    } else {
+      f.width = p.swapped ? int32_t(p.targetWidth) : out.width;
+      f.height = p.swapped ? int32_t(p.targetHeight) : out.height;
+      f.parX = out.parX;
+      f.parY = out.parY;
+    }
+  }
+
+  int32_t error = 0;
+  FrameRecord* made = Frame_New(engine, FRAME_POOLED, frame, &stage->format.format, &error);
+  if (!made) {
+    Frame_Release(frame);
+    Engine_SetStageError(engine, error);
+    return 0;
+  }
+  BufferDescriptor& src = frame->desc;
+  src.rectWidth = int32_t(p.cropWidth);
+  src.rectHeight = int32_t(p.cropHeight);
+  src.rectX = int32_t(ScaleRule_CentreOffset(uint32_t(in.width), p.cropWidth));
+  src.rectY = int32_t(ScaleRule_CentreOffset(uint32_t(in.height), p.cropHeight));
+  src.flags |= BUFFER_RECT_VALID;
+  const VideoFormat& made_format = stage->format.format;
+  BufferDescriptor& dst = made->desc;
+  dst.rectWidth = int32_t(p.targetWidth);
+  dst.rectHeight = int32_t(targetHeight);
+  dst.rectX = int32_t(ScaleRule_CentreOffset(uint32_t(made_format.width), p.targetWidth));
+  dst.rectY = int32_t(ScaleRule_CentreOffset(uint32_t(made_format.height), targetHeight));
+  dst.flags |= BUFFER_RECT_VALID;
+
+  const int32_t result = ScaleStage_Resample(stage, &src, &in, &dst, &made_format);
+  Frame_Release(frame);
+  if (result != 0) {
+    Frame_SetDropped(made);
+    Frame_Release(made);
+    Engine_SetStageError(engine, result);
+    return 0;
+  }
+  return stage->deliver(stage->deliverContext, made);
+}
+
+int32_t ScaleStage_Resample(ScaleStage* stage, const BufferDescriptor* srcDesc, const VideoFormat*,
+                            const BufferDescriptor* dstDesc, const VideoFormat* dstFormat) {
+  const ProcessingConfig& config = stage->engine->config;
+  const int32_t cw = srcDesc->rectWidth, ch = srcDesc->rectHeight;
+  const int32_t tw = dstDesc->rectWidth, th = dstDesc->rectHeight;
+  const int32_t hcode = tw > cw ? config.upscaleKernel : config.downscaleKernel;
+  const int32_t vcode = th > ch ? config.upscaleKernel : config.downscaleKernel;
+  const int32_t key[8] = {srcDesc->lumaPitch, cw, ch, dstDesc->lumaPitch, tw, th, hcode, vcode};
+
+  if (stage->resampler && std::memcmp(key, stage->key, sizeof key) != 0) DestroyResampler(stage);
+  if (!stage->resampler) {
+    // The pair only lives while the resampler evaluates the kernels.
+    ScaleKernelPair pair;
+    ScaleKernel_Setup(&pair, hcode, vcode, uint32_t(ch), uint32_t(th));
+    const ResamplerFilterDesc filter = {ScaleKernel_Eval, ScaleKernel_EvalShaped, &pair,
+                                        pair.horizontalSupport, pair.verticalSupport};
+    const ResamplerGeometry from = {srcDesc->lumaPitch, uint32_t(cw), uint32_t(ch)};
+    const ResamplerGeometry to = {dstDesc->lumaPitch, uint32_t(tw), uint32_t(th)};
+    ResamplerHandle* handle = nullptr;
+    if (Resampler_Create(&handle, kResamplerFormatPlanar420, &from, &to, kResamplerFilterCustom, 0,
+                         &filter) != kResamplerOk)
+      return KVPROC_E_MEMORY;
+    stage->resampler = handle;
+    std::memcpy(stage->key, key, sizeof key);
+  }
+
+  const int32_t sx = srcDesc->rectX, sy = srcDesc->rectY;
+  const uint8_t* const from[3] = {
+      srcDesc->plane0 + ptrdiff_t(srcDesc->lumaPitch) * sy + sx,
+      srcDesc->plane1 + ptrdiff_t(srcDesc->chromaPitch) * (sy / 2) + sx / 2,
+      srcDesc->plane2 + ptrdiff_t(srcDesc->chromaPitch) * (sy / 2) + sx / 2};
+  const int32_t dx = dstDesc->rectX, dy = dstDesc->rectY;
+  uint8_t* const to[3] = {dstDesc->plane0 + ptrdiff_t(dstDesc->lumaPitch) * dy + dx,
+                          dstDesc->plane1 + ptrdiff_t(dstDesc->chromaPitch) * (dy / 2) + dx / 2,
+                          dstDesc->plane2 + ptrdiff_t(dstDesc->chromaPitch) * (dy / 2) + dx / 2};
+
+  // RGB outputs get their bars in the output stage, after conversion.
+  const int32_t outCode = stage->engine->output.format.pixelCode;
+  const bool border = outCode != PIXEL_RGB32 && outCode != PIXEL_ARGB32;
+  const Yv12Planes planes = {dstDesc->plane0, dstDesc->plane1, dstDesc->plane2,
+                             dstDesc->lumaPitch, dstDesc->chromaPitch};
+  const BorderRect rect = {uint32_t(dx), uint32_t(dy), uint32_t(tw), uint32_t(th)};
+  BorderColour colour = {16, 128, 128};
+  if (config.borderOn)
+    colour = {stage->engine->borderY, stage->engine->borderU, stage->engine->borderV};
+  if (border) BorderFill_Top(planes, uint32_t(dstFormat->width), rect, colour);
+
+  if (Resampler_Process(stage->resampler, from, to, 0) != kResamplerOk) return KVPROC_E_PROCESS;
+  if (border)
+    BorderFill_SidesAndBottom(planes, uint32_t(dstFormat->width), uint32_t(dstFormat->height), rect,
+                              colour);
+  return 0;
+}
+
+IKvproc_Filter* Kvproc_AddScaleStagePre(KvprocEngine* engine, IKvproc_Filter* next) {
+  return Kvproc_CreateStage(engine, &kScalePre, next, Engine_StageThreads(engine), 0);
+}
+IKvproc_Filter* Kvproc_AddScaleStageMid(KvprocEngine* engine, IKvproc_Filter* next) {
+  return Kvproc_CreateStage(engine, &kScaleMid, next, Engine_StageThreads(engine), 0);
+}
+IKvproc_Filter* Kvproc_AddScaleStageFinal(KvprocEngine* engine, IKvproc_Filter* next) {
+  return Kvproc_CreateStage(engine, &kScaleFinal, next, Engine_StageThreads(engine), 0);
+}

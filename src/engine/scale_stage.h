@@ -1,0 +1,41 @@
+// The scaling stage, built three times into the chain: the pre-scale of
+// interlaced frames ahead of deinterlacing, the early down-scale, and the
+// final scale to the output size and placement.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/scale/scale_geometry.h"
+#include "engine/stage_object.h"
+
+struct ResamplerHandle;
+
+struct ScaleStage {
+  KvprocEngine* engine;
+  StageDeliverFn deliver;
+  void* deliverContext;
+  GenerationFormat format;  // format of the frames this stage makes
+  ResamplerHandle* resampler;
+  // What the resampler was built for: source stride, width, height;
+  // destination stride, width, height; horizontal and vertical kernel codes.
+  int32_t key[8];
+};
+
+void* ScaleStage_Create(KvprocEngine* engine, StageDeliverFn deliver, void* deliverContext,
+                        int32_t always);
+void ScaleStage_Destroy(void* stage);
+int32_t ScaleStage_Process(ScaleStage* stage, FrameRecord* frame, ScalePass pass);
+int32_t ScaleStage_ProcessPre(void* stage, FrameRecord* frame);
+int32_t ScaleStage_ProcessMid(void* stage, FrameRecord* frame);
+int32_t ScaleStage_ProcessFinal(void* stage, FrameRecord* frame);
+
+// Scales the source rectangle of srcDesc into the target rectangle of dstDesc
+// (both already set) and paints the rest of a YUV output frame with the
+// border colour. 0, -5 (no resampler for this geometry) or -3 (scaling failed).
+int32_t ScaleStage_Resample(ScaleStage* stage, const BufferDescriptor* srcDesc,
+                            const VideoFormat* srcFormat, const BufferDescriptor* dstDesc,
+                            const VideoFormat* dstFormat);
+
+IKvproc_Filter* Kvproc_AddScaleStagePre(KvprocEngine* engine, IKvproc_Filter* next);
+IKvproc_Filter* Kvproc_AddScaleStageMid(KvprocEngine* engine, IKvproc_Filter* next);
+IKvproc_Filter* Kvproc_AddScaleStageFinal(KvprocEngine* engine, IKvproc_Filter* next);

@@ -55,13 +55,7 @@ void DestroyResampler(ScaleStage* stage) {
 
 void* ScaleStage_Create(KvprocEngine* engine, StageDeliverFn deliver, void* deliverContext,
                         int32_t) {
-  if (!deliver) return nullptr;
-  ScaleStage* stage = static_cast<ScaleStage*>(std::calloc(1, sizeof(ScaleStage)));
-  if (!stage) return nullptr;
-  stage->engine = engine;
-  stage->deliver = deliver;
-  stage->deliverContext = deliverContext;
-  return stage;
+  return StageState_New<ScaleStage>(engine, deliver, deliverContext);
 }
 
 void ScaleStage_Destroy(void* handle) {

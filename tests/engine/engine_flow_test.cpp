@@ -201,17 +201,18 @@ TEST_P(EngineFlow, FlushAndResetLeaveNoFrameBehind) {
 TEST_P(EngineFlow, NewInputFormatDrainsFramesOfTheOldOne) {
   Start();
   for (int i = 0; i < 4; ++i) ASSERT_EQ(0, Feed(i));
-  const VideoFormat wider = Format(PIXEL_YV12, kW + 32, kH + 16);
-  ASSERT_EQ(0, Kvproc_SetInputFormat(engine, &wider));
+  const VideoFormat larger = Format(PIXEL_YV12, 2 * kW, 2 * kH);
+  ASSERT_EQ(0, Kvproc_SetInputFormat(engine, &larger));
   EXPECT_EQ(4u, filter.Delivered().size());  // drained before the change
   EXPECT_TRUE(filter.markers().empty());     // a drain marker is not end of stream
   filter.ExpectEveryInputReleasedOnce();
 
-  // The larger picture is cropped around its centre into the output.
-  ASSERT_EQ(0, Feed(4, wider));
+  // The new, larger picture is scaled down to the output: a ramp stays a ramp,
+  // sampled at the centres of 2x2 source blocks.
+  ASSERT_EQ(0, Feed(4, larger));
   Kvproc_EndFlush(engine);
   ASSERT_EQ(5u, filter.Delivered().size());
-  EXPECT_EQ(uint8_t((16 + 0) + 3 * (8 + 0) + 4), filter.Delivered()[4]->picture.Luma(0, 0));
+  EXPECT_NEAR(16.5 + 3 * 16.5 + 4, filter.Delivered()[4]->picture.Luma(8, 8), 1.0);
 
   // Without an input format in force there is nothing to drain.
   Kvproc_Drain(engine);

@@ -45,8 +45,9 @@ ProcessingConfig Border(uint32_t argb) {
   return c;
 }
 
-TEST(OutputStage, SmallerPictureIsCentredOnTheBorderColour) {
-  // 64x48 into 96x64: the picture at (16, 8); bars left [0,16), right [80,96).
+TEST(OutputStage, NarrowerPictureIsCentredOnTheBorderColour) {
+  // 64x48 (4:3) into 96x48: the size rule keeps the picture as it is, and the
+  // output stage places it at (16, 0); bars left [0,16), right [80,96).
   struct Case {
     int32_t code;
     bool borderOn;
@@ -64,7 +65,7 @@ TEST(OutputStage, SmallerPictureIsCentredOnTheBorderColour) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "code " << c.code << " border " << c.borderOn);
-    const VideoFormat out = Format(c.code, 96, 64);
+    const VideoFormat out = Format(c.code, 96, 48);
     const uint32_t colour = c.code >= PIXEL_RGB32 ? c.bar32 : 0xFFFFFFFFu;
     const ProcessingConfig config = Border(colour);
     Stream run(out, Mode::kUnthreaded, c.borderOn ? &config : nullptr);
@@ -73,18 +74,18 @@ TEST(OutputStage, SmallerPictureIsCentredOnTheBorderColour) {
     const Output& o = *run.filter.Delivered()[0];
     EXPECT_TRUE(o.stamped.flags & BUFFER_RECT_VALID);
     EXPECT_EQ(16, o.stamped.rectX);
-    EXPECT_EQ(8, o.stamped.rectY);
+    EXPECT_EQ(0, o.stamped.rectY);
     EXPECT_EQ(64, o.stamped.rectWidth);
     EXPECT_EQ(48, o.stamped.rectHeight);
-    const int bars[][2] = {{0, 0}, {95, 63}, {15, 30}, {80, 30}, {40, 7}, {40, 56}};
+    const int bars[][2] = {{0, 0}, {95, 47}, {15, 30}, {80, 30}};
     if (c.code >= PIXEL_RGB32) {
       for (auto& b : bars) EXPECT_EQ(c.bar32, Pixel32(o.picture, b[0], b[1])) << b[0] << "," << b[1];
-      EXPECT_NE(0xEEEEEEEEu, Pixel32(o.picture, 16, 8));
+      EXPECT_NE(0xEEEEEEEEu, Pixel32(o.picture, 16, 0));
       continue;
     }
     for (auto& b : bars) EXPECT_EQ(c.y, o.picture.Luma(b[0], b[1])) << b[0] << "," << b[1];
-    EXPECT_EQ(0, o.picture.Luma(16, 8));  // the picture's first pixel (seed 0)
-    EXPECT_EQ(uint8_t(63 + 3 * 47), o.picture.Luma(79, 55));
+    EXPECT_EQ(0, o.picture.Luma(16, 0));  // the picture's first pixel (seed 0)
+    EXPECT_EQ(uint8_t(63 + 3 * 47), o.picture.Luma(79, 47));
     const uint8_t* chromaRow = o.picture.Row(1, 15);
     if (c.code == PIXEL_NV12) {
       EXPECT_EQ(c.u, chromaRow[0]);
@@ -96,7 +97,7 @@ TEST(OutputStage, SmallerPictureIsCentredOnTheBorderColour) {
       EXPECT_EQ(c.v, o.picture.Row(2, 15)[47]);
       EXPECT_EQ(64, chromaRow[8]);
     }
-    for (int y = 0; y < 64; ++y)
+    for (int y = 0; y < 48; ++y)
       for (int x = 0; x < 96; ++x) ASSERT_NE(0xEE, o.picture.Luma(x, y)) << x << "," << y;
   }
 }
@@ -111,19 +112,17 @@ TEST(OutputStage, BorderColourInWorkingFormat) {
   EXPECT_EQ(235, yuv[0]);
 }
 
-TEST(OutputStage, LargerPictureIsCroppedAroundItsCentre) {
-  // 128 wide into 64: cropped by 32 either side; 32 high into 48: centred at 8.
-  Stream run(Format(PIXEL_YV12, 64, 48), Mode::kUnthreaded);
-  run.Feed(Format(PIXEL_YV12, 128, 32), 1);
+TEST(OutputStage, WiderPictureIsCroppedAroundItsCentre) {
+  // 128x48 into 64x48 at zoom 1: the size rule crops 64x48 without scaling,
+  // so the frame arrives whole and the output stage takes its centre.
+  ProcessingConfig zoom = {};
+  zoom.zoom = 1.0;
+  Stream run(Format(PIXEL_YV12, 64, 48), Mode::kUnthreaded, &zoom);
+  run.Feed(Format(PIXEL_YV12, 128, 48), 1);
   ASSERT_EQ(1u, run.filter.Delivered().size());
   const Output& o = *run.filter.Delivered()[0];
-  EXPECT_EQ(0, o.stamped.rectX);
-  EXPECT_EQ(8, o.stamped.rectY);
-  EXPECT_EQ(64, o.stamped.rectWidth);
-  EXPECT_EQ(32, o.stamped.rectHeight);
-  EXPECT_EQ(32, o.picture.Luma(0, 8));
-  EXPECT_EQ(uint8_t(95 + 3 * 31), o.picture.Luma(63, 39));
-  EXPECT_EQ(16, o.picture.Luma(10, 7));
+  EXPECT_EQ(32, o.picture.Luma(0, 0));
+  EXPECT_EQ(uint8_t(95 + 3 * 47), o.picture.Luma(63, 47));
 }
 
 TEST(OutputStage, SameSizeIsConvertedWholeWithoutRectangle) {

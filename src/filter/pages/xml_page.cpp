@@ -1,6 +1,7 @@
 #include "filter/pages/xml_page.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <new>
 #include <string>
 
@@ -120,6 +121,21 @@ int32_t ReadEditInt(HWND dialog, int id) { return static_cast<int32_t>(ReadEditU
 
 void SetIntFromEdit(TiXmlElement* element, const char* name, HWND dialog, int id) {
   SetIntAttribute(element, name, ReadEditInt(dialog, id));
+}
+
+struct NumberEdit {
+  const char* attribute;
+  int id;
+};
+
+// An element whose numbers are all zero says nothing and is left out.
+void AddNumbersUnlessAllZero(TiXmlElement* root, const char* name, HWND dialog,
+                             std::initializer_list<NumberEdit> edits) {
+  bool any = false;
+  for (const NumberEdit& e : edits) any = any || ReadEditInt(dialog, e.id) != 0;
+  if (!any) return;
+  TiXmlElement* element = AddElement(root, name);
+  for (const NumberEdit& e : edits) SetIntFromEdit(element, e.attribute, dialog, e.id);
 }
 
 void SetTextIf(TiXmlElement* element, const char* text) {
@@ -270,14 +286,9 @@ void CProp2::DialogToXML() {
 
   SetTextIf(AddElement(root, "quality"), SelectedKeyword(dialog, IDC_QUALITY));
 
-  if (ReadEditInt(dialog, IDC_CROP_LEFT) || ReadEditInt(dialog, IDC_CROP_TOP) ||
-      ReadEditInt(dialog, IDC_CROP_RIGHT) || ReadEditInt(dialog, IDC_CROP_BOTTOM)) {
-    TiXmlElement* crop = AddElement(root, "crop");
-    SetIntFromEdit(crop, "left", dialog, IDC_CROP_LEFT);
-    SetIntFromEdit(crop, "top", dialog, IDC_CROP_TOP);
-    SetIntFromEdit(crop, "right", dialog, IDC_CROP_RIGHT);
-    SetIntFromEdit(crop, "bottom", dialog, IDC_CROP_BOTTOM);
-  }
+  AddNumbersUnlessAllZero(root, "crop", dialog,
+                          {{"left", IDC_CROP_LEFT}, {"top", IDC_CROP_TOP},
+                           {"right", IDC_CROP_RIGHT}, {"bottom", IDC_CROP_BOTTOM}});
 
   const char* angle = SelectedKeyword(dialog, IDC_ROTATE_ANGLE);
   if (angle && !Is(angle, "0")) {
@@ -286,14 +297,9 @@ void CProp2::DialogToXML() {
     if (IsChecked(dialog, IDC_COUNTERCLOCKWISE)) rotate->SetAttribute("direction", "counterclockwise");
   }
 
-  if (ReadEditInt(dialog, IDC_BORDER_R) || ReadEditInt(dialog, IDC_BORDER_G) ||
-      ReadEditInt(dialog, IDC_BORDER_B) || ReadEditInt(dialog, IDC_BORDER_A)) {
-    TiXmlElement* border = AddElement(root, "bordercolor");
-    SetIntFromEdit(border, "r", dialog, IDC_BORDER_R);
-    SetIntFromEdit(border, "g", dialog, IDC_BORDER_G);
-    SetIntFromEdit(border, "b", dialog, IDC_BORDER_B);
-    SetIntFromEdit(border, "a", dialog, IDC_BORDER_A);
-  }
+  AddNumbersUnlessAllZero(root, "bordercolor", dialog,
+                          {{"r", IDC_BORDER_R}, {"g", IDC_BORDER_G},
+                           {"b", IDC_BORDER_B}, {"a", IDC_BORDER_A}});
 
   int64_t start = ReadInt64Text(ReadEditText(dialog, IDC_START_TIME, 24).c_str());
   if (start > 0) SetElementText(AddElement(root, "starttime27mhz"), std::to_string(start).c_str());

@@ -11,15 +11,11 @@
 #include "filter/pages/page_ids.h"
 #include "KaVideoProc.h"
 #include "page_harness.h"
+#include "wine_path.h"
 
 namespace {
 
-std::wstring ModulePath() {
-  std::string unix = KA_MODULE_PATH;
-  std::wstring w = L"Z:";
-  for (char c : unix) w += (c == '/') ? L'\\' : static_cast<wchar_t>(c);
-  return w;
-}
+std::wstring ModulePath() { return WinePath(KA_MODULE_PATH); }
 
 struct Module : testing::Test {
   void SetUp() override {

@@ -18,6 +18,7 @@
 #include "filter/pages/xml_page.h"
 #include "page_harness.h"
 #include "png_file.h"
+#include "wine_path.h"
 
 namespace {
 
@@ -97,12 +98,7 @@ HWND VisibleChild(HWND frame, int id, const wchar_t* cls) {
   return search.found;
 }
 
-std::wstring ShotPath(const char* name) {
-  std::string unix = std::string(KA_SHOT_DIR) + "/" + name;
-  std::wstring w = L"Z:";
-  for (char c : unix) w += (c == '/') ? L'\\' : static_cast<wchar_t>(c);
-  return w;
-}
+std::wstring ShotPath(const char* name) { return WinePath(std::string(KA_SHOT_DIR) + "/" + name); }
 
 // The frame as it is on the screen.
 bool Screenshot(HWND frame, const std::wstring& path) {

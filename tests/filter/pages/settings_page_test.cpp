@@ -2,39 +2,16 @@
 #include <gtest/gtest.h>
 
 #include "../config_text.h"
-#include "fake_filter.h"
-#include "filter/pages/page_ids.h"
 #include "filter/pages/settings_page.h"
-#include "page_harness.h"
+#include "open_page_fixture.h"
 
 namespace {
 
 using Labels = std::vector<std::string>;
 
-struct Page1 : testing::Test {
-  void SetUp() override {
-    if (!HaveDisplay()) GTEST_SKIP() << "no display for dialogs";
-  }
-  // Connects to a filter holding the text and activates the page.
-  void Open(const std::string& text) {
-    filter.Load(text.c_str());
-    ASSERT_TRUE(filter.parsedOk);
-    ASSERT_EQ(S_OK, driver.Connect(filter.Unknown()));
-    ASSERT_EQ(S_OK, driver.Activate());
-  }
-  // Marks the page dirty without changing anything, then applies.
-  void ApplyUnchanged() {
-    SendMessageW(driver.dialog(), WM_COMMAND, MAKEWPARAM(IDC_QUALITY, CBN_SETFOCUS), 0);
-    ASSERT_EQ(S_OK, driver.Apply());
-  }
-  FakeFilter filter;
-  PageDriver driver{CProp::CreateInstance};
+struct Page1 : OpenPageTest {
+  Page1() : OpenPageTest(CProp::CreateInstance) {}
 };
-
-const char kNoAisr[] =
-    "<aisr model=\"none\" hwa=\"0\" hwa_engine=\"0\" luid_low=\"0\" luid_high=\"0\" />";
-const char kAisrEspcn[] =
-    "<aisr model=\"espcn\" hwa=\"1\" hwa_engine=\"2\" luid_low=\"7\" luid_high=\"9\" />";
 
 TEST_F(Page1, CombosHoldTheirListsInOrder) {
   Open(ConfigText(kSizeAndRate));

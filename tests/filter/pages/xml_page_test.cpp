@@ -3,35 +3,17 @@
 #include <gtest/gtest.h>
 
 #include "../config_text.h"
-#include "fake_filter.h"
-#include "filter/pages/page_ids.h"
 #include "filter/pages/xml_page.h"
-#include "page_harness.h"
+#include "open_page_fixture.h"
 
 namespace {
 
 using Labels = std::vector<std::string>;
 
-struct Page2 : testing::Test {
-  void SetUp() override {
-    if (!HaveDisplay()) GTEST_SKIP() << "no display for dialogs";
-  }
-  void Open(const std::string& text) {
-    filter.Load(text.c_str());
-    ASSERT_TRUE(filter.parsedOk);
-    ASSERT_EQ(S_OK, driver.Connect(filter.Unknown()));
-    ASSERT_EQ(S_OK, driver.Activate());
-  }
-  void ApplyUnchanged() {
-    SendMessageW(driver.dialog(), WM_COMMAND, MAKEWPARAM(IDC_QUALITY, CBN_SETFOCUS), 0);
-    ASSERT_EQ(S_OK, driver.Apply());
-  }
-  FakeFilter filter;
-  PageDriver driver{CProp2::CreateInstance};
+struct Page2 : OpenPageTest {
+  Page2() : OpenPageTest(CProp2::CreateInstance) {}
 };
 
-const char kAisrEspcn[] =
-    "<aisr model=\"espcn\" hwa=\"1\" hwa_engine=\"2\" luid_low=\"7\" luid_high=\"9\" />";
 
 // Every element the page writes, in the page's own order and number formats,
 // with an AI element last: a page that changes nothing gives it back as is.
@@ -128,9 +110,8 @@ TEST_F(Page2, MissingElementsShowTheirDefaults) {
                        "<framerate num=\"25\" denom=\"1\" />"
                        "<framestructure>progressive</framestructure>"
                        "<colorspace>yv12</colorspace>"
-                       "<quality>normal</quality>"
-                       "<aisr model=\"none\" hwa=\"0\" hwa_engine=\"0\" luid_low=\"0\" "
-                       "luid_high=\"0\" />"),
+                       "<quality>normal</quality>" +
+                       std::string(kNoAisr)),
             filter.TextOnOneLine());
 }
 
@@ -220,6 +201,32 @@ TEST_F(Page2, ZeroRotationCropAndBorderWriteNothing) {
   ASSERT_EQ(S_OK, driver.Apply());
   EXPECT_STREQ("90", ElementText(filter.Element("rotate")));
   EXPECT_EQ(nullptr, filter.Attr("rotate", "direction"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Page2, AiSettingsSurviveAnEditedApply) {
+  Open(ConfigText(kSizeAndRate + kAisrEspcn));
+  driver.Type(IDC_WIDTH, "1280");
+  ASSERT_EQ(S_OK, driver.Apply());
+  EXPECT_STREQ("1280", filter.Attr("resolution", "width"));
+  EXPECT_STREQ("espcn", filter.Attr("aisr", "model"));
+  EXPECT_STREQ("2", filter.Attr("aisr", "hwa_engine"));
+  EXPECT_STREQ("7", filter.Attr("aisr", "luid_low"));
+}
+
+// After a refusal the page reads the configuration back; when it cannot,
+// Apply fails.
+TEST_F(Page2, RefusedApplyWithoutReadableConfigurationFails) {
+  Open(ConfigText(kSizeAndRate));
+  driver.Type(IDC_WIDTH, "1280");
+  filter.outputConnected = true;
+  filter.giveNoText = true;
+  MessageBoxCatcher catcher;
+  EXPECT_EQ(E_FAIL, driver.Apply());
+  EXPECT_EQ(1u, catcher.boxes.size());
 }
 
 }  // namespace

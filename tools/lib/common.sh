@@ -26,9 +26,55 @@ ka_wine_env() {
 }
 
 KA_STARTED_WINESERVER=0
+KA_XVFB_PID=
+
+# A virtual display of our own for the tests that make windows (property
+# pages, message boxes). Xvfb picks a free display number itself and reports
+# it once it accepts connections. Without Xvfb, DISPLAY stays empty and those
+# tests skip.
+ka_display_up() {
+  if ! command -v Xvfb >/dev/null 2>&1; then
+    echo "tools: no Xvfb; tests that need a display will skip"
+    return 0
+  fi
+  local dir n=
+  dir=$(mktemp -d)
+  Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$dir/display" \
+    </dev/null >/dev/null 2>&1 &
+  KA_XVFB_PID=$!
+  for _ in $(seq 100); do
+    n=$(tr -dc '0-9' <"$dir/display")
+    [ -n "$n" ] && break
+    kill -0 "$KA_XVFB_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  rm -rf "$dir"
+  if [ -n "$n" ]; then
+    export DISPLAY=":$n"
+  else
+    echo "tools: Xvfb did not start; tests that need a display will skip"
+    ka_display_down
+  fi
+}
+
+ka_display_down() {
+  if [ -n "$KA_XVFB_PID" ]; then
+    kill "$KA_XVFB_PID" 2>/dev/null || true
+    wait "$KA_XVFB_PID" 2>/dev/null || true
+    KA_XVFB_PID=
+  fi
+}
+
+# No window manager runs on the virtual display. Wine would wait two seconds
+# for one on every top-level window it hides; unmanaged windows need no wait.
+ka_wine_unmanaged() {
+  grep -q '^"Managed"="N"' "$WINEPREFIX/user.reg" 2>/dev/null && return 0
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1 || true
+}
 
 ka_wine_up() {
   ka_wine_env
+  ka_display_up
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     echo "tools: creating the Wine prefix in $WINEPREFIX"
     wineboot -i >/dev/null 2>&1 || true
@@ -43,6 +89,7 @@ ka_wine_up() {
   # service started by a test program would inherit its pipe and keep ctest
   # waiting for the pipe to close.
   wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+  ka_wine_unmanaged
 }
 
 ka_wine_down() {
@@ -50,4 +97,5 @@ ka_wine_down() {
     wineserver -k 2>/dev/null || true
     KA_STARTED_WINESERVER=0
   fi
+  ka_display_down
 }

@@ -5,15 +5,11 @@
 #include <string>
 
 #include "test_filters.h"
+#include "wine_path.h"
 
 namespace {
 
-std::wstring ModulePath() {
-  std::string unix = KA_TEST_MODULE;
-  std::wstring w = L"Z:";
-  for (char c : unix) w += (c == '/') ? L'\\' : static_cast<wchar_t>(c);
-  return w;
-}
+std::wstring ModulePath() { return WinePath(KA_TEST_MODULE); }
 
 DWORD RunRegsvr32(const std::wstring& args) {
   std::wstring cmd = L"regsvr32.exe /s " + args;

@@ -1,0 +1,288 @@
+// The filter object: construction, interfaces, pins, and the sample paths
+// between the pins and the engine.
+#include "filter/dshow/filter.h"
+
+#include <cstring>
+#include <new>
+
+#include "filter/config_document.h"
+#include "filter/dshow/filter_log.h"
+#include "filter/dshow/pins.h"
+#include "filter/dshow/sample_descriptor.h"
+#include "filter/engine_config.h"
+#include "filter/media_subtypes.h"
+#include "filter/video_info.h"
+
+namespace {
+
+// Marks the calling thread as the streaming thread while it is inside the
+// filter's sample path (under the receive lock), so that engine work asked
+// for on it runs at once rather than being deferred.
+class StreamingThreadScope {
+ public:
+  explicit StreamingThreadScope(std::atomic<DWORD>* slot)
+      : slot_(slot), previous_(slot->exchange(GetCurrentThreadId())) {}
+  ~StreamingThreadScope() { slot_->store(previous_); }
+
+ private:
+  std::atomic<DWORD>* slot_;
+  DWORD previous_;
+};
+
+}  // namespace
+
+CUnknown* WINAPI CFilter::CreateInstance(LPUNKNOWN outer, HRESULT* phr) {
+  HRESULT ignored = S_OK;
+  CFilter* filter = new (std::nothrow) CFilter(outer, phr ? phr : &ignored);
+  if (!filter && phr) *phr = E_OUTOFMEMORY;
+  return filter;
+}
+
+CFilter::CFilter(LPUNKNOWN outer, HRESULT* phr)
+    : CTransformFilter(nullptr, outer, CLSID_KaVideoProc) {
+  m_Callbacks = {OnReleaseInput, OnDeliverOutput, OnAllocOutput, OnMarkerDone, this};
+  if (Kvproc_GetDefaults(&m_BufferCounts) != 0) {
+    *phr = E_FAIL;
+    return;
+  }
+  BuildDefaultDocument(&m_ConfigDocument);
+  m_AutoConfigure = true;
+}
+
+// The base stops the filter before the last reference goes, and stopping has
+// destroyed the engine by then.
+CFilter::~CFilter() = default;
+
+STDMETHODIMP CFilter::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
+  if (!ppv) return E_POINTER;
+  if (IsEqualGUIDs(riid, IID_IKaVideoProc))
+    return GetInterface(static_cast<IKaVideoProc*>(this), ppv);
+  if (IsEqualGUIDs(riid, IID_IKaXMLFilterConfig))
+    return GetInterface(static_cast<IKaXMLFilterConfig*>(this), ppv);
+  if (IsEqualGUIDs(riid, IID_ISpecifyPropertyPages))
+    return GetInterface(static_cast<ISpecifyPropertyPages*>(this), ppv);
+  return CTransformFilter::NonDelegatingQueryInterface(riid, ppv);
+}
+
+CBasePin* CFilter::GetPin(int n) {
+  if (!m_pInput) {
+    HRESULT hr = S_OK;
+    CInputPin* input = new (std::nothrow) CInputPin(this, &hr);
+    COutputPin* output = input ? new (std::nothrow) COutputPin(this, &hr) : nullptr;
+    if (!output || FAILED(hr)) {
+      delete output;
+      delete input;
+    } else {
+      m_pInput = input;
+      m_pOutput = output;
+    }
+  }
+  if (n == 0) return m_pInput;
+  if (n == 1) return m_pOutput;
+  return nullptr;
+}
+
+STDMETHODIMP CFilter::GetPages(CAUUID* pages) {
+  if (!pages) return E_POINTER;
+  pages->cElems = 1;
+  pages->pElems = static_cast<GUID*>(CoTaskMemAlloc(sizeof(GUID)));
+  if (!pages->pElems) {
+    pages->cElems = 0;
+    return E_OUTOFMEMORY;
+  }
+  pages->pElems[0] = CLSID_KaVideoProcPropertyPage2;
+  return S_OK;
+}
+
+// ---- Engine callbacks: run on the engine's workers, take no filter lock.
+
+void CFilter::OnReleaseInput(void*, void* sample) {
+  if (sample) static_cast<IMediaSample*>(sample)->Release();
+}
+
+bool CFilter::OnDeliverOutput(void* user, void* sample, int dropped) {
+  if (!sample) return false;
+  auto* filter = static_cast<CFilter*>(user);
+  auto* out = static_cast<IMediaSample*>(sample);
+  bool accepted = true;
+  if (!(dropped & 1)) accepted = filter->m_pOutput->Deliver(out) == S_OK;
+  out->Release();
+  return accepted;
+}
+
+bool CFilter::OnAllocOutput(void* user, BufferDescriptor* desc) {
+  auto* filter = static_cast<CFilter*>(user);
+  IMediaSample* sample = filter->AllocOutputSample(desc);
+  if (!sample) return false;
+  // Only the output stage's thread changes the output type (a downstream
+  // change on a sample, taken above), so reading it here is safe.
+  const CMediaType& type = filter->m_pOutput->CurrentMediaType();
+  VideoInfoView view;
+  int pixelCode = 0;
+  bool fits = ViewVideoInfo(&type, &view) && LookupSubtypePixelCode(type.subtype, &pixelCode) &&
+              pixelCode == filter->m_OutputPixelCode &&
+              view.bmi->biWidth >= filter->m_OutputWidth &&
+              (view.bmi->biHeight < 0 ? -int64_t(view.bmi->biHeight) : view.bmi->biHeight) >=
+                  filter->m_OutputHeight;
+  if (fits) fits = FillBufferDescriptor(desc, sample, &type, false);
+  if (!fits) {
+    FilterLog("output sample of %ld bytes cannot hold a %dx%d picture of pixel code %d",
+              sample->GetSize(), filter->m_OutputWidth, filter->m_OutputHeight,
+              filter->m_OutputPixelCode);
+    sample->Release();
+    return false;
+  }
+  return true;
+}
+
+// End of stream goes downstream from EndOfStream once the engine has drained.
+void CFilter::OnMarkerDone(void*, void*, const int64_t*) {}
+
+// ---- Streaming
+
+bool CFilter::OnStreamingThread() const { return m_ReceiveThread.load() == GetCurrentThreadId(); }
+
+void CFilter::RequestDrain() {
+  {
+    CAutoLock lock(&m_csConfig);
+    if (!m_Engine) return;
+    m_DrainPending = true;
+  }
+  if (OnStreamingThread()) RunPendingEngineWork();
+}
+
+HRESULT CFilter::RunPendingEngineWork() {
+  VideoFormat format;
+  bool setFormat, drain;
+  {
+    CAutoLock lock(&m_csConfig);
+    setFormat = m_FormatPending;
+    drain = m_DrainPending;
+    m_FormatPending = m_DrainPending = false;
+    format = m_InputFormat;
+    if (setFormat && format.palette) {
+      std::memcpy(m_EnginePalette, format.palette, size_t(format.paletteCount) * 4);
+      format.palette = reinterpret_cast<const uint8_t*>(m_EnginePalette);
+    }
+  }
+  if (!m_Engine) return S_OK;
+  if (setFormat) {
+    // Drains the frames of the old format first.
+    if (int32_t code = Kvproc_SetInputFormat(m_Engine, &format)) {
+      FilterLog("the engine refused the input format %dx%d, pixel code %d (%d)", format.width,
+                format.height, format.pixelCode, code);
+      return E_FAIL;
+    }
+  } else if (drain) {
+    Kvproc_Drain(m_Engine);
+  }
+  return S_OK;
+}
+
+HRESULT CFilter::StartStreaming() {
+  // Too few upstream buffers decide the synchronous head; a failure to ask
+  // reads as none.
+  ALLOCATOR_PROPERTIES props = {};
+  if (IMemAllocator* allocator = m_pInput ? m_pInput->Allocator() : nullptr)
+    allocator->GetProperties(&props);
+
+  VideoFormat output, input;
+  ProcessingConfig config;
+  EngineOptions options;
+  {
+    CAutoLock lock(&m_csConfig);
+    if (FAILED(ConfigToEngineRecords(m_KeywordTables, m_ConfigDocument, props.cBuffers,
+                                     m_BufferCounts.inputMin, &output, &config, &options)))
+      return E_FAIL;
+    input = m_InputFormat;
+    if (input.palette) {
+      std::memcpy(m_EnginePalette, input.palette, size_t(input.paletteCount) * 4);
+      input.palette = reinterpret_cast<const uint8_t*>(m_EnginePalette);
+    }
+    m_FormatPending = m_DrainPending = false;
+  }
+  // Set before the engine exists: its workers read them in allocOutput.
+  m_OutputWidth = output.width & ~1;
+  m_OutputHeight = output.height & ~1;
+  m_OutputPixelCode = output.pixelCode;
+
+  KvprocEngine* engine = Kvproc_Create(&m_Callbacks, &options);
+  if (!engine) return E_FAIL;
+  if (Kvproc_SetOutput(engine, &output, &config) != 0 ||
+      Kvproc_SetInputFormat(engine, &input) != 0) {
+    Kvproc_Destroy(engine);
+    return E_FAIL;
+  }
+  CAutoLock lock(&m_csConfig);
+  m_Engine = engine;
+  return S_OK;
+}
+
+HRESULT CFilter::StopStreaming() {
+  KvprocEngine* engine;
+  {
+    CAutoLock lock(&m_csConfig);
+    engine = m_Engine;
+    m_Engine = nullptr;
+    m_FormatPending = m_DrainPending = false;
+  }
+  if (engine) {
+    Kvproc_Reset(engine);
+    Kvproc_Destroy(engine);
+  }
+  return S_OK;
+}
+
+HRESULT CFilter::Receive(IMediaSample* sample) {
+  if (m_pInput->SampleProps()->dwStreamId != AM_STREAM_MEDIA) return m_pOutput->Deliver(sample);
+  StreamingThreadScope scope(&m_ReceiveThread);
+
+  AM_MEDIA_TYPE* carried = nullptr;
+  if (sample->GetMediaType(&carried) == S_OK && carried) {
+    CMediaType type;
+    if (SUCCEEDED(type.Set(*carried))) m_pInput->SetMediaType(&type);
+    DeleteMediaType(carried);
+  }
+  if (FAILED(RunPendingEngineWork())) return E_FAIL;
+
+  BufferDescriptor desc;
+  bool described;
+  {
+    CAutoLock lock(&m_csConfig);
+    described = FillBufferDescriptor(&desc, sample, &m_InputType, true, m_CropX, m_CropY);
+  }
+  if (!described) {
+    FilterLog("input sample of %ld bytes does not hold its picture; not processed",
+              sample->GetActualDataLength());
+    return E_FAIL;
+  }
+  sample->AddRef();  // given back through releaseInput
+  if (Kvproc_Receive(m_Engine, &desc) != 0) {
+    sample->Release();
+    return E_FAIL;
+  }
+  return S_OK;
+}
+
+HRESULT CFilter::EndOfStream() {
+  StreamingThreadScope scope(&m_ReceiveThread);
+  RunPendingEngineWork();
+  if (m_Engine) {
+    Kvproc_PushMarker(m_Engine, nullptr, nullptr);
+    Kvproc_EndFlush(m_Engine);  // every output sample has gone downstream
+  }
+  return CTransformFilter::EndOfStream();
+}
+
+// Takes no further lock: a Receive holding the receive lock may be blocked
+// in the engine until the stages start discarding.
+HRESULT CFilter::BeginFlush() {
+  if (m_Engine) Kvproc_BeginFlush(m_Engine);
+  return CTransformFilter::BeginFlush();
+}
+
+HRESULT CFilter::EndFlush() {
+  CAutoLock receive(&m_csReceive);
+  if (m_Engine) Kvproc_Reset(m_Engine);
+  return CTransformFilter::EndFlush();
+}

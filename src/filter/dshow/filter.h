@@ -1,0 +1,112 @@
+// The Loka Video Processor filter: a transform filter whose input samples go
+// into the processing engine and whose output samples are the ones the
+// engine fills. It owns the configuration document, the input format with
+// its crop offsets, and the engine while it streams.
+#pragma once
+
+#include <atomic>
+
+#include "KaVideoProc.h"
+#include "engine/kvproc.h"
+#include "filter/config_keywords.h"
+#include "platform/dshow/streams.h"
+#include "tinyxml.h"
+
+class CInputPin;
+class COutputPin;
+
+class CFilter : public CTransformFilter,
+                public IKaVideoProc,
+                public ISpecifyPropertyPages,
+                public IKaXMLFilterConfig {
+ public:
+  static CUnknown* WINAPI CreateInstance(LPUNKNOWN outer, HRESULT* phr);
+  ~CFilter() override;
+
+  DECLARE_IUNKNOWN
+  STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
+  CBasePin* GetPin(int n) override;
+
+  // Media types (the input types accepted, the one output type offered).
+  HRESULT CheckInputType(const CMediaType* in) override;
+  HRESULT CheckTransform(const CMediaType* in, const CMediaType* out) override;
+  HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* props) override;
+  HRESULT GetMediaType(int position, CMediaType* type) override;
+  HRESULT SetMediaType(PIN_DIRECTION direction, const CMediaType* type) override;
+
+  // Streaming.
+  HRESULT StartStreaming() override;
+  HRESULT StopStreaming() override;
+  HRESULT Receive(IMediaSample* sample) override;
+  HRESULT EndOfStream() override;
+  HRESULT BeginFlush() override;
+  HRESULT EndFlush() override;
+
+  // IKaVideoProc
+  STDMETHODIMP GetSettings(VideoProcSettings* settings) override;
+  STDMETHODIMP SetSettings(const VideoProcSettings* settings) override;
+  // ISpecifyPropertyPages: the second page only.
+  STDMETHODIMP GetPages(CAUUID* pages) override;
+  // IKaXMLFilterConfig
+  STDMETHODIMP SetXMLConfig(const char* text) override;
+  STDMETHODIMP GetXMLConfig(char** text) override;
+
+  // Output samples, also used by the engine's callbacks.
+  IMediaSample* AllocOutputSample(const BufferDescriptor* desc);
+
+  const EngineBufferCounts& BufferCounts() const { return m_BufferCounts; }
+  bool IsStreaming() const { return m_Engine != nullptr; }
+  // A reconnection of the input while streaming: the engine drains before
+  // the next sample (see PostEngineWork).
+  void RequestDrain();
+
+ private:
+  CFilter(LPUNKNOWN outer, HRESULT* phr);
+
+  static void OnReleaseInput(void* user, void* sample);
+  static bool OnDeliverOutput(void* user, void* sample, int dropped);
+  static bool OnAllocOutput(void* user, BufferDescriptor* desc);
+  static void OnMarkerDone(void* user, void* data, const int64_t* time);
+
+  // Rebuilds InputFormat and the crop from the input type and the document.
+  // Caller holds m_csConfig.
+  void RebuildInputFormatLocked();
+  // Engine work asked for from a thread other than the streaming one runs
+  // there, at the start of the next Receive or EndOfStream, so that only one
+  // thread ever calls into the engine and a reconnecting thread never waits
+  // for a blocked downstream filter. Caller holds the receive lock.
+  HRESULT RunPendingEngineWork();
+  bool OnStreamingThread() const;
+
+  KvprocEngine* m_Engine = nullptr;
+  EngineBufferCounts m_BufferCounts = {};
+  EngineCallbacks m_Callbacks = {};
+
+  // Guards everything below it. Always the last lock taken: the filter
+  // lock, the receive lock or a pin lock may be held when it is taken, and
+  // nothing else is taken while it is held.
+  mutable CCritSec m_csConfig;
+  TiXmlDocument m_ConfigDocument;
+  bool m_AutoConfigure = false;
+  VideoFormat m_InputFormat = {};
+  int32_t m_CropX = 0;
+  int32_t m_CropY = 0;
+  // The input type the samples are described with: a copy of the input
+  // pin's, which a reconnection may replace on another thread.
+  CMediaType m_InputType;
+  bool m_FormatPending = false;  // the engine has not yet taken m_InputFormat
+  bool m_DrainPending = false;
+  // The palette handed to the engine: m_InputFormat's points into
+  // m_InputType, which another reconnection may free.
+  uint32_t m_EnginePalette[256] = {};
+  // The output picture the engine writes, so that output samples too small
+  // for it, or of another layout, are refused.
+  int32_t m_OutputWidth = 0;
+  int32_t m_OutputHeight = 0;
+  int32_t m_OutputPixelCode = 0;
+
+  KeywordTables m_KeywordTables;
+  std::atomic<DWORD> m_ReceiveThread{0};  // the thread inside Receive or EndOfStream
+
+  friend class CInputPin;
+};

@@ -1,0 +1,87 @@
+// The filter under test inside Wine's filter graph manager, between the test
+// source and the collecting sink, with configuration texts for the tests.
+#pragma once
+
+#include <windows.h>
+#include <dshow.h>
+
+#include <cstdio>
+#include <string>
+
+#include "filter/dshow/filter.h"
+#include "filter/dshow/pins.h"
+#include "stream_filters.h"
+
+namespace katest {
+
+// A configuration: colour space text, output size and frame rate, plus any
+// further elements.
+inline std::string ConfigText(const char* colorspace, int width, int height, int num = 25,
+                              int denom = 1, const std::string& extra = "") {
+  char text[1024];
+  std::snprintf(text, sizeof text,
+                "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<configuration>\n"
+                "<colorspace>%s</colorspace>\n"
+                "<resolution width=\"%d\" height=\"%d\" resizemethod=\"bilinear\" />\n"
+                "<framerate num=\"%d\" denom=\"%d\" />\n%s</configuration>\n",
+                colorspace, width, height, num, denom, extra.c_str());
+  return text;
+}
+
+class FilterRig {
+ public:
+  FilterRig() {
+    CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                     reinterpret_cast<void**>(&graph));
+    graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control));
+    IMediaFilter* mf = nullptr;
+    graph->QueryInterface(IID_IMediaFilter, reinterpret_cast<void**>(&mf));
+    mf->SetSyncSource(nullptr);  // as fast as the filters go
+    mf->Release();
+
+    HRESULT hr = S_OK;
+    filter = static_cast<CFilter*>(CFilter::CreateInstance(nullptr, &hr));
+    filter->NonDelegatingAddRef();
+    source = new CPushSource();
+    source->NonDelegatingAddRef();
+    sink = new CCollectSink();
+    sink->NonDelegatingAddRef();
+    graph->AddFilter(source, L"source");
+    graph->AddFilter(filter, L"filter");
+    graph->AddFilter(sink, L"sink");
+  }
+
+  ~FilterRig() {
+    control->Stop();
+    graph->RemoveFilter(source);
+    graph->RemoveFilter(filter);
+    graph->RemoveFilter(sink);
+    control->Release();
+    graph->Release();
+    source->NonDelegatingRelease();
+    sink->NonDelegatingRelease();
+    filter->NonDelegatingRelease();
+  }
+
+  IPin* In() { return filter->GetPin(0); }
+  IPin* Out() { return filter->GetPin(1); }
+  CInputPin* InputPin() { return static_cast<CInputPin*>(filter->GetPin(0)); }
+
+  HRESULT ConnectInput(const CMediaType& type) {
+    source->types = {type};
+    return graph->ConnectDirect(source->pin, In(), &type);
+  }
+  HRESULT ConnectOutput() { return graph->ConnectDirect(Out(), sink->pin, nullptr); }
+  HRESULT Configure(const std::string& text) { return filter->SetXMLConfig(text.c_str()); }
+
+  // The type the sink was connected with.
+  const CMediaType& OutputType() { return sink->pin->CurrentMediaType(); }
+
+  IGraphBuilder* graph = nullptr;
+  IMediaControl* control = nullptr;
+  CFilter* filter = nullptr;
+  CPushSource* source = nullptr;
+  CCollectSink* sink = nullptr;
+};
+
+}  // namespace katest

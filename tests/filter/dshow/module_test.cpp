@@ -1,0 +1,133 @@
+// KaVideoProc.ax as a host meets it: registered by regsvr32, found by the
+// filter mapper with its merit and pin types, created through COM, and
+// removed again.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <dshow.h>
+
+#include <string>
+
+#include "KaVideoProc.h"
+
+namespace {
+
+std::wstring ModulePath() {
+  std::string unix = KA_FILTER_MODULE;
+  std::wstring w = L"Z:";
+  for (char c : unix) w += (c == '/') ? L'\\' : static_cast<wchar_t>(c);
+  return w;
+}
+
+DWORD RunRegsvr32(const std::wstring& args) {
+  std::wstring cmd = L"regsvr32.exe /s " + args;
+  STARTUPINFOW si = {sizeof(si)};
+  PROCESS_INFORMATION pi = {};
+  if (!CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+    return GetLastError() | 0x80000000u;
+  WaitForSingleObject(pi.hProcess, 60000);
+  DWORD code = 0xffffffff;
+  GetExitCodeProcess(pi.hProcess, &code);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return code;
+}
+
+// Whether the mapper lists our filter for the input and output subtypes at
+// the merit.
+bool Listed(DWORD merit, const GUID& in, const GUID& out) {
+  IFilterMapper2* mapper = nullptr;
+  if (FAILED(CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER,
+                              IID_IFilterMapper2, reinterpret_cast<void**>(&mapper))))
+    return false;
+  GUID inTypes[2] = {MEDIATYPE_Video, in};
+  GUID outTypes[2] = {MEDIATYPE_Video, out};
+  IEnumMoniker* e = nullptr;
+  bool found = false;
+  if (SUCCEEDED(mapper->EnumMatchingFilters(&e, 0, TRUE, merit, TRUE, 1, inTypes, nullptr,
+                                            nullptr, FALSE, TRUE, 1, outTypes, nullptr,
+                                            nullptr)) && e) {
+    IMoniker* m = nullptr;
+    while (e->Next(1, &m, nullptr) == S_OK) {
+      IPropertyBag* bag = nullptr;
+      if (SUCCEEDED(m->BindToStorage(nullptr, nullptr, IID_IPropertyBag,
+                                     reinterpret_cast<void**>(&bag)))) {
+        VARIANT v;
+        VariantInit(&v);
+        CLSID c;
+        if (SUCCEEDED(bag->Read(L"CLSID", &v, nullptr)) && v.vt == VT_BSTR &&
+            SUCCEEDED(CLSIDFromString(v.bstrVal, &c)) && IsEqualGUID(c, CLSID_KaVideoProc))
+          found = true;
+        VariantClear(&v);
+        bag->Release();
+      }
+      m->Release();
+    }
+    e->Release();
+  }
+  mapper->Release();
+  return found;
+}
+
+bool Registered(const wchar_t* clsidKey) {
+  HKEY key = nullptr;
+  std::wstring path = std::wstring(L"CLSID\\") + clsidKey + L"\\InprocServer32";
+  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+    return false;
+  WCHAR model[32] = {};
+  DWORD bytes = sizeof(model);
+  bool both = RegQueryValueExW(key, L"ThreadingModel", nullptr, nullptr,
+                               reinterpret_cast<BYTE*>(model), &bytes) == ERROR_SUCCESS &&
+              wcscmp(model, L"Both") == 0;
+  RegCloseKey(key);
+  return both;
+}
+
+const GUID kI420 = {0x30323449, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+const GUID kHDYC = {0x43594448, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+
+}  // namespace
+
+TEST(Module, RegistersCreatesAndUnregisters) {
+  CoInitialize(nullptr);
+  const std::wstring path = ModulePath();
+  ASSERT_EQ(0u, RunRegsvr32(L"\"" + path + L"\""));
+
+  EXPECT_TRUE(Registered(L"{CF4C8B5C-9BB0-4C4F-B7B1-571079D3DFFA}"));
+  EXPECT_TRUE(Registered(L"{169BF7CF-7D8F-4F34-8E5D-EBAB8B9F4B0C}"));
+  EXPECT_TRUE(Registered(L"{DC6C1616-C3D4-4753-B07A-0190E1452D47}"));
+  for (const GUID& in : {MEDIASUBTYPE_YUY2, kI420, kHDYC, MEDIASUBTYPE_RGB4, MEDIASUBTYPE_ARGB32})
+    EXPECT_TRUE(Listed(0x200000, in, MEDIASUBTYPE_NV12));
+  EXPECT_TRUE(Listed(0x200000, MEDIASUBTYPE_NV12, MEDIASUBTYPE_ARGB32));
+  EXPECT_FALSE(Listed(0x200001, MEDIASUBTYPE_YUY2, MEDIASUBTYPE_NV12));  // merit is 0x200000
+  EXPECT_FALSE(Listed(0x200000, MEDIASUBTYPE_YUY2, MEDIASUBTYPE_YUY2));  // not an output type
+  EXPECT_FALSE(Listed(0x200000, MEDIASUBTYPE_Y41P, MEDIASUBTYPE_NV12));
+
+  IBaseFilter* filter = nullptr;
+  ASSERT_EQ(S_OK, CoCreateInstance(CLSID_KaVideoProc, nullptr, CLSCTX_INPROC_SERVER,
+                                   IID_IBaseFilter, reinterpret_cast<void**>(&filter)));
+  IKaXMLFilterConfig* config = nullptr;
+  EXPECT_EQ(S_OK, filter->QueryInterface(IID_IKaXMLFilterConfig, reinterpret_cast<void**>(&config)));
+  if (config) config->Release();
+
+  HMODULE mod = LoadLibraryW(path.c_str());
+  ASSERT_NE(nullptr, mod);
+  using GetClassObject = HRESULT(WINAPI*)(REFCLSID, REFIID, void**);
+  auto get = reinterpret_cast<GetClassObject>(GetProcAddress(mod, "DllGetClassObject"));
+  auto canUnload = reinterpret_cast<HRESULT(WINAPI*)()>(GetProcAddress(mod, "DllCanUnloadNow"));
+  ASSERT_TRUE(get && canUnload);
+  void* factory = reinterpret_cast<void*>(1);
+  EXPECT_EQ(CLASS_E_CLASSNOTAVAILABLE, get(IID_IUnknown, IID_IClassFactory, &factory));
+  EXPECT_EQ(nullptr, factory);
+  EXPECT_EQ(S_FALSE, canUnload());
+  EXPECT_EQ(0u, filter->Release());
+  EXPECT_EQ(S_OK, canUnload());
+  FreeLibrary(mod);
+
+  ASSERT_EQ(0u, RunRegsvr32(L"/u \"" + path + L"\""));
+  EXPECT_FALSE(Listed(0x200000, MEDIASUBTYPE_YUY2, MEDIASUBTYPE_NV12));
+  EXPECT_FALSE(Registered(L"{CF4C8B5C-9BB0-4C4F-B7B1-571079D3DFFA}"));
+  EXPECT_EQ(REGDB_E_CLASSNOTREG, CoCreateInstance(CLSID_KaVideoProc, nullptr, CLSCTX_INPROC_SERVER,
+                                                  IID_IBaseFilter, reinterpret_cast<void**>(&filter)));
+  CoUninitialize();
+}

@@ -34,7 +34,8 @@ void PlanarLayout(int64_t w, int64_t h, bool vFirst, bool crop, int64_t cx, int6
 }  // namespace
 
 bool FillPicturePlanes(BufferDescriptor* desc, uint8_t* buffer, size_t bufferSize,
-                       const AM_MEDIA_TYPE* type, bool isInput, int32_t cropX, int32_t cropY) {
+                       const AM_MEDIA_TYPE* type, bool isInput, int32_t cropX, int32_t cropY,
+                       size_t* pictureBytes) {
   VideoInfoView view;
   int pixelCode = 0;
   if (!desc || !buffer || !ViewVideoInfo(type, &view) ||
@@ -102,5 +103,6 @@ bool FillPicturePlanes(BufferDescriptor* desc, uint8_t* buffer, size_t bufferSiz
   if (p.offset2 >= 0) desc->plane2 = buffer + p.offset2;
   desc->lumaPitch = static_cast<int32_t>(p.lumaPitch);
   if (p.chromaPitch) desc->chromaPitch = static_cast<int32_t>(p.chromaPitch);
+  if (pictureBytes) *pictureBytes = static_cast<size_t>(p.bytes);
   return true;
 }

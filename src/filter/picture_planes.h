@@ -16,6 +16,8 @@
 // the planes move by the crop offsets (rounded so that chroma and packed
 // pixels stay whole). False for a type without a usable video-info block, a
 // subtype of unknown layout, negative crop offsets, or a buffer too small
-// for the picture; desc is then untouched.
+// for the picture; desc is then untouched. pictureBytes, when given, receives
+// the bytes the whole picture takes in the buffer.
 bool FillPicturePlanes(BufferDescriptor* desc, uint8_t* buffer, size_t bufferSize,
-                       const AM_MEDIA_TYPE* type, bool isInput, int32_t cropX, int32_t cropY);
+                       const AM_MEDIA_TYPE* type, bool isInput, int32_t cropX, int32_t cropY,
+                       size_t* pictureBytes = nullptr);

@@ -44,8 +44,14 @@ bool FillBufferDescriptor(BufferDescriptor* desc, IMediaSample* sample, const AM
   const LONG size = sample->GetSize();
   if (bytes > size) bytes = size;
   if (bytes <= 0) return false;
-  if (!FillPicturePlanes(desc, buffer, size_t(bytes), type, isInput, cropX, cropY)) return false;
-  if (!isInput) return true;
+  size_t pictureBytes = 0;
+  if (!FillPicturePlanes(desc, buffer, size_t(bytes), type, isInput, cropX, cropY, &pictureBytes))
+    return false;
+  if (!isInput) {
+    // What the engine will write is what goes downstream.
+    sample->SetActualDataLength(LONG(pictureBytes));
+    return true;
+  }
 
   REFERENCE_TIME start = 0, stop = 0;
   const HRESULT timed = sample->GetTime(&start, &stop);

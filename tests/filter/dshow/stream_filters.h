@@ -91,7 +91,7 @@ class CPushSource : public CBaseFilter {
       IMediaSample2* s2 = nullptr;
       if (SUCCEEDED(s->QueryInterface(IID_IMediaSample2, reinterpret_cast<void**>(&s2)))) {
         AM_SAMPLE2_PROPERTIES props = {};
-        s2->GetProperties(sizeof(props), reinterpret_cast<BYTE*>(&props));
+        props.cbData = 8;  // the block's first two words only
         props.dwTypeSpecificFlags = o.typeSpecificFlags;
         s2->SetProperties(8, reinterpret_cast<BYTE*>(&props));
         s2->Release();
@@ -124,7 +124,15 @@ class CCollectSink : public CBaseFilter {
   // the downstream side of a format change.
   class Allocator : public CMemAllocator {
    public:
-    Allocator(HRESULT* phr) : CMemAllocator(nullptr, nullptr, phr) {}
+    Allocator(HRESULT* phr, LONG extra) : CMemAllocator(nullptr, nullptr, phr), extraBytes(extra) {}
+    // Grants more than asked when the sink wants room for a larger type.
+    STDMETHODIMP SetProperties(ALLOCATOR_PROPERTIES* request, ALLOCATOR_PROPERTIES* actual) override {
+      if (!request) return E_POINTER;
+      ALLOCATOR_PROPERTIES more = *request;
+      more.cbBuffer += extraBytes;
+      return CMemAllocator::SetProperties(&more, actual);
+    }
+    LONG extraBytes;
     STDMETHODIMP GetBuffer(IMediaSample** pp, REFERENCE_TIME* a, REFERENCE_TIME* b,
                            DWORD flags) override {
       HRESULT hr = CMemAllocator::GetBuffer(pp, a, b, flags);
@@ -154,7 +162,7 @@ class CCollectSink : public CBaseFilter {
       CAutoLock lock(m_pLock);
       if (!m_pAllocator) {
         HRESULT hr = S_OK;
-        m_f->allocator = new CCollectSink::Allocator(&hr);
+        m_f->allocator = new CCollectSink::Allocator(&hr, m_f->extraBytes);
         m_pAllocator = m_f->allocator;
         m_pAllocator->AddRef();
       }
@@ -247,6 +255,7 @@ class CCollectSink : public CBaseFilter {
   Allocator* allocator = nullptr;  // owned by the pin
   std::vector<GUID> accepted;      // empty: everything
   HRESULT answer = S_OK;
+  LONG extraBytes = 0;  // added to every buffer the sink's allocator grants
   std::mutex m;
   std::condition_variable cv;
   std::vector<Received> samples;

@@ -1,0 +1,402 @@
+// Streaming through the filter in Wine's graph manager, fed by the test
+// source: every input format, per-sample field flags, in-band and downstream
+// format changes, flushes, refusals, reconnection and repeated start-stop
+// cycles. The pictures are compared byte for byte with the engine run
+// directly on the same input.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "engine_direct.h"
+#include "filter/dshow/sample_descriptor.h"
+#include "filter/media_subtypes.h"
+#include "filter_rig.h"
+#include "media/test_picture.h"
+
+using namespace katest;
+
+namespace {
+
+constexpr int kW = 64, kH = 48;
+constexpr REFERENCE_TIME kFrameTime = 400000;
+
+struct Streaming : ::testing::Test {
+  ComInit com;
+};
+
+struct InputFormat {
+  const char* name;
+  GUID subtype;
+  WORD bits;
+  int layout;  // kamedia::Layout, or -1 for seeded bytes
+  int paletteEntries;
+};
+
+const InputFormat kFormats[] = {
+    {"YUY2", MEDIASUBTYPE_YUY2, 16, int(kamedia::Layout::kYUY2), 0},
+    {"UYVY", MEDIASUBTYPE_UYVY, 16, int(kamedia::Layout::kUYVY), 0},
+    {"HDYC", kafilter::MEDIASUBTYPE_HDYC, 16, int(kamedia::Layout::kUYVY), 0},
+    {"YV12", MEDIASUBTYPE_YV12, 12, int(kamedia::Layout::kYV12), 0},
+    {"I420", kafilter::MEDIASUBTYPE_I420, 12, int(kamedia::Layout::kI420), 0},
+    {"IYUV", MEDIASUBTYPE_IYUV, 12, int(kamedia::Layout::kI420), 0},
+    {"NV12", MEDIASUBTYPE_NV12, 12, int(kamedia::Layout::kNV12), 0},
+    {"RGB24", MEDIASUBTYPE_RGB24, 24, int(kamedia::Layout::kRGB24), 0},
+    {"RGB32", MEDIASUBTYPE_RGB32, 32, int(kamedia::Layout::kRGB32), 0},
+    {"RGB555", MEDIASUBTYPE_RGB555, 16, -1, 0},
+    {"RGB565", MEDIASUBTYPE_RGB565, 16, -1, 0},
+    {"RGB8", MEDIASUBTYPE_RGB8, 8, -1, 256},
+    {"RGB4", MEDIASUBTYPE_RGB4, 4, -1, 16},
+};
+
+std::vector<DWORD> Palette(int entries) {
+  std::vector<DWORD> p(entries);
+  for (int i = 0; i < entries; ++i) p[i] = DWORD(i * 0x010203u * 7) & 0xFFFFFF;
+  return p;
+}
+
+CMediaType TypeOf(const InputFormat& f, LONG w = kW, LONG h = kH, bool vih2 = false,
+                  DWORD interlace = 0) {
+  return VideoType(f.subtype, w, h, f.bits, vih2, interlace, Palette(f.paletteEntries));
+}
+
+std::vector<BYTE> Picture(const InputFormat& f, int n, LONG w = kW, LONG h = kH) {
+  std::vector<BYTE> out;
+  if (f.layout >= 0) {
+    kamedia::DrawTestPicture(kamedia::Layout(f.layout), w, h, n, false, out);
+    return out;
+  }
+  const LONG stride = ((w * f.bits + 31) & ~31) / 8;
+  out.resize(size_t(stride) * h);
+  uint32_t seed = 0x9E3779B9u * uint32_t(n + 1);
+  for (BYTE& b : out) {
+    seed = seed * 1664525u + 1013904223u;
+    b = BYTE(seed >> 24);
+  }
+  return out;
+}
+
+PushOptions At(int n) {
+  PushOptions o;
+  o.start = n * kFrameTime;
+  o.stop = o.start + kFrameTime;
+  return o;
+}
+
+// Both pins connected, configured, running.
+void Build(FilterRig& rig, const std::string& config, const CMediaType& in) {
+  ASSERT_EQ(S_OK, rig.Configure(config));
+  ASSERT_EQ(S_OK, rig.ConnectInput(in));
+  ASSERT_EQ(S_OK, rig.ConnectOutput());
+  ASSERT_EQ(S_OK, rig.control->Run());
+}
+
+void ExpectSamePictures(const std::vector<DirectFrame>& want, const std::vector<Received>& got,
+                        const char* what) {
+  ASSERT_EQ(want.size(), got.size()) << what;
+  for (size_t i = 0; i < want.size(); ++i) {
+    size_t diff = 0, first = 0;
+    for (size_t k = 0; k < want[i].data.size() && k < got[i].data.size(); ++k)
+      if (want[i].data[k] != got[i].data[k] && !diff++) first = k;
+    ASSERT_EQ(want[i].data.size(), got[i].data.size()) << what << ": frame " << i;
+    ASSERT_EQ(0u, diff) << what << ": frame " << i << " differs from byte " << first;
+  }
+}
+
+}  // namespace
+
+TEST_F(Streaming, PauseNeedsAConfiguration) {
+  FilterRig rig;
+  const CMediaType in = TypeOf(kFormats[0]);
+  ASSERT_EQ(S_OK, rig.ConnectInput(in));
+  ASSERT_EQ(S_OK, rig.ConnectOutput());
+  // The automatic configuration has no "aisr": nothing to stream with.
+  EXPECT_TRUE(FAILED(rig.control->Pause()));
+  rig.control->Stop();
+  ASSERT_EQ(S_OK, rig.graph->Disconnect(rig.Out()));
+  ASSERT_EQ(S_OK, rig.graph->Disconnect(rig.sink->pin));
+  ASSERT_EQ(S_OK, rig.Configure(ConfigText("nv12", kW, kH)));
+  ASSERT_EQ(S_OK, rig.ConnectOutput());
+  EXPECT_EQ(S_OK, rig.control->Pause());
+}
+
+TEST_F(Streaming, EveryInputFormatMatchesTheEngine) {
+  const std::string config = ConfigText("nv12", kW, kH);
+  for (const InputFormat& f : kFormats) {
+    FilterRig rig;
+    const CMediaType in = TypeOf(f);
+    Build(rig, config, in);
+    EngineDirect direct;
+    ASSERT_TRUE(direct.Start(config, in)) << f.name;
+    for (int n = 0; n < 4; ++n) {
+      ASSERT_EQ(S_OK, rig.source->Push(Picture(f, n), At(n))) << f.name;
+      ASSERT_TRUE(direct.Push(Picture(f, n), At(n).start, At(n).stop));
+    }
+    ASSERT_EQ(S_OK, rig.source->pin->DeliverEndOfStream());
+    ASSERT_TRUE(rig.sink->WaitForEnd()) << f.name;
+    direct.End();
+    std::vector<Received> got = rig.sink->Take();
+    ExpectSamePictures(direct.Frames(), got, f.name);
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(REFERENCE_TIME(i) * kFrameTime, got[i].start) << f.name;
+      EXPECT_EQ(S_OK, got[i].timeResult) << f.name;
+    }
+    EXPECT_EQ(1, rig.sink->ends);
+  }
+}
+
+TEST_F(Streaming, CropRotationAndColourSpacesMatchTheEngine) {
+  const std::string configs[] = {
+      ConfigText("yv12", kW, kH, 25, 1, "<crop left=\"8\" top=\"4\" right=\"8\" bottom=\"4\" />\n"),
+      ConfigText("nv12", kW, kH, 25, 1, "<rotate direction=\"clockwise\">180</rotate>\n"),
+      ConfigText("rgb32", kW, kH),
+      ConfigText("argb32", kW, kH, 25, 1, "<bordercolor r=\"255\" g=\"0\" b=\"0\" a=\"255\" />\n"),
+  };
+  for (const std::string& config : configs) {
+    FilterRig rig;
+    const CMediaType in = TypeOf(kFormats[0]);
+    Build(rig, config, in);
+    EngineDirect direct;
+    ASSERT_TRUE(direct.Start(config, in));
+    for (int n = 0; n < 3; ++n) {
+      ASSERT_EQ(S_OK, rig.source->Push(Picture(kFormats[0], n), At(n)));
+      direct.Push(Picture(kFormats[0], n), At(n).start, At(n).stop);
+    }
+    rig.source->pin->DeliverEndOfStream();
+    ASSERT_TRUE(rig.sink->WaitForEnd());
+    direct.End();
+    ExpectSamePictures(direct.Frames(), rig.sink->Take(), config.c_str());
+  }
+}
+
+TEST_F(Streaming, InterlacedInputAndOutputMatchTheEngine) {
+  const CMediaType in = TypeOf(kFormats[0], kW, kH, true,
+                               AMINTERLACE_IsInterlaced | AMINTERLACE_DisplayModeBobOrWeave);
+  const std::string config =
+      ConfigText("nv12", kW, kH, 25, 1,
+                 "<framestructure dominance=\"topfieldfirst\">interlaced</framestructure>\n");
+  FilterRig rig;
+  Build(rig, config, in);
+  EngineDirect direct;
+  ASSERT_TRUE(direct.Start(config, in));
+  // Per-sample field flags and the field modes the engine must see for them.
+  const struct {
+    DWORD flags;
+    int32_t mode;
+  } fields[] = {{kVideoFlagField1First, 2}, {0, 3}, {kVideoFlagWeave, 0},
+                {kVideoFlagRepeatField, 1}, {kVideoFlagField1First, 2}, {0, 3}};
+  int n = 0;
+  for (const auto& f : fields) {
+    PushOptions o = At(n);
+    o.typeSpecificFlags = f.flags;
+    ASSERT_EQ(S_OK, rig.source->Push(Picture(kFormats[0], n), o));
+    direct.Push(Picture(kFormats[0], n), o.start, o.stop, f.mode);
+    ++n;
+  }
+  rig.source->pin->DeliverEndOfStream();
+  ASSERT_TRUE(rig.sink->WaitForEnd());
+  direct.End();
+  std::vector<Received> got = rig.sink->Take();
+  ExpectSamePictures(direct.Frames(), got, "interlaced");
+  // The output type is interlaced top field first; every sample says so.
+  for (const Received& r : got) EXPECT_EQ(kVideoFlagField1First, r.typeSpecificFlags);
+}
+
+TEST_F(Streaming, InBandTypeChangeTakesEffectOnItsSample) {
+  const std::string config = ConfigText("nv12", kW, kH);
+  const CMediaType yuy2 = TypeOf(kFormats[0]);
+  const CMediaType uyvy = TypeOf(kFormats[1], 32, 24);
+  FilterRig rig;
+  Build(rig, config, yuy2);
+  rig.source->types.push_back(uyvy);
+  EngineDirect direct;
+  ASSERT_TRUE(direct.Start(config, yuy2));
+  for (int n = 0; n < 6; ++n) {
+    const bool changed = n >= 3;
+    const std::vector<BYTE> pic = changed ? Picture(kFormats[1], n, 32, 24) : Picture(kFormats[0], n);
+    PushOptions o = At(n);
+    if (n == 3) {
+      o.carriedType = &uyvy;
+      ASSERT_TRUE(direct.ChangeInput(uyvy));
+    }
+    ASSERT_EQ(S_OK, rig.source->Push(pic, o));
+    direct.Push(pic, o.start, o.stop);
+  }
+  rig.source->pin->DeliverEndOfStream();
+  ASSERT_TRUE(rig.sink->WaitForEnd());
+  direct.End();
+  ExpectSamePictures(direct.Frames(), rig.sink->Take(), "in-band change");
+}
+
+TEST_F(Streaming, FlushAndNewSegmentMidStream) {
+  const std::string config = ConfigText("nv12", kW, kH);
+  const CMediaType in = TypeOf(kFormats[0]);
+  FilterRig rig;
+  Build(rig, config, in);
+  for (int n = 0; n < 3; ++n) ASSERT_EQ(S_OK, rig.source->Push(Picture(kFormats[0], n), At(n)));
+  ASSERT_EQ(S_OK, rig.source->pin->DeliverBeginFlush());
+  ASSERT_EQ(S_OK, rig.source->pin->DeliverEndFlush());
+  ASSERT_EQ(S_OK, rig.source->pin->DeliverNewSegment(0, MAXLONGLONG, 1.0));
+  rig.sink->Take();
+  EngineDirect direct;
+  ASSERT_TRUE(direct.Start(config, in));
+  for (int n = 10; n < 13; ++n) {
+    ASSERT_EQ(S_OK, rig.source->Push(Picture(kFormats[0], n), At(n)));
+    direct.Push(Picture(kFormats[0], n), At(n).start, At(n).stop);
+  }
+  rig.source->pin->DeliverEndOfStream();
+  ASSERT_TRUE(rig.sink->WaitForEnd());
+  direct.End();
+  EXPECT_EQ(1, rig.sink->flushes);
+  ExpectSamePictures(direct.Frames(), rig.sink->Take(), "after the flush");
+}
+
+TEST_F(Streaming, RefusalsFailTheStreamWithoutHarm) {
+  const CMediaType in = TypeOf(kFormats[0]);
+  {
+    // A sample shorter than its picture is not processed.
+    FilterRig rig;
+    Build(rig, ConfigText("nv12", kW, kH), in);
+    PushOptions shortSample = At(0);
+    shortSample.actualLength = kW * kH * 2 - 1;
+    EXPECT_EQ(E_FAIL, rig.source->Push(Picture(kFormats[0], 0), shortSample));
+    EXPECT_EQ(S_OK, rig.source->Push(Picture(kFormats[0], 1), At(1)));
+    rig.source->pin->DeliverEndOfStream();
+    ASSERT_TRUE(rig.sink->WaitForEnd());
+    EXPECT_EQ(1u, rig.sink->Count());
+  }
+  {
+    // S_FALSE from downstream is a refusal: a later Receive fails.
+    FilterRig rig;
+    Build(rig, ConfigText("nv12", kW, kH), in);
+    rig.sink->answer = S_FALSE;
+    HRESULT last = S_OK;
+    for (int n = 0; n < 50 && last == S_OK; ++n) {
+      last = rig.source->Push(Picture(kFormats[0], n), At(n));
+      if (last == S_OK) rig.sink->WaitFor(size_t(n) + 1, 200);
+    }
+    EXPECT_EQ(E_FAIL, last);
+  }
+  {
+    // A downstream type too small for the configured picture is refused
+    // rather than written past its end.
+    FilterRig rig;
+    Build(rig, ConfigText("nv12", kW, kH), in);
+    CMediaType small = rig.OutputType();
+    reinterpret_cast<VIDEOINFOHEADER2*>(small.pbFormat)->bmiHeader.biWidth = kW / 2;
+    {
+      std::lock_guard<std::mutex> l(rig.sink->allocator->m);
+      rig.sink->allocator->nextType = small;
+    }
+    HRESULT last = S_OK;
+    for (int n = 0; n < 50 && last == S_OK; ++n) {
+      last = rig.source->Push(Picture(kFormats[0], n), At(n));
+      Sleep(1);
+    }
+    EXPECT_EQ(E_FAIL, last);
+  }
+}
+
+TEST_F(Streaming, DownstreamWideningKeepsThePicture) {
+  const std::string config = ConfigText("nv12", kW, kH);
+  const CMediaType in = TypeOf(kFormats[0]);
+  FilterRig rig;
+  rig.sink->extraBytes = kW * kH;  // room for a wider stride
+  Build(rig, config, in);
+  CMediaType wide = rig.OutputType();
+  const LONG wideW = kW + 32;
+  auto* v = reinterpret_cast<VIDEOINFOHEADER2*>(wide.pbFormat);
+  v->bmiHeader.biWidth = wideW;
+  v->bmiHeader.biSizeImage = wideW * kH * 3 / 2;
+  wide.SetSampleSize(v->bmiHeader.biSizeImage);
+  {
+    std::lock_guard<std::mutex> l(rig.sink->allocator->m);
+    rig.sink->allocator->nextType = wide;
+  }
+  EngineDirect direct;
+  ASSERT_TRUE(direct.Start(config, in));
+  for (int n = 0; n < 4; ++n) {
+    ASSERT_EQ(S_OK, rig.source->Push(Picture(kFormats[0], n), At(n)));
+    direct.Push(Picture(kFormats[0], n), At(n).start, At(n).stop);
+  }
+  rig.source->pin->DeliverEndOfStream();
+  ASSERT_TRUE(rig.sink->WaitForEnd());
+  direct.End();
+  std::vector<Received> got = rig.sink->Take();
+  std::vector<DirectFrame> want = direct.Frames();
+  ASSERT_EQ(want.size(), got.size());
+  ASSERT_GE(got.size(), 2u);
+  // The first sample went out with the wider type: its lines are wideW apart,
+  // the picture in them unchanged; later ones keep the wider stride too.
+  for (size_t i = 0; i < got.size(); ++i) {
+    ASSERT_EQ(size_t(wideW * kH * 3 / 2), got[i].data.size()) << i;
+    for (int y = 0; y < kH; ++y)
+      ASSERT_EQ(0, memcmp(&want[i].data[y * kW], &got[i].data[y * wideW], kW)) << i << " " << y;
+  }
+}
+
+TEST_F(Streaming, SetSettingsDropsTheCropOfTheOldDocument) {
+  const CMediaType in = TypeOf(kFormats[0]);
+  FilterRig rig;
+  ASSERT_EQ(S_OK, rig.Configure(ConfigText("nv12", kW, kH, 25, 1,
+                                           "<crop left=\"16\" top=\"8\" right=\"0\" bottom=\"0\" />\n")));
+  ASSERT_EQ(S_OK, rig.ConnectInput(in));
+  VideoProcSettings s;
+  rig.filter->GetSettings(&s);
+  ASSERT_EQ(S_OK, rig.filter->SetSettings(&s));
+  char* text = nullptr;
+  ASSERT_EQ(S_OK, rig.filter->GetXMLConfig(&text));
+  const std::string uncropped = text;
+  CoTaskMemFree(text);
+  ASSERT_EQ(S_OK, rig.ConnectOutput());
+  ASSERT_EQ(S_OK, rig.control->Run());
+  EngineDirect direct;
+  ASSERT_TRUE(direct.Start(uncropped, in));
+  for (int n = 0; n < 2; ++n) {
+    ASSERT_EQ(S_OK, rig.source->Push(Picture(kFormats[0], n), At(n)));
+    direct.Push(Picture(kFormats[0], n), At(n).start, At(n).stop);
+  }
+  rig.source->pin->DeliverEndOfStream();
+  ASSERT_TRUE(rig.sink->WaitForEnd());
+  direct.End();
+  ExpectSamePictures(direct.Frames(), rig.sink->Take(), "settings without crop");
+}
+
+TEST_F(Streaming, ReconnectionWhileRunningAndWhilePausedDownstream) {
+  const std::string config = ConfigText("nv12", kW, kH);
+  const CMediaType yuy2 = TypeOf(kFormats[0]);
+  const CMediaType uyvy = TypeOf(kFormats[1], 32, 24);
+  FilterRig rig;
+  Build(rig, config, yuy2);
+  rig.source->types.push_back(uyvy);
+
+  // The renderer holds its first sample as a paused one does; the source
+  // keeps pushing on its own thread until everything is full.
+  rig.sink->Hold(true);
+  std::atomic<int> pushed{0};
+  std::thread feeder([&] {
+    for (int n = 0; n < 8; ++n) {
+      if (rig.source->Push(Picture(kFormats[0], n), At(n)) != S_OK) break;
+      ++pushed;
+    }
+  });
+  ASSERT_TRUE(rig.sink->WaitFor(1));
+  Sleep(50);
+  // Reconnecting from here must not wait for the held renderer.
+  EXPECT_EQ(S_OK, rig.source->pin->Reconnect(uyvy));
+  rig.sink->Hold(false);
+  feeder.join();
+  EXPECT_EQ(8, pushed.load());
+  rig.sink->WaitFor(8);
+  rig.sink->Take();
+
+  EngineDirect direct;
+  ASSERT_TRUE(direct.Start(config, uyvy));
+  for (int n = 8; n < 11; ++n) {
+    ASSERT_EQ(S_OK, rig.source->Push(Picture(kFormats[1], n, 32, 24), At(n)));
+    direct.Push(Picture(kFormats[1], n, 32, 24), At(n).start, At(n).stop);
+  }
+  rig.source->pin->DeliverEndOfStream();
+  ASSERT_TRUE(rig.sink->WaitForEnd());
+  direct.End();
+  ExpectSamePictures(direct.Frames(), rig.sink->Take(), "after reconnection");
+}

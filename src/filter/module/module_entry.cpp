@@ -8,19 +8,8 @@
 #include "filter/media_subtypes.h"
 #include "platform/dshow/streams.h"
 
-#if __has_include("filter/pages/settings_page.h")
 #include "filter/pages/settings_page.h"
 #include "filter/pages/xml_page.h"
-#define KA_PAGE_CREATE(page) page::CreateInstance
-#else
-// Until the pages are part of the build their classes are registered but
-// cannot be made.
-static CUnknown* CALLBACK PageMissing(LPUNKNOWN, HRESULT* phr) {
-  if (phr) *phr = E_NOTIMPL;
-  return nullptr;
-}
-#define KA_PAGE_CREATE(page) PageMissing
-#endif
 
 namespace {
 
@@ -62,10 +51,10 @@ const AMOVIESETUP_FILTER FilterSetupData = {&CLSID_KaVideoProc, L"Loka Video Pro
 CFactoryTemplate g_Templates[] = {
     {L"Loka Video Processor", &CLSID_KaVideoProc, CFilter::CreateInstance, nullptr,
      &FilterSetupData},
-    {L"Loka Video Processor Properties", &CLSID_KaVideoProcPropertyPage, KA_PAGE_CREATE(CProp),
+    {L"Loka Video Processor Properties", &CLSID_KaVideoProcPropertyPage, CProp::CreateInstance,
      nullptr, nullptr},
     {L"Loka Video Processor Properties 2", &CLSID_KaVideoProcPropertyPage2,
-     KA_PAGE_CREATE(CProp2), nullptr, nullptr},
+     CProp2::CreateInstance, nullptr, nullptr},
 };
 int g_cTemplates = sizeof g_Templates / sizeof g_Templates[0];
 

@@ -30,7 +30,7 @@ inline std::string ConfigText(const char* colorspace, int width, int height, int
 
 class FilterRig {
  public:
-  FilterRig() {
+  explicit FilterRig(REFCLSID sourceClsid = GUID_NULL) {
     CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
                      reinterpret_cast<void**>(&graph));
     graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control));
@@ -42,7 +42,7 @@ class FilterRig {
     HRESULT hr = S_OK;
     filter = static_cast<CFilter*>(CFilter::CreateInstance(nullptr, &hr));
     filter->NonDelegatingAddRef();
-    source = new CPushSource();
+    source = new CPushSource(sourceClsid);
     source->NonDelegatingAddRef();
     sink = new CCollectSink();
     sink->NonDelegatingAddRef();

@@ -63,7 +63,9 @@ class CPushSource : public CBaseFilter {
     CPushSource* m_f;
   };
 
-  CPushSource() : CBaseFilter(nullptr, nullptr, &m_lock, GUID_NULL) {
+  // clsid: the class the source reports, so that it can pose as a known
+  // upstream filter.
+  explicit CPushSource(REFCLSID clsid = GUID_NULL) : CBaseFilter(nullptr, nullptr, &m_lock, clsid) {
     HRESULT hr = S_OK;
     pin = new Pin(this, &hr);
   }

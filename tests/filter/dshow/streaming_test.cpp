@@ -400,3 +400,22 @@ TEST_F(Streaming, ReconnectionWhileRunningAndWhilePausedDownstream) {
   direct.End();
   ExpectSamePictures(direct.Frames(), rig.sink->Take(), "after reconnection");
 }
+
+TEST_F(Streaming, DtvDecoderReconnectionGrowsTheInputBuffers) {
+  const CLSID kDtvDvdDecoder = {
+      0x212690fb, 0x83e5, 0x4526, {0x8f, 0xd7, 0x74, 0x47, 0x8b, 0x79, 0x39, 0xcd}};
+  const std::string config = ConfigText("nv12", kW, kH);
+  for (bool dtv : {false, true}) {
+    FilterRig rig(dtv ? kDtvDvdDecoder : GUID_NULL);
+    rig.source->bufferBytes = kW * kH * 2;
+    Build(rig, config, TypeOf(kFormats[0]));
+    const CMediaType bigger = TypeOf(kFormats[0], 2 * kW, 2 * kH);
+    rig.source->types.push_back(bigger);
+    ASSERT_EQ(S_OK, rig.source->pin->Reconnect(bigger));
+    ALLOCATOR_PROPERTIES props = {};
+    rig.InputPin()->Allocator()->GetProperties(&props);
+    EXPECT_EQ(dtv ? LONG(bigger.GetSampleSize()) : kW * kH * 2, props.cbBuffer);
+    // The grown buffers carry the new pictures.
+    if (dtv) EXPECT_EQ(S_OK, rig.source->Push(Picture(kFormats[0], 0, 2 * kW, 2 * kH), At(0)));
+  }
+}

@@ -39,35 +39,28 @@ STDMETHODIMP CInputPin::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
 }
 
 // Unlike the base, the pin already connected may connect again with a new
-// type, also while the filter runs.
+// type, also while the filter runs. A first connection is the base's.
 STDMETHODIMP CInputPin::ReceiveConnection(IPin* connector, const AM_MEDIA_TYPE* type) {
   if (!connector || !type) return E_POINTER;
   CAutoLock lock(m_pLock);
-  if (m_Connected && m_Connected != connector) return VFW_E_ALREADY_CONNECTED;
-  const bool reconnecting = m_Connected != nullptr;
+  if (!m_Connected) return CTransformInputPin::ReceiveConnection(connector, type);
+  if (m_Connected != connector) return VFW_E_ALREADY_CONNECTED;
 
   // A refused reconnection leaves the standing connection (and the
   // allocator upstream is using) as it was.
   HRESULT hr = CheckConnect(connector);
-  if (FAILED(hr)) {
-    if (!reconnecting) BreakConnect();
-    return hr;
-  }
+  if (FAILED(hr)) return hr;
   CMediaType mt;
   hr = mt.Set(*type);
   if (SUCCEEDED(hr)) hr = CheckMediaType(&mt);
   if (hr != S_OK) {
-    if (!reconnecting) BreakConnect();
     if (SUCCEEDED(hr) || hr == E_FAIL || hr == E_INVALIDARG) hr = VFW_E_TYPE_NOT_ACCEPTED;
     return hr;
-  }
-  if (!reconnecting) {
-    m_Connected = connector;
-    m_Connected->AddRef();
   }
   hr = SetMediaType(&mt);
   if (SUCCEEDED(hr)) hr = CompleteConnect(connector);
   if (SUCCEEDED(hr)) return S_OK;
+  // A type that failed half way leaves no connection behind.
   m_Connected->Release();
   m_Connected = nullptr;
   BreakConnect();

@@ -9,64 +9,18 @@
 #include <string>
 
 #include "KaVideoProc.h"
+#include "filter_mapper.h"
+#include "regsvr32.h"
+#include "wine_path.h"
 
 namespace {
 
-std::wstring ModulePath() {
-  std::string unix = KA_FILTER_MODULE;
-  std::wstring w = L"Z:";
-  for (char c : unix) w += (c == '/') ? L'\\' : static_cast<wchar_t>(c);
-  return w;
-}
-
-DWORD RunRegsvr32(const std::wstring& args) {
-  std::wstring cmd = L"regsvr32.exe /s " + args;
-  STARTUPINFOW si = {sizeof(si)};
-  PROCESS_INFORMATION pi = {};
-  if (!CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-    return GetLastError() | 0x80000000u;
-  WaitForSingleObject(pi.hProcess, 60000);
-  DWORD code = 0xffffffff;
-  GetExitCodeProcess(pi.hProcess, &code);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  return code;
-}
+std::wstring ModulePath() { return WinePath(KA_FILTER_MODULE); }
 
 // Whether the mapper lists our filter for the input and output subtypes at
 // the merit.
 bool Listed(DWORD merit, const GUID& in, const GUID& out) {
-  IFilterMapper2* mapper = nullptr;
-  if (FAILED(CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER,
-                              IID_IFilterMapper2, reinterpret_cast<void**>(&mapper))))
-    return false;
-  GUID inTypes[2] = {MEDIATYPE_Video, in};
-  GUID outTypes[2] = {MEDIATYPE_Video, out};
-  IEnumMoniker* e = nullptr;
-  bool found = false;
-  if (SUCCEEDED(mapper->EnumMatchingFilters(&e, 0, TRUE, merit, TRUE, 1, inTypes, nullptr,
-                                            nullptr, FALSE, TRUE, 1, outTypes, nullptr,
-                                            nullptr)) && e) {
-    IMoniker* m = nullptr;
-    while (e->Next(1, &m, nullptr) == S_OK) {
-      IPropertyBag* bag = nullptr;
-      if (SUCCEEDED(m->BindToStorage(nullptr, nullptr, IID_IPropertyBag,
-                                     reinterpret_cast<void**>(&bag)))) {
-        VARIANT v;
-        VariantInit(&v);
-        CLSID c;
-        if (SUCCEEDED(bag->Read(L"CLSID", &v, nullptr)) && v.vt == VT_BSTR &&
-            SUCCEEDED(CLSIDFromString(v.bstrVal, &c)) && IsEqualGUID(c, CLSID_KaVideoProc))
-          found = true;
-        VariantClear(&v);
-        bag->Release();
-      }
-      m->Release();
-    }
-    e->Release();
-  }
-  mapper->Release();
-  return found;
+  return CountMatchingFilters(CLSID_KaVideoProc, merit, in, out) == 1;
 }
 
 bool Registered(const wchar_t* clsidKey) {

@@ -102,6 +102,25 @@ void ExpectSamePictures(const std::vector<DirectFrame>& want, const std::vector<
   }
 }
 
+// One picture into the graph and into the engine run directly.
+void PushBoth(FilterRig& rig, EngineDirect& direct, const std::vector<BYTE>& picture,
+              const PushOptions& o, int32_t fieldMode = 0) {
+  ASSERT_EQ(S_OK, rig.source->Push(picture, o));
+  ASSERT_TRUE(direct.Push(picture, o.start, o.stop, fieldMode));
+}
+
+// End of stream on both sides; the graph must have delivered the engine's
+// pictures. `got`, when given, receives what the graph delivered.
+void FinishAndCompare(FilterRig& rig, EngineDirect& direct, const std::string& what,
+                      std::vector<Received>* got = nullptr) {
+  ASSERT_EQ(S_OK, rig.source->pin->DeliverEndOfStream());
+  ASSERT_TRUE(rig.sink->WaitForEnd()) << what;
+  direct.End();
+  std::vector<Received> received = rig.sink->Take();
+  ExpectSamePictures(direct.Frames(), received, what.c_str());
+  if (got) *got = std::move(received);
+}
+
 }  // namespace
 
 TEST_F(Streaming, PauseNeedsAConfiguration) {
@@ -127,15 +146,9 @@ TEST_F(Streaming, EveryInputFormatMatchesTheEngine) {
     Build(rig, config, in);
     EngineDirect direct;
     ASSERT_TRUE(direct.Start(config, in)) << f.name;
-    for (int n = 0; n < 4; ++n) {
-      ASSERT_EQ(S_OK, rig.source->Push(Picture(f, n), At(n))) << f.name;
-      ASSERT_TRUE(direct.Push(Picture(f, n), At(n).start, At(n).stop));
-    }
-    ASSERT_EQ(S_OK, rig.source->pin->DeliverEndOfStream());
-    ASSERT_TRUE(rig.sink->WaitForEnd()) << f.name;
-    direct.End();
-    std::vector<Received> got = rig.sink->Take();
-    ExpectSamePictures(direct.Frames(), got, f.name);
+    for (int n = 0; n < 4; ++n) PushBoth(rig, direct, Picture(f, n), At(n));
+    std::vector<Received> got;
+    FinishAndCompare(rig, direct, f.name, &got);
     for (size_t i = 0; i < got.size(); ++i) {
       EXPECT_EQ(REFERENCE_TIME(i) * kFrameTime, got[i].start) << f.name;
       EXPECT_EQ(S_OK, got[i].timeResult) << f.name;
@@ -157,14 +170,8 @@ TEST_F(Streaming, CropRotationAndColourSpacesMatchTheEngine) {
     Build(rig, config, in);
     EngineDirect direct;
     ASSERT_TRUE(direct.Start(config, in));
-    for (int n = 0; n < 3; ++n) {
-      ASSERT_EQ(S_OK, rig.source->Push(Picture(kFormats[0], n), At(n)));
-      direct.Push(Picture(kFormats[0], n), At(n).start, At(n).stop);
-    }
-    rig.source->pin->DeliverEndOfStream();
-    ASSERT_TRUE(rig.sink->WaitForEnd());
-    direct.End();
-    ExpectSamePictures(direct.Frames(), rig.sink->Take(), config.c_str());
+    for (int n = 0; n < 3; ++n) PushBoth(rig, direct, Picture(kFormats[0], n), At(n));
+    FinishAndCompare(rig, direct, config);
   }
 }
 
@@ -188,15 +195,11 @@ TEST_F(Streaming, InterlacedInputAndOutputMatchTheEngine) {
   for (const auto& f : fields) {
     PushOptions o = At(n);
     o.typeSpecificFlags = f.flags;
-    ASSERT_EQ(S_OK, rig.source->Push(Picture(kFormats[0], n), o));
-    direct.Push(Picture(kFormats[0], n), o.start, o.stop, f.mode);
+    PushBoth(rig, direct, Picture(kFormats[0], n), o, f.mode);
     ++n;
   }
-  rig.source->pin->DeliverEndOfStream();
-  ASSERT_TRUE(rig.sink->WaitForEnd());
-  direct.End();
-  std::vector<Received> got = rig.sink->Take();
-  ExpectSamePictures(direct.Frames(), got, "interlaced");
+  std::vector<Received> got;
+  FinishAndCompare(rig, direct, "interlaced", &got);
   // The output type is interlaced top field first; every sample says so.
   for (const Received& r : got) EXPECT_EQ(kVideoFlagField1First, r.typeSpecificFlags);
 }
@@ -218,13 +221,9 @@ TEST_F(Streaming, InBandTypeChangeTakesEffectOnItsSample) {
       o.carriedType = &uyvy;
       ASSERT_TRUE(direct.ChangeInput(uyvy));
     }
-    ASSERT_EQ(S_OK, rig.source->Push(pic, o));
-    direct.Push(pic, o.start, o.stop);
+    PushBoth(rig, direct, pic, o);
   }
-  rig.source->pin->DeliverEndOfStream();
-  ASSERT_TRUE(rig.sink->WaitForEnd());
-  direct.End();
-  ExpectSamePictures(direct.Frames(), rig.sink->Take(), "in-band change");
+  FinishAndCompare(rig, direct, "in-band change");
 }
 
 TEST_F(Streaming, FlushAndNewSegmentMidStream) {
@@ -239,15 +238,9 @@ TEST_F(Streaming, FlushAndNewSegmentMidStream) {
   rig.sink->Take();
   EngineDirect direct;
   ASSERT_TRUE(direct.Start(config, in));
-  for (int n = 10; n < 13; ++n) {
-    ASSERT_EQ(S_OK, rig.source->Push(Picture(kFormats[0], n), At(n)));
-    direct.Push(Picture(kFormats[0], n), At(n).start, At(n).stop);
-  }
-  rig.source->pin->DeliverEndOfStream();
-  ASSERT_TRUE(rig.sink->WaitForEnd());
-  direct.End();
+  for (int n = 10; n < 13; ++n) PushBoth(rig, direct, Picture(kFormats[0], n), At(n));
+  FinishAndCompare(rig, direct, "after the flush");
   EXPECT_EQ(1, rig.sink->flushes);
-  ExpectSamePictures(direct.Frames(), rig.sink->Take(), "after the flush");
 }
 
 TEST_F(Streaming, RefusalsFailTheStreamWithoutHarm) {
@@ -314,10 +307,7 @@ TEST_F(Streaming, DownstreamWideningKeepsThePicture) {
   }
   EngineDirect direct;
   ASSERT_TRUE(direct.Start(config, in));
-  for (int n = 0; n < 4; ++n) {
-    ASSERT_EQ(S_OK, rig.source->Push(Picture(kFormats[0], n), At(n)));
-    direct.Push(Picture(kFormats[0], n), At(n).start, At(n).stop);
-  }
+  for (int n = 0; n < 4; ++n) PushBoth(rig, direct, Picture(kFormats[0], n), At(n));
   rig.source->pin->DeliverEndOfStream();
   ASSERT_TRUE(rig.sink->WaitForEnd());
   direct.End();
@@ -351,14 +341,8 @@ TEST_F(Streaming, SetSettingsDropsTheCropOfTheOldDocument) {
   ASSERT_EQ(S_OK, rig.control->Run());
   EngineDirect direct;
   ASSERT_TRUE(direct.Start(uncropped, in));
-  for (int n = 0; n < 2; ++n) {
-    ASSERT_EQ(S_OK, rig.source->Push(Picture(kFormats[0], n), At(n)));
-    direct.Push(Picture(kFormats[0], n), At(n).start, At(n).stop);
-  }
-  rig.source->pin->DeliverEndOfStream();
-  ASSERT_TRUE(rig.sink->WaitForEnd());
-  direct.End();
-  ExpectSamePictures(direct.Frames(), rig.sink->Take(), "settings without crop");
+  for (int n = 0; n < 2; ++n) PushBoth(rig, direct, Picture(kFormats[0], n), At(n));
+  FinishAndCompare(rig, direct, "settings without crop");
 }
 
 TEST_F(Streaming, ReconnectionWhileRunningAndWhilePausedDownstream) {
@@ -391,14 +375,8 @@ TEST_F(Streaming, ReconnectionWhileRunningAndWhilePausedDownstream) {
 
   EngineDirect direct;
   ASSERT_TRUE(direct.Start(config, uyvy));
-  for (int n = 8; n < 11; ++n) {
-    ASSERT_EQ(S_OK, rig.source->Push(Picture(kFormats[1], n, 32, 24), At(n)));
-    direct.Push(Picture(kFormats[1], n, 32, 24), At(n).start, At(n).stop);
-  }
-  rig.source->pin->DeliverEndOfStream();
-  ASSERT_TRUE(rig.sink->WaitForEnd());
-  direct.End();
-  ExpectSamePictures(direct.Frames(), rig.sink->Take(), "after reconnection");
+  for (int n = 8; n < 11; ++n) PushBoth(rig, direct, Picture(kFormats[1], n, 32, 24), At(n));
+  FinishAndCompare(rig, direct, "after reconnection");
 }
 
 TEST_F(Streaming, DtvDecoderReconnectionGrowsTheInputBuffers) {

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "filter_mapper.h"
+#include "regsvr32.h"
 #include "test_filters.h"
 #include "wine_path.h"
 
@@ -11,53 +13,9 @@ namespace {
 
 std::wstring ModulePath() { return WinePath(KA_TEST_MODULE); }
 
-DWORD RunRegsvr32(const std::wstring& args) {
-  std::wstring cmd = L"regsvr32.exe /s " + args;
-  STARTUPINFOW si = {sizeof(si)};
-  PROCESS_INFORMATION pi = {};
-  if (!CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-    return GetLastError() | 0x80000000u;
-  WaitForSingleObject(pi.hProcess, 60000);
-  DWORD code = 0xffffffff;
-  GetExitCodeProcess(pi.hProcess, &code);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  return code;
-}
-
-// How many filters the mapper finds for a YUY2 input and output at the merit.
+// How many filters the mapper finds for the input subtype and a YUY2 output.
 int MatchingFilters(DWORD merit, const GUID& inSubtype) {
-  IFilterMapper2* mapper = nullptr;
-  if (FAILED(CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER,
-                              IID_IFilterMapper2, reinterpret_cast<void**>(&mapper))))
-    return -1;
-  GUID in[2] = {MEDIATYPE_Video, inSubtype};
-  GUID out[2] = {MEDIATYPE_Video, MEDIASUBTYPE_YUY2};
-  IEnumMoniker* e = nullptr;
-  int found = 0;
-  if (SUCCEEDED(mapper->EnumMatchingFilters(&e, 0, TRUE, merit, TRUE, 1, in, nullptr, nullptr,
-                                            FALSE, TRUE, 1, out, nullptr, nullptr)) && e) {
-    IMoniker* m = nullptr;
-    while (e->Next(1, &m, nullptr) == S_OK) {
-      IPropertyBag* bag = nullptr;
-      if (SUCCEEDED(m->BindToStorage(nullptr, nullptr, IID_IPropertyBag,
-                                     reinterpret_cast<void**>(&bag)))) {
-        VARIANT v;
-        VariantInit(&v);
-        if (SUCCEEDED(bag->Read(L"CLSID", &v, nullptr)) && v.vt == VT_BSTR) {
-          CLSID c;
-          if (SUCCEEDED(CLSIDFromString(v.bstrVal, &c)) && IsEqualGUID(c, CLSID_KaTestPassThrough))
-            ++found;
-        }
-        VariantClear(&v);
-        bag->Release();
-      }
-      m->Release();
-    }
-    e->Release();
-  }
-  mapper->Release();
-  return found;
+  return CountMatchingFilters(CLSID_KaTestPassThrough, merit, inSubtype, MEDIASUBTYPE_YUY2);
 }
 
 }  // namespace

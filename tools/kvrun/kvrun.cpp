@@ -3,10 +3,13 @@
 //
 //   kvrun --make-sample OUT.avi
 //       writes the sample clip: 720x576 interlaced YUY2, 25 fps, moving content
-//   kvrun [--module PATH] INPUT.avi CONFIG.xml OUTPUT(.y4m|.avi)
+//   kvrun --make-clip WIDTH HEIGHT YUY2|YV12 FRAMES OUT.avi
+//       the same moving content in another size and format
+//   kvrun [--module PATH] INPUT.avi CONFIG.xml OUTPUT(.y4m|.avi|-)
 //       File Source -> AVI Splitter -> Loka Video Processor -> writer
 //
-// YUV output goes to YUV4MPEG2, RGB output to an uncompressed AVI.
+// YUV output goes to YUV4MPEG2, RGB output to an uncompressed AVI; "-" counts
+// the frames and writes nothing (for speed measurements).
 #include <windows.h>
 #include <dshow.h>
 #include <dvdmedia.h>
@@ -40,32 +43,36 @@ bool EndsWith(const std::string& s, const char* tail) {
   return s.size() >= n && _stricmp(s.c_str() + s.size() - n, tail) == 0;
 }
 
-int MakeSample(const std::string& path) {
-  using kamedia::Layout;
+int MakeClip(const std::string& path, int width, int height, kamedia::Layout layout,
+             const char* name, int frames) {
   kamedia::AviVideoFormat fmt;
-  fmt.width = kSampleWidth;
-  fmt.height = kSampleHeight;
-  fmt.fourcc = kamedia::LayoutFourcc(Layout::kYUY2);
-  fmt.bit_count = kamedia::LayoutBitCount(Layout::kYUY2);
+  fmt.width = width;
+  fmt.height = height;
+  fmt.fourcc = kamedia::LayoutFourcc(layout);
+  fmt.bit_count = kamedia::LayoutBitCount(layout);
   fmt.rate = 25;
   kamedia::AviWriter avi;
-  const uint32_t bytes = uint32_t(kamedia::FrameBytes(Layout::kYUY2, kSampleWidth, kSampleHeight));
-  if (!avi.Open(path, fmt, bytes)) {
+  const uint32_t bytes = uint32_t(kamedia::FrameBytes(layout, width, height));
+  if (width <= 0 || height <= 0 || frames <= 0 || !avi.Open(path, fmt, bytes)) {
     fprintf(stderr, "kvrun: cannot write %s\n", path.c_str());
     return 1;
   }
   std::vector<uint8_t> frame;
-  for (int n = 0; n < kSampleFrames; ++n) {
-    kamedia::DrawTestPicture(Layout::kYUY2, kSampleWidth, kSampleHeight, n, true, frame);
+  for (int n = 0; n < frames; ++n) {
+    kamedia::DrawTestPicture(layout, width, height, n, true, frame);
     avi.WriteFrame(frame.data(), uint32_t(frame.size()));
   }
   if (!avi.Close()) {
     fprintf(stderr, "kvrun: cannot finish %s\n", path.c_str());
     return 1;
   }
-  printf("kvrun: sample clip %s: %dx%d interlaced YUY2, %d frames at 25 fps\n", path.c_str(),
-         kSampleWidth, kSampleHeight, kSampleFrames);
+  printf("kvrun: clip %s: %dx%d interlaced %s, %d frames at 25 fps\n", path.c_str(), width, height,
+         name, frames);
   return 0;
+}
+
+int MakeSample(const std::string& path) {
+  return MakeClip(path, kSampleWidth, kSampleHeight, kamedia::Layout::kYUY2, "YUY2", kSampleFrames);
 }
 
 // The filter, from a module file (no registration needed) or, without one,
@@ -162,10 +169,12 @@ int Process(const std::string& module_path, const std::string& input, const std:
     const bool yuv_out = pic.subtype == MEDIASUBTYPE_NV12 || pic.subtype == MEDIASUBTYPE_YV12;
     kamedia::Y4mWriter y4m;
     kamedia::AviWriter avi;
-    bool opened;
+    const bool discard = output == "-";
+    bool opened = discard;
     const uint32_t rate_num = pic.frame_time > 0 ? 10000000u : 25u;
     const uint32_t rate_den = pic.frame_time > 0 ? uint32_t(pic.frame_time) : 1u;
-    if (yuv_out) {
+    if (discard) {
+    } else if (yuv_out) {
       kamedia::Y4mFormat f;
       f.width = pic.width;
       f.height = pic.height;
@@ -192,6 +201,7 @@ int Process(const std::string& module_path, const std::string& input, const std:
     }
     const bool nv12 = pic.subtype == MEDIASUBTYPE_NV12;
     graph.SetSink([&](IMediaSample* s) {
+      if (discard) return;
       BYTE* p = nullptr;
       if (FAILED(s->GetPointer(&p)) || !p) return;
       const size_t luma = size_t(pic.width) * pic.height;
@@ -251,7 +261,8 @@ int Process(const std::string& module_path, const std::string& input, const std:
 void Usage() {
   fprintf(stderr,
           "usage: kvrun --make-sample OUT.avi\n"
-          "       kvrun [--module KaVideoProc.ax] INPUT.avi CONFIG.xml OUTPUT.y4m|OUTPUT.avi\n");
+          "       kvrun --make-clip WIDTH HEIGHT YUY2|YV12 FRAMES OUT.avi\n"
+          "       kvrun [--module KaVideoProc.ax] INPUT.avi CONFIG.xml OUTPUT.y4m|OUTPUT.avi|-\n");
 }
 
 }  // namespace
@@ -260,6 +271,15 @@ int main(int argc, char** argv) {
   std::string module_path;
   int i = 1;
   if (argc == 3 && strcmp(argv[1], "--make-sample") == 0) return MakeSample(argv[2]);
+  if (argc == 7 && strcmp(argv[1], "--make-clip") == 0) {
+    const bool yv12 = strcmp(argv[4], "YV12") == 0;
+    if (!yv12 && strcmp(argv[4], "YUY2") != 0) {
+      Usage();
+      return 2;
+    }
+    return MakeClip(argv[6], atoi(argv[2]), atoi(argv[3]),
+                    yv12 ? kamedia::Layout::kYV12 : kamedia::Layout::kYUY2, argv[4], atoi(argv[5]));
+  }
   if (argc > 2 && strcmp(argv[1], "--module") == 0) {
     module_path = argv[2];
     i = 3;

@@ -243,13 +243,16 @@ HRESULT CFilter::Receive(IMediaSample* sample) {
     if (SUCCEEDED(type.Set(*carried))) m_pInput->SetMediaType(&type);
     DeleteMediaType(carried);
   }
-  if (FAILED(RunPendingEngineWork())) return E_FAIL;
-
+  // The sample is described with the type the engine has taken: a
+  // reconnection on another thread between the two steps starts them again.
   BufferDescriptor desc;
-  bool described;
-  {
+  bool described = false;
+  for (bool current = false; !current;) {
+    if (FAILED(RunPendingEngineWork())) return E_FAIL;
     CAutoLock lock(&m_csConfig);
-    described = FillBufferDescriptor(&desc, sample, &m_InputType, true, m_CropX, m_CropY);
+    current = !m_FormatPending && !m_DrainPending;
+    if (current)
+      described = FillBufferDescriptor(&desc, sample, &m_InputType, true, m_CropX, m_CropY);
   }
   if (!described) {
     FilterLog("input sample of %ld bytes does not hold its picture; not processed",

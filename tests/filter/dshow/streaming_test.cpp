@@ -397,3 +397,22 @@ TEST_F(Streaming, DtvDecoderReconnectionGrowsTheInputBuffers) {
     if (dtv) EXPECT_EQ(S_OK, rig.source->Push(Picture(kFormats[0], 0, 2 * kW, 2 * kH), At(0)));
   }
 }
+
+TEST_F(Streaming, EndOfStreamTakenOverByAnEvent) {
+  FilterRig rig;
+  Build(rig, ConfigText("nv12", kW, kH), TypeOf(kFormats[0]));
+  IPinConnection* dynamic = nullptr;
+  ASSERT_EQ(S_OK, rig.In()->QueryInterface(IID_IPinConnection, reinterpret_cast<void**>(&dynamic)));
+  HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  ASSERT_EQ(S_OK, dynamic->NotifyEndOfStream(event));
+  ASSERT_EQ(S_OK, rig.source->Push(Picture(kFormats[0], 0), At(0)));
+  ASSERT_EQ(S_OK, rig.source->pin->DeliverEndOfStream());
+  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(event, 0));
+  EXPECT_EQ(0, rig.sink->ends);
+  // Without the event the end of stream goes downstream again.
+  ASSERT_EQ(S_OK, dynamic->NotifyEndOfStream(nullptr));
+  ASSERT_EQ(S_OK, rig.source->pin->DeliverEndOfStream());
+  EXPECT_TRUE(rig.sink->WaitForEnd());
+  dynamic->Release();
+  CloseHandle(event);
+}

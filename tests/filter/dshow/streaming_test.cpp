@@ -370,7 +370,10 @@ TEST_F(Streaming, ReconnectionWhileRunningAndWhilePausedDownstream) {
   rig.sink->Hold(false);
   feeder.join();
   EXPECT_EQ(8, pushed.load());
-  rig.sink->WaitFor(8);
+  // A flush empties the engine of whatever stages still hold, so that what
+  // follows compares with a fresh engine.
+  ASSERT_EQ(S_OK, rig.source->pin->DeliverBeginFlush());
+  ASSERT_EQ(S_OK, rig.source->pin->DeliverEndFlush());
   rig.sink->Take();
 
   EngineDirect direct;

@@ -55,7 +55,6 @@ class CFilter : public CTransformFilter,
   IMediaSample* AllocOutputSample(const BufferDescriptor* desc);
 
   const EngineBufferCounts& BufferCounts() const { return m_BufferCounts; }
-  bool IsStreaming() const { return m_Engine != nullptr; }
   // A reconnection of the input while streaming: the engine drains before
   // the next sample (see PostEngineWork).
   void RequestDrain();

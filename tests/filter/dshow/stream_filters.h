@@ -25,6 +25,7 @@ struct PushOptions {
   DWORD typeSpecificFlags = 0;
   const AM_MEDIA_TYPE* carriedType = nullptr;  // set on the sample (in-band change)
   LONG actualLength = -1;                      // -1: the data's size
+  DWORD streamId = AM_STREAM_MEDIA;
 };
 
 class CPushSource : public CBaseFilter {
@@ -96,6 +97,16 @@ class CPushSource : public CBaseFilter {
         props.cbData = 8;  // the block's first two words only
         props.dwTypeSpecificFlags = o.typeSpecificFlags;
         s2->SetProperties(8, reinterpret_cast<BYTE*>(&props));
+        s2->Release();
+      }
+    }
+    if (o.streamId != AM_STREAM_MEDIA) {
+      IMediaSample2* s2 = nullptr;
+      if (SUCCEEDED(s->QueryInterface(IID_IMediaSample2, reinterpret_cast<void**>(&s2)))) {
+        AM_SAMPLE2_PROPERTIES props = {};
+        s2->GetProperties(sizeof(props), reinterpret_cast<BYTE*>(&props));
+        props.dwStreamId = o.streamId;
+        s2->SetProperties(sizeof(props), reinterpret_cast<BYTE*>(&props));
         s2->Release();
       }
     }

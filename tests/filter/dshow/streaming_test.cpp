@@ -419,3 +419,19 @@ TEST_F(Streaming, EndOfStreamTakenOverByAnEvent) {
   dynamic->Release();
   CloseHandle(event);
 }
+
+TEST_F(Streaming, ControlStreamSamplesPassUnchanged) {
+  FilterRig rig;
+  Build(rig, ConfigText("nv12", kW, kH), TypeOf(kFormats[0]));
+  const std::vector<BYTE> bytes = Picture(kFormats[0], 0);
+  PushOptions control = At(0);
+  control.streamId = AM_STREAM_CONTROL;
+  ASSERT_EQ(S_OK, rig.source->Push(bytes, control));
+  ASSERT_TRUE(rig.sink->WaitFor(1));
+  std::vector<Received> got = rig.sink->Take();
+  ASSERT_EQ(1u, got.size());
+  EXPECT_TRUE(bytes == got[0].data);  // the YUY2 bytes, not an NV12 picture
+  ASSERT_EQ(S_OK, rig.source->pin->DeliverEndOfStream());
+  ASSERT_TRUE(rig.sink->WaitForEnd());
+  EXPECT_EQ(0u, rig.sink->Count());  // the engine never saw it
+}

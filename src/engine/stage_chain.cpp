@@ -26,8 +26,10 @@ const ChainPosition kChainTailFirst[] = {
     {Kvproc_AddScaleStageFinal, 0},                      // 11
     {Kvproc_AddConvertStage, ENGINE_STAGE_AISR},         // 9
     {Kvproc_AddConvertToRGB32Stage, ENGINE_STAGE_AISR},  // 7
+    {Kvproc_AddFrcStage, 0},                             // 6
     {Kvproc_AddRotateStage, ENGINE_STAGE_ROTATION},      // 5
     {Kvproc_AddScaleStageMid, 0},                        // 4
+    {Kvproc_AddDeintStage, 0},                           // 3
     {Kvproc_AddScaleStagePre, 0},                        // 2
     {AddHeadConversion, 0},                              // 1
 };

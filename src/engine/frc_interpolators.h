@@ -1,0 +1,34 @@
+// The two frame interpolators as the frame-rate conversion stage reaches
+// them: one table of entry points. An entry stays null while its library is
+// not part of the build; the stage then reports that the method cannot be
+// created, as it would for a size the library refuses.
+#pragma once
+
+#include "interp/tweener.h"
+#include "mcihq/mcihq.h"
+
+struct FrcInterpolators {
+  decltype(&Tweener_Create) tweenerCreate;
+  decltype(&Tweener_Process) tweenerProcess;
+  decltype(&Tweener_Flush) tweenerFlush;
+  decltype(&Tweener_Wait) tweenerWait;
+  decltype(&Tweener_Destroy) tweenerDestroy;
+  decltype(&MciHq_Create) mciHqCreate;
+  decltype(&MciHq_Process) mciHqProcess;
+  decltype(&MciHq_Destroy) mciHqDestroy;
+};
+
+// The table in force.
+const FrcInterpolators& Frc_Interpolators();
+// Puts another table in force (test doubles); null brings back the built-in
+// one. Only while no engine exists.
+void Frc_SetInterpolators(const FrcInterpolators* table);
+
+// Whether each interpolator can be created at all.
+inline bool Frc_HasTweener(const FrcInterpolators& t) {
+  return t.tweenerCreate && t.tweenerProcess && t.tweenerFlush && t.tweenerWait &&
+         t.tweenerDestroy;
+}
+inline bool Frc_HasMciHq(const FrcInterpolators& t) {
+  return t.mciHqCreate && t.mciHqProcess && t.mciHqDestroy;
+}

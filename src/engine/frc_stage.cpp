@@ -1,0 +1,428 @@
+#include "engine/frc_stage.h"
+
+#include <climits>
+#include <new>
+
+#include "engine/frame_record.h"
+#include "engine/stage_chain.h"
+#include "engine/log/logger.h"
+
+namespace {
+
+const StageDescriptor kFrc = {FrcStage_Create, FrcStage_Destroy, FrcStage_Process,
+                              FrcStage_BeginFlush, FrcStage_EndFlush};
+
+constexpr int64_t kTicksPerSecond = 27000000;
+// 2:3 pulldown of 24000/1001 material at 30000/1001: frames last one and one
+// and a half periods of 900900 ticks by turns; evened out they last 1126125.
+constexpr int64_t kPulldownShort = 900900;
+constexpr int64_t kPulldownLong = 1351350;
+constexpr int64_t kPulldownEven = 1126125;
+constexpr int64_t kPulldownTolerance = 1000;
+// Phases go to the interpolators in units of 4096 ticks.
+constexpr int kPhaseShift = 12;
+constexpr int32_t kDefaultDenominator = 4096;
+
+constexpr int32_t kMethodMotionCompensated = 2;
+constexpr int32_t kMethodHighQuality = 3;
+constexpr uint32_t kAllCpuFeatures = 0xFFFFFFFFu;
+
+constexpr int32_t kLogWarning = 1;
+
+// FrcStage.warned
+constexpr int32_t kWarnedRate = 0x1;
+constexpr int32_t kWarnedMethod = 0x2;
+
+bool IsDiscontinuous(const FrameRecord* frame) {
+  return frame && (frame->desc.flags & BUFFER_DISCONTINUITY) != 0;
+}
+
+int64_t Start(const FrameRecord* f) { return f->desc.startTime; }
+int64_t Duration(const FrameRecord* f) { return f->desc.duration; }
+int64_t End(const FrameRecord* f) { return f->desc.startTime + f->desc.duration; }
+
+void DropFrame(FrameRecord** frame) {
+  if (!*frame) return;
+  Frame_SetDropped(*frame);
+  Frame_Release(*frame);
+  *frame = nullptr;
+}
+
+bool Near(int64_t value, int64_t target) {
+  const int64_t d = value - target;
+  return d > -kPulldownTolerance && d < kPulldownTolerance;
+}
+
+// A short and a long pulldown frame in either order both become one evened
+// frame long; the later one moves so that the pair still ends where it did.
+void EvenPulldown(FrameRecord* p, FrameRecord* q) {
+  const int64_t dp = Duration(p), dq = Duration(q);
+  if (!((Near(dp, kPulldownShort) && Near(dq, kPulldownLong)) ||
+        (Near(dp, kPulldownLong) && Near(dq, kPulldownShort))))
+    return;
+  const int64_t delta = kPulldownEven - dp;
+  p->desc.duration = kPulldownEven;
+  q->desc.startTime += delta;
+  q->desc.duration -= delta;
+}
+
+bool InterlacedOutput(const FrcStage* stage) {
+  const int32_t order = stage->engine->output.format.fieldOrder;
+  return order == FIELD_TOP_FIRST || order == FIELD_BOTTOM_FIRST;
+}
+
+// The output period for the configured rate; false without a usable rate. A
+// rate whose period comes out at 0 ticks or below would never move the grid
+// on, so it counts as no rate.
+bool OutputPeriod(FrcStage* stage, bool interlaced, int64_t* period) {
+  const ProcessingConfig& config = stage->engine->config;
+  if (config.frameRateNum == 0 || config.frameRateDen == 0) return false;
+  int64_t pd = int64_t(config.frameRateDen) * kTicksPerSecond / config.frameRateNum;
+  if (interlaced) pd /= 2;
+  if (pd <= 0) {
+    if (!(stage->warned & kWarnedRate)) {
+      stage->warned |= kWarnedRate;
+      g_engineLogger.Log(kLogWarning,
+                         L"Frame rate %d/%d gives no usable output period; frames keep their own times",
+                         config.frameRateNum, config.frameRateDen);
+    }
+    return false;
+  }
+  *period = pd;
+  return true;
+}
+
+int32_t ClampToInt32(int64_t v) {
+  return v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : int32_t(v);
+}
+
+// Phase and denominator of output r between p (0) and its successor
+// (denominator), in units of 4096 ticks; the phase stays inside 0..denominator.
+void PhaseOf(const FrameRecord* p, const FrameRecord* r, int32_t* phase, int32_t* denominator) {
+  *phase = 0;
+  *denominator = kDefaultDenominator;
+  if (!r) return;
+  const int64_t den = Duration(p) >> kPhaseShift;
+  if (den > 0) *denominator = ClampToInt32(den);
+  int64_t ph = (Start(r) - Start(p)) >> kPhaseShift;
+  // An output at 0 for a stream whose first frame starts just after 0 shows
+  // that first frame, not a picture before it.
+  if (Start(r) == 0 && Start(p) > 0 && Start(p) < Duration(r) / 2) ph = 0;
+  if (ph < 0) ph = 0;
+  if (ph > *denominator) ph = *denominator;
+  *phase = int32_t(ph);
+}
+
+TweenerFrameDesc TweenerDesc(FrameRecord* frame) {
+  TweenerFrameDesc d = {};
+  d.planes[0] = frame->desc.plane0;
+  d.planes[1] = frame->desc.plane1;
+  d.planes[2] = frame->desc.plane2;
+  d.stride = frame->desc.lumaPitch;
+  d.fourcc = TWEENER_FOURCC_YV12;
+  d.field = 0;
+  d.handle = frame;
+  return d;
+}
+
+void WaitForTweener(FrcStage* stage) {
+  if (stage->tweener) stage->interpolators->tweenerWait(stage->tweener);
+}
+
+// Every job the interpolator still has is delivered before it goes.
+void DestroyTweener(FrcStage* stage) {
+  if (!stage->tweener) return;
+  stage->interpolators->tweenerWait(stage->tweener);
+  stage->interpolators->tweenerDestroy(stage->tweener);
+  stage->tweener = nullptr;
+}
+
+void DestroyHq(FrcStage* stage) {
+  if (!stage->hq) return;
+  stage->interpolators->mciHqDestroy(stage->hq);
+  stage->hq = nullptr;
+}
+
+// The method's library is not in this build: it cannot be created, like an
+// interpolator that refuses the size.
+int32_t Unavailable(FrcStage* stage, const wchar_t* method) {
+  if (!(stage->warned & kWarnedMethod)) {
+    stage->warned |= kWarnedMethod;
+    g_engineLogger.Log(kLogWarning,
+                       L"Frame-rate conversion method \"%s\" is not available in this build", method);
+  }
+  return KVPROC_E_MEMORY;
+}
+
+int32_t InterpolateMotionCompensated(FrcStage* stage, int32_t pairIndex, FrameRecord* p,
+                                     FrameRecord* q, FrameRecord** output,
+                                     const VideoFormat* format) {
+  if (!p) return KVPROC_E_PROCESS;
+  const FrcInterpolators& api = *stage->interpolators;
+  if (!Frc_HasTweener(api)) return Unavailable(stage, L"motioncompensated");
+  if (stage->tweener && (stage->interpolatorKey[0] != format->width ||
+                         stage->interpolatorKey[1] != format->height))
+    DestroyTweener(stage);
+  if (!stage->tweener) {
+    DestroyHq(stage);
+    stage->tweener = api.tweenerCreate(format->width, format->height, 0, kAllCpuFeatures, -1,
+                                       &stage->callbacks, nullptr);
+    if (!stage->tweener) return KVPROC_E_MEMORY;
+    stage->interpolatorKey[0] = format->width;
+    stage->interpolatorKey[1] = format->height;
+    stage->interpolatorKey[2] = 0;
+  }
+  FrameRecord* later = q ? q : p;
+  FrameRecord* r = output ? *output : nullptr;
+  const TweenerFrameDesc laterDesc = TweenerDesc(later);
+  const TweenerFrameDesc earlierDesc = TweenerDesc(p);
+  TweenerFrameDesc outDesc = {};
+  if (r) outDesc = TweenerDesc(r);
+  int32_t phase, denominator;
+  PhaseOf(p, r, &phase, &denominator);
+
+  // The release callback gives these two back.
+  Frame_AddRef(p);
+  Frame_AddRef(later);
+  if (api.tweenerProcess(stage->tweener, &laterDesc, &earlierDesc, r ? &outDesc : nullptr, phase,
+                         denominator, pairIndex, 0, 0) < 0) {
+    Frame_Release(p);
+    Frame_Release(later);
+    return KVPROC_E_PROCESS;
+  }
+  if (r) *output = nullptr;  // it comes back through the completion callback
+  if (!stage->engine->threaded) WaitForTweener(stage);
+  return KVPROC_OK;
+}
+
+int32_t InterpolateHighQuality(FrcStage* stage, int32_t pairIndex, FrameRecord* p,
+                               FrameRecord* q, FrameRecord* r, const VideoFormat* format) {
+  if (!r) return KVPROC_OK;
+  if (!p) return KVPROC_E_PROCESS;
+  const FrcInterpolators& api = *stage->interpolators;
+  if (!Frc_HasMciHq(api)) return Unavailable(stage, L"motioncompensated_hq");
+  const int32_t key[3] = {format->width, format->height, p->desc.lumaPitch};
+  if (stage->hq && (stage->interpolatorKey[0] != key[0] || stage->interpolatorKey[1] != key[1] ||
+                    stage->interpolatorKey[2] != key[2]))
+    DestroyHq(stage);
+  if (!stage->hq) {
+    DestroyTweener(stage);
+    stage->hq = api.mciHqCreate(key[0], key[1], key[2], kAllCpuFeatures, MCIHQ_FOURCC_YV12);
+    if (!stage->hq) return KVPROC_E_MEMORY;
+    for (int i = 0; i < 3; ++i) stage->interpolatorKey[i] = key[i];
+  }
+  const FrameRecord* later = q ? q : p;
+  int32_t phase, denominator;
+  PhaseOf(p, r, &phase, &denominator);
+  api.mciHqProcess(stage->hq, r->desc.plane0, r->desc.plane1, r->desc.plane2, r->desc.lumaPitch,
+                   phase, denominator, p->desc.plane0, p->desc.plane1, p->desc.plane2,
+                   later->desc.plane0, later->desc.plane1, later->desc.plane2, pairIndex);
+  return KVPROC_OK;
+}
+
+// The input frame whose picture an output at t repeats; null when none.
+FrameRecord* RepeatSource(const FrcStage* stage, FrameRecord* p, FrameRecord* q, int64_t t) {
+  if (!p->annotations.doubleRatePair || InterlacedOutput(stage))
+    return (t < Start(p) + (3 * Duration(p)) / 4 || !q) ? p : q;
+  // Progressive output from double-rate fields: the pair's first field shows
+  // for the earlier half, the next frame for the later one.
+  return p->annotations.secondOfPair ? q : p;
+}
+
+FrameRecord* NewRepeat(FrcStage* stage, FrameRecord* source, int64_t t, int64_t period) {
+  FrameRecord* out = Frame_NewRef(stage->engine, source);
+  if (!out) return nullptr;
+  out->desc.startTime = t;
+  out->desc.duration = period;
+  out->desc.flags |= BUFFER_START_VALID;
+  return out;
+}
+
+// Emits P's outputs, one per pass, until the grid has moved past what P (and
+// the gap behind it) covers. 0, or the code of a failure.
+int32_t RunOutputLoop(FrcStage* stage, FrameRecord* p, FrameRecord* q) {
+  const ProcessingConfig& config = stage->engine->config;
+  const bool interlaced = InterlacedOutput(stage);
+  int64_t pd = 0;
+  const bool rate = OutputPeriod(stage, interlaced, &pd);
+  const bool interpolating = rate && (config.frcMethod == kMethodMotionCompensated ||
+                                      config.frcMethod == kMethodHighQuality);
+  for (;;) {
+    if (stage->flushing.load()) return KVPROC_E_FLUSHING;
+    int64_t t;
+    if (rate) {
+      t = stage->nextTime;
+      if (t < Start(p)) {
+        // Jump to the grid point nearest P's start, in whole frame periods.
+        const int64_t m = interlaced ? 2 * pd : pd;
+        const int64_t lag = Start(p) - t;
+        if (lag >= m / 2) t += ((lag + m / 2) / m) * m;
+        stage->nextTime = t;
+      }
+    } else {
+      if (!interlaced && p->annotations.secondOfPair) return KVPROC_OK;
+      t = Start(p);
+      pd = Duration(p);
+      if (Start(p) < stage->nextTime) return KVPROC_OK;
+    }
+    const bool emit = t < End(p) || (q && Start(q) > End(p) && t < Start(q) - pd / 2);
+
+    if (interpolating && !IsDiscontinuous(q)) {
+      if (Format_Generation(p->format) != stage->format.generation)
+        stage->format = *reinterpret_cast<const GenerationFormat*>(p->format);
+      const VideoFormat* format = &stage->format.format;
+      if (!emit) {
+        // No picture due from this pair: the estimate is still brought up to date.
+        FrcStage_Interpolate(stage, p->annotations.inputCounter, p, q, nullptr, format);
+        return KVPROC_OK;
+      }
+      stage->nextTime = t + pd;
+      int32_t error = KVPROC_OK;
+      FrameRecord* r = Frame_New(stage->engine, FRAME_POOLED, p, format, &error);
+      if (!r) return error;
+      r->desc.startTime = t;
+      r->desc.duration = pd;
+      r->desc.flags |= BUFFER_START_VALID;
+      error = FrcStage_Interpolate(stage, p->annotations.inputCounter, p, q, &r, format);
+      if (error) {
+        DropFrame(&r);
+        return error;
+      }
+      if (r) stage->deliver(stage->deliverContext, r);
+      continue;
+    }
+
+    if (!emit) return KVPROC_OK;
+    FrameRecord* out;
+    if (!rate) {
+      // Frames keep their times; the grid only guards against showing one twice.
+      stage->nextTime = t + (pd > 0 ? pd : 1);
+      Frame_AddRef(p);
+      out = p;
+    } else {
+      stage->nextTime = t + pd;
+      // Interpolated pictures still in flight go out before this repeat.
+      if (IsDiscontinuous(q)) WaitForTweener(stage);
+      FrameRecord* source = RepeatSource(stage, p, q, t);
+      if (!source) continue;
+      out = NewRepeat(stage, source, t, pd);
+      if (!out) return KVPROC_E_INVALID;
+    }
+    stage->deliver(stage->deliverContext, out);
+  }
+}
+
+void ResetStage(FrcStage* stage) {
+  // Jobs still running come back unrendered and are let go.
+  if (stage->tweener) stage->interpolators->tweenerFlush(stage->tweener);
+  DestroyHq(stage);
+  DropFrame(&stage->held);
+  stage->nextTime = 0;
+  stage->flushing.store(0);
+  stage->warned = 0;
+}
+
+}  // namespace
+
+void* FrcStage_Create(KvprocEngine* engine, StageDeliverFn deliver, void* deliverContext,
+                      int32_t) {
+  if (!deliver) return nullptr;
+  FrcStage* stage = new (std::nothrow) FrcStage();
+  if (!stage) return nullptr;
+  stage->engine = engine;
+  stage->deliver = deliver;
+  stage->deliverContext = deliverContext;
+  stage->interpolators = &Frc_Interpolators();
+  stage->callbacks.release = FrcStage_TweenerRelease;
+  stage->callbacks.complete = FrcStage_TweenerComplete;
+  stage->callbacks.user = stage;
+  return stage;
+}
+
+void FrcStage_Destroy(void* handle) {
+  FrcStage* stage = static_cast<FrcStage*>(handle);
+  if (!stage) return;
+  ResetStage(stage);
+  if (stage->tweener) stage->interpolators->tweenerDestroy(stage->tweener);
+  delete stage;
+}
+
+void FrcStage_BeginFlush(void* handle) { static_cast<FrcStage*>(handle)->flushing.store(1); }
+
+void FrcStage_EndFlush(void* handle) { WaitForTweener(static_cast<FrcStage*>(handle)); }
+
+int32_t FrcStage_Interpolate(FrcStage* stage, int32_t pairIndex, FrameRecord* p, FrameRecord* q,
+                             FrameRecord** output, const VideoFormat* format) {
+  switch (stage->engine->config.frcMethod) {
+    case kMethodMotionCompensated:
+      return InterpolateMotionCompensated(stage, pairIndex, p, q, output, format);
+    case kMethodHighQuality:
+      return InterpolateHighQuality(stage, pairIndex, p, q, output ? *output : nullptr, format);
+    default:
+      return KVPROC_E_PROCESS;
+  }
+}
+
+void FrcStage_TweenerRelease(void*, void* later, void* earlier) {
+  Frame_Release(static_cast<FrameRecord*>(later));
+  Frame_Release(static_cast<FrameRecord*>(earlier));
+}
+
+void FrcStage_TweenerComplete(void* handle, void* output, uint32_t flags) {
+  FrcStage* stage = static_cast<FrcStage*>(handle);
+  FrameRecord* frame = static_cast<FrameRecord*>(output);
+  if (!(flags & TWEENER_NOT_RENDERED)) {
+    stage->deliver(stage->deliverContext, frame);
+    return;
+  }
+  DropFrame(&frame);
+  Engine_SetStageError(stage->engine, KVPROC_E_PROCESS);
+}
+
+int32_t FrcStage_Process(void* handle, FrameRecord* frame) {
+  FrcStage* stage = static_cast<FrcStage*>(handle);
+  if (!frame) {
+    ResetStage(stage);
+    return 0;
+  }
+  FrameRecord* marker = nullptr;
+  if (!frame->desc.plane0) {
+    marker = frame;
+    frame = nullptr;
+  }
+  FrameRecord* p = stage->held;
+  FrameRecord* q = frame;
+  if (p) Frame_AddRef(p);
+  if (q) Frame_AddRef(q);
+  if (!marker) {
+    // The caller's reference on the new frame becomes the stage's.
+    if (stage->held) Frame_Release(stage->held);
+    frame->annotations.inputCounter = stage->counter++;
+    stage->held = frame;
+  }
+  if (stage->engine->config.pulldownMode == 0 && p && q) EvenPulldown(p, q);
+
+  const int32_t error = p ? RunOutputLoop(stage, p, q) : KVPROC_OK;
+  if (p) Frame_Release(p);
+  if (q) Frame_Release(q);
+  if (marker) {
+    WaitForTweener(stage);
+    // Frames after a drain come in a new format, which may be written over
+    // the one the held frame points at: it goes now, fully shown.
+    if (marker->type == FRAME_DRAIN && stage->held) {
+      Frame_Release(stage->held);
+      stage->held = nullptr;
+    }
+  }
+  if (error) {
+    if (marker) Frame_Release(marker);
+    Engine_SetStageError(stage->engine, error);
+    return 0;
+  }
+  if (marker) stage->deliver(stage->deliverContext, marker);
+  return 0;
+}
+
+IKvproc_Filter* Kvproc_AddFrcStage(KvprocEngine* engine, IKvproc_Filter* next) {
+  return Kvproc_CreateStage(engine, &kFrc, next, Engine_StageThreads(engine), 0);
+}

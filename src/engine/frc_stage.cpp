@@ -222,8 +222,11 @@ int32_t InterpolateHighQuality(FrcStage* stage, int32_t pairIndex, FrameRecord* 
 
 // The input frame whose picture an output at t repeats; null when none.
 FrameRecord* RepeatSource(const FrcStage* stage, FrameRecord* p, FrameRecord* q, int64_t t) {
-  if (!p->annotations.doubleRatePair || InterlacedOutput(stage))
-    return (t < Start(p) + (3 * Duration(p)) / 4 || !q) ? p : q;
+  if (!p->annotations.doubleRatePair || InterlacedOutput(stage)) {
+    // A gap behind P is filled with P: the next frame is not shown early.
+    if (!q || t >= End(p)) return p;
+    return t < Start(p) + (3 * Duration(p)) / 4 ? p : q;
+  }
   // Progressive output from double-rate fields: the pair's first field shows
   // for the earlier half, the next frame for the later one.
   return p->annotations.secondOfPair ? q : p;

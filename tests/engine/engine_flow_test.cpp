@@ -67,6 +67,9 @@ TEST_P(EngineFlow, EveryFrameAndMarkerIsAccountedFor) {
     EXPECT_EQ(uint8_t(64 + i), o.picture.Row(1, 3)[4]);  // NV12: Cb, Cr pairs
     EXPECT_EQ(uint8_t(192 - i), o.picture.Row(1, 3)[5]);
   }
+  // The frame-rate stage keeps the last frame across end of stream, to pair
+  // with a successor; a drain lets it go.
+  Kvproc_Drain(engine);
   filter.ExpectEveryInputReleasedOnce();
   filter.ExpectEveryOutputReturnedOnce();
 }
@@ -75,7 +78,7 @@ TEST_P(EngineFlow, OtherInputFormatsAreConvertedAtTheHead) {
   const VideoFormat nv12 = Format(PIXEL_NV12, kW, kH);
   Start(nv12);
   for (int i = 0; i < 3; ++i) ASSERT_EQ(0, Feed(i, nv12));
-  Kvproc_EndFlush(engine);
+  Kvproc_Drain(engine);  // the stages that hold a frame back give it up
   const std::vector<Output*> shown = filter.Delivered();
   ASSERT_EQ(3u, shown.size());
   EXPECT_EQ(uint8_t(9 + 3 * 20 + 2), shown[2]->picture.Luma(9, 20));
@@ -88,7 +91,7 @@ TEST_P(EngineFlow, SamplesWithoutPlanesComeBackDropped) {
   Start();
   filter.noPlanes = true;
   for (int i = 0; i < 3; ++i) ASSERT_EQ(0, Feed(i));
-  Kvproc_EndFlush(engine);
+  Kvproc_Drain(engine);
   ASSERT_EQ(3u, filter.outputs().size());
   EXPECT_TRUE(filter.Delivered().empty());
   filter.ExpectEveryOutputReturnedOnce();
@@ -105,7 +108,7 @@ TEST_P(EngineFlow, OddSizesBecomeEvenOnBothSides) {
   ASSERT_EQ(0, Kvproc_SetOutput(engine, &out, nullptr));
   ASSERT_EQ(0, Kvproc_SetInputFormat(engine, &odd));
   ASSERT_EQ(0, Feed(0, odd));
-  Kvproc_EndFlush(engine);
+  Kvproc_Drain(engine);
   ASSERT_EQ(1u, filter.Delivered().size());
   EXPECT_FALSE(filter.Delivered()[0]->stamped.flags & BUFFER_RECT_VALID);
   EXPECT_EQ(uint8_t(63 + 3 * 47), filter.Delivered()[0]->picture.Luma(63, 47));
@@ -139,9 +142,10 @@ TEST_P(EngineFlow, RefusedDeliveryStopsTheStreamUntilReset) {
     // asks the filter for nothing and records -101.
     ASSERT_EQ(0, Feed(1));
     filter.OpenGate();
-    Kvproc_EndFlush(engine);
+    Kvproc_Drain(engine);
     EXPECT_EQ(-101, Feed(2));
   } else {
+    Kvproc_Drain(engine);  // frame 0 out of the stages that hold one back
     EXPECT_EQ(-100, Feed(1));
     EXPECT_EQ(-100, Feed(2));
   }
@@ -151,7 +155,7 @@ TEST_P(EngineFlow, RefusedDeliveryStopsTheStreamUntilReset) {
   filter.refuseDeliver = false;
   Kvproc_Reset(engine);
   ASSERT_EQ(0, Feed(3));
-  Kvproc_EndFlush(engine);
+  Kvproc_Drain(engine);
   EXPECT_EQ(2, filter.allocCalls());
   ASSERT_EQ(2u, filter.Delivered().size());
   EXPECT_EQ(3 * kFrame, filter.Delivered()[1]->stamped.startTime);
@@ -165,14 +169,14 @@ TEST_P(EngineFlow, RefusedAllocationIsReportedAs101) {
   Start();
   filter.refuseAlloc = true;
   ASSERT_EQ(0, Feed(0));
-  Kvproc_EndFlush(engine);
+  Kvproc_Drain(engine);
   EXPECT_EQ(-101, Feed(1));
   EXPECT_EQ(1, filter.allocCalls());
   EXPECT_EQ(1, filter.Releases(0));
   filter.refuseAlloc = false;
   Kvproc_Reset(engine);
   EXPECT_EQ(0, Feed(2));
-  Kvproc_EndFlush(engine);
+  Kvproc_Drain(engine);
   EXPECT_EQ(1u, filter.Delivered().size());
 }
 
@@ -191,7 +195,7 @@ TEST_P(EngineFlow, FlushAndResetLeaveNoFrameBehind) {
 
   // Streaming goes on after the reset.
   ASSERT_EQ(0, Feed(2));
-  Kvproc_EndFlush(engine);
+  Kvproc_Drain(engine);
   const std::vector<Output*> shown = filter.Delivered();
   ASSERT_FALSE(shown.empty());
   EXPECT_EQ(2 * kFrame, shown.back()->stamped.startTime);
@@ -210,7 +214,7 @@ TEST_P(EngineFlow, NewInputFormatDrainsFramesOfTheOldOne) {
   // The new, larger picture is scaled down to the output: a ramp stays a ramp,
   // sampled at the centres of 2x2 source blocks.
   ASSERT_EQ(0, Feed(4, larger));
-  Kvproc_EndFlush(engine);
+  Kvproc_Drain(engine);
   ASSERT_EQ(5u, filter.Delivered().size());
   EXPECT_NEAR(16.5 + 3 * 16.5 + 4, filter.Delivered()[4]->picture.Luma(8, 8), 1.0);
 
@@ -256,7 +260,7 @@ TEST(EngineSyncHead, ReleasesTheSampleBeforeReceiveReturns) {
   ASSERT_EQ(0, Kvproc_Receive(engine, filter.NewInput(f, 0, kFrame, 0)));
   EXPECT_EQ(1, filter.Releases(0));
   filter.OpenGate();
-  Kvproc_EndFlush(engine);
+  Kvproc_Drain(engine);
   EXPECT_EQ(1u, filter.Delivered().size());
 }
 
@@ -274,7 +278,7 @@ TEST(EngineCreate, NullOptionsMakeAThreadedEngine) {
   ASSERT_EQ(0, Kvproc_Receive(engine, filter.NewInput(f, 0, kFrame, 0)));
   EXPECT_TRUE(filter.Delivered().empty());
   filter.OpenGate();
-  Kvproc_EndFlush(engine);
+  Kvproc_Drain(engine);
   EXPECT_EQ(1u, filter.Delivered().size());
   Kvproc_Destroy(engine);
 }

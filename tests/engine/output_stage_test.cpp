@@ -29,6 +29,8 @@ struct Stream {
       EXPECT_EQ(0, Kvproc_Receive(engine, filter.NewInput(in, i * kDur, kDur, uint8_t(i * seedStep))));
     EXPECT_EQ(0, Kvproc_PushMarker(engine, nullptr, nullptr));
     Kvproc_EndFlush(engine);
+    // The frame-rate stage keeps the last frame across end of stream.
+    Kvproc_Drain(engine);
   }
 };
 

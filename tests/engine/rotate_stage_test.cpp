@@ -196,7 +196,7 @@ TEST(RotateThroughEngine, FullHdTurnedClockwise) {
   d.rectWidth = 1440;
   d.rectHeight = 1080;
   ASSERT_EQ(0, Kvproc_Receive(engine, &d));
-  Kvproc_EndFlush(engine);
+  Kvproc_Drain(engine);  // the stages that hold a frame back give it up
 
   ASSERT_EQ(1u, filter.Delivered().size());
   const Output& o = *filter.Delivered()[0];

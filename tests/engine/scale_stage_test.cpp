@@ -73,6 +73,7 @@ TEST_P(ScalePlacementThroughEngine, PictureAndBarsInEveryOutputFormat) {
     ASSERT_EQ(0, Kvproc_Receive(engine, desc));
     ASSERT_EQ(0, Kvproc_PushMarker(engine, nullptr, nullptr));
     Kvproc_EndFlush(engine);
+    Kvproc_Drain(engine);  // the frame-rate stage keeps the last frame across end of stream
     ASSERT_EQ(1u, filter.Delivered().size());
     const Output& o = *filter.Delivered()[0];
 

@@ -5,6 +5,7 @@
 
 #include "engine/frame_record.h"
 #include "engine/stage_chain.h"
+#include "engine/stage_frames.h"
 
 namespace {
 
@@ -21,19 +22,8 @@ constexpr int32_t kMethodBlend = 2;
 constexpr int32_t kMethodBob = 3;
 constexpr int32_t kQualityLow = 1;
 
-bool IsDiscontinuous(const FrameRecord* frame) {
-  return (frame->desc.flags & BUFFER_DISCONTINUITY) != 0;
-}
-
 bool IsMarkerType(const FrameRecord* frame) {
   return frame->type == FRAME_END_OF_STREAM || frame->type == FRAME_DRAIN;
-}
-
-void DropFrame(FrameRecord** frame) {
-  if (!*frame) return;
-  Frame_SetDropped(*frame);
-  Frame_Release(*frame);
-  *frame = nullptr;
 }
 
 void FillPlanes(DeintPlaneSet* set, const BufferDescriptor& desc) {
@@ -53,10 +43,10 @@ bool SameLayout(const BufferDescriptor* other, const BufferDescriptor& cur) {
 int32_t FailPass(DeintStage* stage, FrameRecord* arriving, FrameRecord* a, FrameRecord* b,
                  int32_t error) {
   if (arriving) Frame_Release(arriving);
-  DropFrame(&a);
-  DropFrame(&b);
-  DropFrame(&stage->current);
-  DropFrame(&stage->previous);
+  Stage_DropFrame(&a);
+  Stage_DropFrame(&b);
+  Stage_DropFrame(&stage->current);
+  Stage_DropFrame(&stage->previous);
   return error ? error : KVPROC_E_PROCESS;
 }
 
@@ -118,9 +108,9 @@ int32_t HandleHeld(DeintStage* stage, FrameRecord* arriving) {
       StampOutputs(h, a, b);
 
       const FrameRecord* prev = stage->previous;
-      const bool prevUsable = prev && !IsDiscontinuous(h) &&
+      const bool prevUsable = prev && !Frame_IsDiscontinuous(h) &&
                               prev->annotations.fieldCounter == h->annotations.fieldCounter - 2;
-      const bool nextUsable = arriving && !IsDiscontinuous(arriving);
+      const bool nextUsable = arriving && !Frame_IsDiscontinuous(arriving);
       error = DeintStage_Run(stage, h->annotations.fieldCounter / 2,
                              prevUsable ? &prev->desc : nullptr, &h->desc,
                              nextUsable ? &arriving->desc : nullptr, &a->desc,
@@ -176,8 +166,8 @@ bool PlaceOnTimeLine(DeintStage* stage, FrameRecord* f) {
 }
 
 void ResetStage(DeintStage* stage) {
-  DropFrame(&stage->current);
-  DropFrame(&stage->previous);
+  Stage_DropFrame(&stage->current);
+  Stage_DropFrame(&stage->previous);
   stage->expected = 0;
   stage->interval = 0;
   stage->started = 0;

@@ -5,6 +5,7 @@
 
 #include "engine/frame_record.h"
 #include "engine/stage_chain.h"
+#include "engine/stage_frames.h"
 #include "engine/log/logger.h"
 
 namespace {
@@ -33,20 +34,9 @@ constexpr int32_t kLogWarning = 1;
 constexpr int32_t kWarnedRate = 0x1;
 constexpr int32_t kWarnedMethod = 0x2;
 
-bool IsDiscontinuous(const FrameRecord* frame) {
-  return frame && (frame->desc.flags & BUFFER_DISCONTINUITY) != 0;
-}
-
 int64_t Start(const FrameRecord* f) { return f->desc.startTime; }
 int64_t Duration(const FrameRecord* f) { return f->desc.duration; }
 int64_t End(const FrameRecord* f) { return f->desc.startTime + f->desc.duration; }
-
-void DropFrame(FrameRecord** frame) {
-  if (!*frame) return;
-  Frame_SetDropped(*frame);
-  Frame_Release(*frame);
-  *frame = nullptr;
-}
 
 bool Near(int64_t value, int64_t target) {
   const int64_t d = value - target;
@@ -270,7 +260,7 @@ int32_t RunOutputLoop(FrcStage* stage, FrameRecord* p, FrameRecord* q) {
     }
     const bool emit = t < End(p) || (q && Start(q) > End(p) && t < Start(q) - pd / 2);
 
-    if (interpolating && !IsDiscontinuous(q)) {
+    if (interpolating && !Frame_IsDiscontinuous(q)) {
       if (Format_Generation(p->format) != stage->format.generation)
         stage->format = *reinterpret_cast<const GenerationFormat*>(p->format);
       const VideoFormat* format = &stage->format.format;
@@ -288,7 +278,7 @@ int32_t RunOutputLoop(FrcStage* stage, FrameRecord* p, FrameRecord* q) {
       r->desc.flags |= BUFFER_START_VALID;
       error = FrcStage_Interpolate(stage, p->annotations.inputCounter, p, q, &r, format);
       if (error) {
-        DropFrame(&r);
+        Stage_DropFrame(&r);
         return error;
       }
       if (r) stage->deliver(stage->deliverContext, r);
@@ -305,7 +295,7 @@ int32_t RunOutputLoop(FrcStage* stage, FrameRecord* p, FrameRecord* q) {
     } else {
       stage->nextTime = t + pd;
       // Interpolated pictures still in flight go out before this repeat.
-      if (IsDiscontinuous(q)) WaitForTweener(stage);
+      if (Frame_IsDiscontinuous(q)) WaitForTweener(stage);
       FrameRecord* source = RepeatSource(stage, p, q, t);
       if (!source) continue;
       out = NewRepeat(stage, source, t, pd);
@@ -319,7 +309,7 @@ void ResetStage(FrcStage* stage) {
   // Jobs still running come back unrendered and are let go.
   if (stage->tweener) stage->interpolators->tweenerFlush(stage->tweener);
   DestroyHq(stage);
-  DropFrame(&stage->held);
+  Stage_DropFrame(&stage->held);
   stage->nextTime = 0;
   stage->flushing.store(0);
   stage->warned = 0;
@@ -378,7 +368,7 @@ void FrcStage_TweenerComplete(void* handle, void* output, uint32_t flags) {
     stage->deliver(stage->deliverContext, frame);
     return;
   }
-  DropFrame(&frame);
+  Stage_DropFrame(&frame);
   Engine_SetStageError(stage->engine, KVPROC_E_PROCESS);
 }
 

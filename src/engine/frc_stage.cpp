@@ -401,10 +401,13 @@ int32_t FrcStage_Process(void* handle, FrameRecord* frame) {
   if (marker) {
     WaitForTweener(stage);
     // Frames after a drain come in a new format, which may be written over
-    // the one the held frame points at: it goes now, fully shown.
-    if (marker->type == FRAME_DRAIN && stage->held) {
-      Frame_Release(stage->held);
+    // the one the held frame points at: it goes now, fully shown. The grid
+    // starts again from the next frame, so that it keeps its time even when
+    // the new stream's clock starts afresh.
+    if (marker->type == FRAME_DRAIN) {
+      if (stage->held) Frame_Release(stage->held);
       stage->held = nullptr;
+      stage->nextTime = 0;
     }
   }
   if (error) {

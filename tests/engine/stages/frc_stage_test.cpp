@@ -191,9 +191,13 @@ TEST_F(FrcStageTest, DrainMarkerLetsTheHeldFrameGo) {
   PushMarker(FRAME_DRAIN);
   EXPECT_EQ(capture.Pictures().size(), 2u);
   EXPECT_EQ(engine.LiveFrames(), 0);
-  Push(1, {k25, k25});
+  // The new stream's clock starts again at 0: its frames still show.
+  Push(1, {0, k25});
   PushMarker(FRAME_END_OF_STREAM);
-  EXPECT_EQ(capture.Pictures().size(), 4u);
+  const std::vector<Seen> pictures = capture.Pictures();
+  ASSERT_EQ(pictures.size(), 4u);
+  EXPECT_EQ(pictures[2].tag, 1);
+  EXPECT_EQ(pictures[2].start, 0);
 }
 
 TEST_F(FrcStageTest, FlushingRefusesWorkUntilReset) {

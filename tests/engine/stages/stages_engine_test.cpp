@@ -34,24 +34,26 @@ class StagesInEngine : public ::testing::TestWithParam<Mode> {
   }
 };
 
-TEST_P(StagesInEngine, InterlacedInputOnA50HzGrid) {
+TEST_P(StagesInEngine, EveryMethodOnA50HzGrid) {
   struct Case {
-    int32_t deintMethod;
+    int32_t deintMethod, quality;
     int outputs;
   } cases[] = {
-      // Bob: one frame per input frame, each shown twice.
-      {3, 8},
-      // Motion adaptive: one frame per field. Progressive output shows only
-      // the first of each pair (the second slot already shows the next
-      // frame's first field), so the very last slot stays empty.
-      {4, 7},
+      // Single rate: one frame per input frame, each shown twice.
+      {1, 0, 8}, {2, 0, 8}, {3, 0, 8}, {4, 1, 8}, {5, 1, 8},
+      // Double rate: one frame per field. Progressive output shows only the
+      // first of each pair (the second slot already shows the next frame's
+      // first field), so the very last slot stays empty.
+      {4, 0, 7}, {5, 0, 7},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.deintMethod);
+    SCOPED_TRACE(testing::Message() << "method " << c.deintMethod << " quality " << c.quality);
     const VideoFormat input = Format(PIXEL_YV12, 64, 48, FIELD_TOP_FIRST);
     FakeFilter filter(Format(PIXEL_YV12, 64, 48));
     EngineHandle engine(filter, GetParam());
-    Start(filter, engine, Config(c.deintMethod, 1), input);
+    ProcessingConfig config = Config(c.deintMethod, 1);
+    config.quality = c.quality;
+    Start(filter, engine, config, input);
     for (int n = 0; n < 4; ++n)
       ASSERT_EQ(Kvproc_Receive(engine, filter.NewInput(input, n * k25, k25, uint8_t(n),
                                                        FIELD_TOP_FIRST)),
@@ -67,6 +69,8 @@ TEST_P(StagesInEngine, InterlacedInputOnA50HzGrid) {
     }
     ASSERT_EQ(filter.markers().size(), 1u);
     EXPECT_EQ(filter.markers()[0].deliveredBefore, c.outputs);
+    EXPECT_EQ(Kvproc_Receive(engine, filter.NewInput(input, 4 * k25, k25, 4, FIELD_TOP_FIRST)), 0)
+        << "no stage error";
     Kvproc_Reset(engine);
     filter.ExpectEveryInputReleasedOnce();
     filter.ExpectEveryOutputReturnedOnce();

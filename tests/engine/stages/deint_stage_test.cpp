@@ -36,16 +36,16 @@ class DeintStageTest : public ::testing::Test {
     DeintStage_Process(stage, frame);
   }
   void PushInterlaced(int tag, int64_t start, uint32_t flags = 0) {
-    FrameSpec spec{tag, start, kFrame25};
-    spec.flags |= flags;
-    spec.fieldMode = FIELD_TOP_FIRST;
-    Push(PictureFrame(engine.get(), interlaced, spec, tag + 1));
+    FrameStamp stamp{tag, start, kFrame25};
+    stamp.flags |= flags;
+    stamp.fieldMode = FIELD_TOP_FIRST;
+    Push(PictureFrame(engine.get(), interlaced, stamp, tag + 1));
   }
   void PushTiming(int tag, int64_t start, int32_t fieldMode = FIELD_PROGRESSIVE,
                   uint32_t flags = BUFFER_START_VALID | BUFFER_DURATION_VALID,
                   int64_t duration = 1000) {
-    FrameSpec spec{tag, start, duration, flags, fieldMode};
-    Push(TimingFrame(engine.get(), progressive, spec));
+    FrameStamp stamp{tag, start, duration, flags, fieldMode};
+    Push(TimingFrame(engine.get(), progressive, stamp));
   }
   void EndOfStream() { Push(Marker(engine.get(), progressive, FRAME_END_OF_STREAM)); }
 
@@ -268,9 +268,9 @@ TEST_F(DeintStageTest, LibraryFailureDropsEverythingAndReports) {
   // Two lines: the library refuses the size.
   TestFormat tiny(16, 2, FIELD_TOP_FIRST);
   for (int n = 0; n < 2; ++n) {
-    FrameSpec spec{n, n * kFrame25, kFrame25};
-    spec.fieldMode = FIELD_TOP_FIRST;
-    Push(PictureFrame(engine.get(), tiny, spec, 1));
+    FrameStamp stamp{n, n * kFrame25, kFrame25};
+    stamp.fieldMode = FIELD_TOP_FIRST;
+    Push(PictureFrame(engine.get(), tiny, stamp, 1));
   }
   EXPECT_EQ(engine.get()->stageError.load(), KVPROC_E_MEMORY);
   EXPECT_TRUE(capture.seen().empty());

@@ -33,9 +33,9 @@ class FrcInterpTest : public ::testing::TestWithParam<int32_t> {
     EXPECT_EQ(Log().overReleases, 0);
   }
   void Push(int tag, int64_t start, uint32_t extraFlags = 0, const TestFormat* f = nullptr) {
-    FrameSpec spec{tag, start, k25};
-    spec.flags |= extraFlags;
-    FrcStage_Process(stage, PictureFrame(engine.get(), f ? *f : format, spec, tag));
+    FrameStamp stamp{tag, start, k25};
+    stamp.flags |= extraFlags;
+    FrcStage_Process(stage, PictureFrame(engine.get(), f ? *f : format, stamp, tag));
   }
   void EndOfStream() { FrcStage_Process(stage, Marker(engine.get(), format, FRAME_END_OF_STREAM)); }
 

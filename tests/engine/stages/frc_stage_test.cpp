@@ -46,9 +46,9 @@ class FrcStageTest : public ::testing::Test {
     engine.get()->output.format.fieldOrder = outputFieldOrder;
   }
   void Push(int tag, const In& in, uint32_t extraFlags = 0) {
-    FrameSpec spec{tag, in.start, in.duration};
-    spec.flags |= extraFlags;
-    FrameRecord* f = TimingFrame(engine.get(), format, spec);
+    FrameStamp stamp{tag, in.start, in.duration};
+    stamp.flags |= extraFlags;
+    FrameRecord* f = TimingFrame(engine.get(), format, stamp);
     f->annotations.doubleRatePair = in.pair;
     f->annotations.secondOfPair = in.second;
     FrcStage_Process(stage, f);

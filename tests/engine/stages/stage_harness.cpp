@@ -12,12 +12,12 @@ namespace {
 const EngineCallbacks kNoCallbacks = {};
 uint8_t g_placeholderPicture;
 
-void Stamp(FrameRecord* frame, const FrameSpec& spec) {
-  frame->desc.sample = reinterpret_cast<void*>(static_cast<intptr_t>(spec.tag));
-  frame->desc.startTime = spec.start;
-  frame->desc.duration = spec.duration;
-  frame->desc.flags = spec.flags;
-  frame->desc.fieldMode = spec.fieldMode;
+void Stamp(FrameRecord* frame, const FrameStamp& stamp) {
+  frame->desc.sample = reinterpret_cast<void*>(static_cast<intptr_t>(stamp.tag));
+  frame->desc.startTime = stamp.start;
+  frame->desc.duration = stamp.duration;
+  frame->desc.flags = stamp.flags;
+  frame->desc.fieldMode = stamp.fieldMode;
 }
 
 }  // namespace
@@ -50,20 +50,20 @@ TestFormat::TestFormat(int32_t width, int32_t height, int32_t fieldOrder, int32_
   g.generation = generation;
 }
 
-FrameRecord* TimingFrame(KvprocEngine* engine, const TestFormat& format, const FrameSpec& spec) {
+FrameRecord* TimingFrame(KvprocEngine* engine, const TestFormat& format, const FrameStamp& stamp) {
   FrameRecord* frame = Frame_New(engine, FRAME_TIMING_ONLY, nullptr, format.get(), nullptr);
   if (!frame) return nullptr;
-  Stamp(frame, spec);
+  Stamp(frame, stamp);
   frame->desc.plane0 = &g_placeholderPicture;
   return frame;
 }
 
-FrameRecord* PictureFrame(KvprocEngine* engine, const TestFormat& format, const FrameSpec& spec,
+FrameRecord* PictureFrame(KvprocEngine* engine, const TestFormat& format, const FrameStamp& stamp,
                           uint32_t seed) {
   FrameRecord* frame = Frame_New(engine, FRAME_POOLED, nullptr, format.get(), nullptr);
   if (!frame) return nullptr;
   BufferDescriptor planes = frame->desc;
-  Stamp(frame, spec);
+  Stamp(frame, stamp);
   frame->desc.plane0 = planes.plane0;
   frame->desc.plane1 = planes.plane1;
   frame->desc.plane2 = planes.plane2;

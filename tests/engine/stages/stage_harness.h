@@ -35,7 +35,7 @@ struct TestFormat {
   const VideoFormat* get() const { return &g.format; }
 };
 
-struct FrameSpec {
+struct FrameStamp {
   int tag;              // kept in desc.sample: which input a result came from
   int64_t start;
   int64_t duration;
@@ -44,9 +44,9 @@ struct FrameSpec {
 };
 
 // A frame with a picture that is never looked at.
-FrameRecord* TimingFrame(KvprocEngine* engine, const TestFormat& format, const FrameSpec& spec);
+FrameRecord* TimingFrame(KvprocEngine* engine, const TestFormat& format, const FrameStamp& stamp);
 // A pooled YV12 frame painted from seed (lines differ, fields differ).
-FrameRecord* PictureFrame(KvprocEngine* engine, const TestFormat& format, const FrameSpec& spec,
+FrameRecord* PictureFrame(KvprocEngine* engine, const TestFormat& format, const FrameStamp& stamp,
                           uint32_t seed);
 FrameRecord* Marker(KvprocEngine* engine, const TestFormat& format, int32_t type,
                     const int64_t* time = nullptr);

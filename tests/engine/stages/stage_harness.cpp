@@ -62,13 +62,7 @@ FrameRecord* PictureFrame(KvprocEngine* engine, const TestFormat& format, const 
                           uint32_t seed) {
   FrameRecord* frame = Frame_New(engine, FRAME_POOLED, nullptr, format.get(), nullptr);
   if (!frame) return nullptr;
-  BufferDescriptor planes = frame->desc;
-  Stamp(frame, stamp);
-  frame->desc.plane0 = planes.plane0;
-  frame->desc.plane1 = planes.plane1;
-  frame->desc.plane2 = planes.plane2;
-  frame->desc.lumaPitch = planes.lumaPitch;
-  frame->desc.chromaPitch = planes.chromaPitch;
+  Stamp(frame, stamp);  // keeps the pool's planes
   const int32_t w = format.g.format.width, h = format.g.format.height;
   uint32_t state = seed * 2654435761u + 1;
   for (int32_t y = 0; y < h; ++y)

@@ -22,6 +22,7 @@
 #include <string>
 
 #include "KaVideoProc.h"
+#include "interlace_tagger.h"
 #include "graph/grabber_graph.h"
 #include "media/avi_writer.h"
 #include "media/test_picture.h"
@@ -127,8 +128,10 @@ bool DescribeOutput(const AM_MEDIA_TYPE& mt, OutputPicture* out) {
   return out->width > 0 && out->height > 0;
 }
 
-int Process(const std::string& module_path, const std::string& input, const std::string& config_path,
-            const std::string& output) {
+enum class Interlacing { kAsDelivered, kTopFirst, kBottomFirst };
+
+int Process(const std::string& module_path, Interlacing interlacing, const std::string& input,
+            const std::string& config_path, const std::string& output) {
   std::ifstream in(config_path, std::ios::binary);
   if (!in) {
     fprintf(stderr, "kvrun: cannot read the configuration %s\n", config_path.c_str());
@@ -156,13 +159,24 @@ int Process(const std::string& module_path, const std::string& input, const std:
     return 1;
   }
 
+  // The AVI splitter offers every stream as progressive; the tagger tells the
+  // filter the truth about an interlaced clip.
+  std::vector<IBaseFilter*> chain = {filter};
+  IBaseFilter* tagger = nullptr;
+  if (interlacing != Interlacing::kAsDelivered) {
+    auto* tag = new CInterlaceTagger(interlacing == Interlacing::kTopFirst, &hr);
+    tag->NonDelegatingQueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(&tagger));
+    chain.insert(chain.begin(), tagger);
+  }
+
   int status = 0;
   {
     kagraph::GrabberGraph graph;
-    hr = graph.Build(Widen(input), {filter}, /*count_input=*/true);
+    hr = graph.Build(Widen(input), chain, /*count_input=*/true);
     OutputPicture pic;
     if (FAILED(hr) || !DescribeOutput(graph.grabbed_type(), &pic)) {
       fprintf(stderr, "kvrun: cannot build the graph for %s (0x%08lX)\n", input.c_str(), hr);
+      if (tagger) tagger->Release();
       filter->Release();
       return 1;
     }
@@ -196,6 +210,7 @@ int Process(const std::string& module_path, const std::string& input, const std:
     if (!opened) {
       fprintf(stderr, "kvrun: cannot write %s (%s output needs a .%s file)\n", output.c_str(),
               yuv_out ? "YUV" : "RGB", yuv_out ? "y4m" : "avi");
+      if (tagger) tagger->Release();
       filter->Release();
       return 1;
     }
@@ -254,6 +269,7 @@ int Process(const std::string& module_path, const std::string& input, const std:
            graph.input_samples(), out_frames, pic.width, pic.height, pic.interlaced ? " interlaced" : "",
            seconds, seconds > 0 ? out_frames / seconds : 0.0);
   }
+  if (tagger) tagger->Release();
   filter->Release();
   return status;
 }
@@ -262,7 +278,9 @@ void Usage() {
   fprintf(stderr,
           "usage: kvrun --make-sample OUT.avi\n"
           "       kvrun --make-clip WIDTH HEIGHT YUY2|YV12 FRAMES OUT.avi\n"
-          "       kvrun [--module KaVideoProc.ax] INPUT.avi CONFIG.xml OUTPUT.y4m|OUTPUT.avi|-\n");
+          "       kvrun [--module KaVideoProc.ax] [--interlaced tff|bff] INPUT.avi CONFIG.xml\n"
+          "             OUTPUT.y4m|OUTPUT.avi|-\n"
+          "  --interlaced: the AVI holds interlaced frames (AVI cannot say so itself)\n");
 }
 
 }  // namespace
@@ -280,13 +298,22 @@ int main(int argc, char** argv) {
     return MakeClip(argv[6], atoi(argv[2]), atoi(argv[3]),
                     yv12 ? kamedia::Layout::kYV12 : kamedia::Layout::kYUY2, argv[4], atoi(argv[5]));
   }
-  if (argc > 2 && strcmp(argv[1], "--module") == 0) {
-    module_path = argv[2];
-    i = 3;
+  Interlacing interlacing = Interlacing::kAsDelivered;
+  for (; i + 1 < argc && strncmp(argv[i], "--", 2) == 0; i += 2) {
+    if (strcmp(argv[i], "--module") == 0) {
+      module_path = argv[i + 1];
+    } else if (strcmp(argv[i], "--interlaced") == 0 && strcmp(argv[i + 1], "tff") == 0) {
+      interlacing = Interlacing::kTopFirst;
+    } else if (strcmp(argv[i], "--interlaced") == 0 && strcmp(argv[i + 1], "bff") == 0) {
+      interlacing = Interlacing::kBottomFirst;
+    } else {
+      Usage();
+      return 2;
+    }
   }
   if (argc - i != 3) {
     Usage();
     return 2;
   }
-  return Process(module_path, argv[i], argv[i + 1], argv[i + 2]);
+  return Process(module_path, interlacing, argv[i], argv[i + 1], argv[i + 2]);
 }

@@ -8,12 +8,8 @@
 #include <strmif.h>
 
 #include "engine/kvproc_records.h"
+#include "platform/dshow/video_sample_flags.h"
 
-// Per-sample field flags of interlaced video (AM_SAMPLE2_PROPERTIES
-// dwTypeSpecificFlags), which the toolchain's headers lack.
-inline constexpr DWORD kVideoFlagField1First = 0x04;
-inline constexpr DWORD kVideoFlagWeave = 0x08;
-inline constexpr DWORD kVideoFlagRepeatField = 0x40;
 
 // 100 ns units and 27 MHz ticks, truncated towards zero.
 inline int64_t RefTimeToTick27(REFERENCE_TIME t) { return t * 27 / 10; }

@@ -2,12 +2,16 @@
 // our pass-through -> Sample Grabber -> Null Renderer, on a clip written here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include <qedit.h>
 
 #include <mutex>
 #include <string>
 
-#include "avi_writer.h"
+#include "media/avi_writer.h"
+#include "media/test_picture.h"
 #include "test_filters.h"
 
 namespace {
@@ -77,7 +81,21 @@ class WineGraph : public ::testing::Test {
     char dir[MAX_PATH];
     GetTempPathA(MAX_PATH, dir);
     path = std::string(dir) + "ka_dshow_clip_" + std::to_string(GetCurrentProcessId()) + ".avi";
-    ASSERT_TRUE(avi::WriteYuy2(path, 32, 16, kFrames));
+    // Frame i is filled with byte i, so every frame's data can be told apart.
+    kamedia::AviVideoFormat format;
+    format.width = 32;
+    format.height = 16;
+    format.fourcc = kamedia::LayoutFourcc(kamedia::Layout::kYUY2);
+    format.bit_count = 16;
+    format.rate = 25;
+    kamedia::AviWriter writer;
+    ASSERT_TRUE(writer.Open(path, format, 32 * 16 * 2));
+    std::vector<uint8_t> frame(32 * 16 * 2);
+    for (int i = 0; i < kFrames; ++i) {
+      std::fill(frame.begin(), frame.end(), uint8_t(i));
+      ASSERT_TRUE(writer.WriteFrame(frame.data(), uint32_t(frame.size())));
+    }
+    ASSERT_TRUE(writer.Close());
   }
   static void TearDownTestSuite() { DeleteFileA(path.c_str()); }
 

@@ -25,6 +25,7 @@
 #include "interlace_tagger.h"
 #include "graph/grabber_graph.h"
 #include "media/avi_writer.h"
+#include "media/test_clip.h"
 #include "media/test_picture.h"
 #include "media/y4m_writer.h"
 
@@ -46,25 +47,8 @@ bool EndsWith(const std::string& s, const char* tail) {
 
 int MakeClip(const std::string& path, int width, int height, kamedia::Layout layout,
              const char* name, int frames) {
-  kamedia::AviVideoFormat fmt;
-  fmt.width = width;
-  fmt.height = height;
-  fmt.fourcc = kamedia::LayoutFourcc(layout);
-  fmt.bit_count = kamedia::LayoutBitCount(layout);
-  fmt.rate = 25;
-  kamedia::AviWriter avi;
-  const uint32_t bytes = uint32_t(kamedia::FrameBytes(layout, width, height));
-  if (width <= 0 || height <= 0 || frames <= 0 || !avi.Open(path, fmt, bytes)) {
+  if (!kamedia::WriteTestClip(path, layout, width, height, frames, /*interlaced=*/true)) {
     fprintf(stderr, "kvrun: cannot write %s\n", path.c_str());
-    return 1;
-  }
-  std::vector<uint8_t> frame;
-  for (int n = 0; n < frames; ++n) {
-    kamedia::DrawTestPicture(layout, width, height, n, true, frame);
-    avi.WriteFrame(frame.data(), uint32_t(frame.size()));
-  }
-  if (!avi.Close()) {
-    fprintf(stderr, "kvrun: cannot finish %s\n", path.c_str());
     return 1;
   }
   printf("kvrun: clip %s: %dx%d interlaced %s, %d frames at 25 fps\n", path.c_str(), width, height,

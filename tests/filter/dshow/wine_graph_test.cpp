@@ -7,7 +7,7 @@
 #include "engine_direct.h"
 #include "filter_rig.h"
 #include "graph/grabber_graph.h"
-#include "media/avi_writer.h"
+#include "media/test_clip.h"
 #include "media/test_picture.h"
 
 using namespace katest;
@@ -58,19 +58,8 @@ std::wstring WriteClip(const Clip& clip) {
   const std::wstring path = kagraph::PathBesideProgram(std::wstring(L"ka_filter_clip_") +
                                                        std::wstring(clip.name, clip.name + strlen(clip.name)) +
                                                        L".avi");
-  kamedia::AviVideoFormat fmt;
-  fmt.width = kW;
-  fmt.height = kH;
-  fmt.fourcc = kamedia::LayoutFourcc(clip.layout);
-  fmt.bit_count = kamedia::LayoutBitCount(clip.layout);
-  kamedia::AviWriter avi;
-  std::string narrow(path.begin(), path.end());
-  if (!avi.Open(narrow, fmt, uint32_t(kamedia::FrameBytes(clip.layout, kW, kH)))) return L"";
-  for (int n = 0; n < kFrames; ++n) {
-    std::vector<uint8_t> f = Frame(clip.layout, n);
-    avi.WriteFrame(f.data(), uint32_t(f.size()));
-  }
-  return avi.Close() ? path : L"";
+  const std::string narrow(path.begin(), path.end());
+  return kamedia::WriteTestClip(narrow, clip.layout, kW, kH, kFrames, /*interlaced=*/true) ? path : L"";
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "graph/grabber_graph.h"
-#include "media/avi_writer.h"
+#include "media/test_clip.h"
 #include "media/test_picture.h"
 
 using kamedia::Layout;
@@ -23,22 +23,7 @@ TEST_P(ClipPlayback, EveryFrameArrivesIntact) {
   const Layout layout = GetParam().layout;
   const std::wstring path = kagraph::PathBesideProgram(std::wstring(L"clip_") +
                                                 std::wstring(GetParam().name, GetParam().name + strlen(GetParam().name)) + L".avi");
-  std::vector<std::vector<uint8_t>> written(frames);
-  {
-    kamedia::AviVideoFormat fmt;
-    fmt.width = w;
-    fmt.height = h;
-    fmt.fourcc = kamedia::LayoutFourcc(layout);
-    fmt.bit_count = kamedia::LayoutBitCount(layout);
-    fmt.rate = 25;
-    kamedia::AviWriter avi;
-    ASSERT_TRUE(avi.Open(Narrow(path), fmt, uint32_t(kamedia::FrameBytes(layout, w, h))));
-    for (int n = 0; n < frames; ++n) {
-      kamedia::DrawTestPicture(layout, w, h, n, true, written[n]);
-      ASSERT_TRUE(avi.WriteFrame(written[n].data(), uint32_t(written[n].size())));
-    }
-    ASSERT_TRUE(avi.Close());
-  }
+  ASSERT_TRUE(kamedia::WriteTestClip(Narrow(path), layout, w, h, frames, /*interlaced=*/true));
   kagraph::GrabberGraph graph;
   ASSERT_HRESULT_SUCCEEDED(graph.Build(path, {}, /*count_input=*/true));
   ASSERT_HRESULT_SUCCEEDED(graph.RunToCompletion());
@@ -50,7 +35,9 @@ TEST_P(ClipPlayback, EveryFrameArrivesIntact) {
     EXPECT_TRUE(got[n].has_time);
     EXPECT_EQ(got[n].start, n * 400000LL);
     EXPECT_EQ(got[n].stop, (n + 1) * 400000LL);
-    EXPECT_TRUE(got[n].data == written[n]) << "frame " << n;
+    std::vector<uint8_t> written;
+    kamedia::DrawTestPicture(layout, w, h, n, true, written);
+    EXPECT_TRUE(got[n].data == written) << "frame " << n;
   }
 }
 

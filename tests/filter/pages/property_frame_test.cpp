@@ -1,5 +1,6 @@
-// The pages in a real property frame: OleCreatePropertyFrame on the filter
-// stand-in, with both page classes served from this program. A timer on the
+// The pages in a real property frame: OleCreatePropertyFrame on the real
+// filter from the built module, with the module's own class factories serving
+// both page classes to this process (no registration needed). A timer on the
 // frame's own message loop takes a screenshot of each page, switches tabs,
 // and presses OK, all by window messages. Wine's frame never calls a page's
 // Apply, so applying is covered by the tests that drive IPropertyPage.
@@ -12,45 +13,21 @@
 #include <string>
 #include <vector>
 
-#include "fake_filter.h"
+#include "KaVideoProc.h"
 #include "filter/pages/page_ids.h"
-#include "filter/pages/settings_page.h"
-#include "filter/pages/xml_page.h"
 #include "page_harness.h"
 #include "png_file.h"
 #include "wine_path.h"
 
 namespace {
 
-// A class factory for one page class, registered for this process only.
-class PageFactory : public IClassFactory {
- public:
-  explicit PageFactory(PageDriver::CreateFn create) : create_(create) {}
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
-    if (IsEqualGUID(riid, IID_IUnknown) || IsEqualGUID(riid, IID_IClassFactory)) {
-      *ppv = this;
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
-  STDMETHODIMP_(ULONG) Release() override { return 1; }
-  STDMETHODIMP CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
-    HRESULT hr = S_OK;
-    CUnknown* page = create_(outer, &hr);
-    if (!page) return hr;
-    page->NonDelegatingAddRef();
-    hr = page->NonDelegatingQueryInterface(riid, ppv);
-    page->NonDelegatingRelease();
-    return hr;
-  }
-  STDMETHODIMP LockServer(BOOL) override { return S_OK; }
+using GetClassObjectFn = HRESULT(WINAPI*)(REFCLSID, REFIID, void**);
+using CanUnloadNowFn = HRESULT(WINAPI*)();
 
- private:
-  PageDriver::CreateFn create_;
-};
+IClassFactory* FactoryOf(GetClassObjectFn get, REFCLSID clsid) {
+  IClassFactory* factory = nullptr;
+  return SUCCEEDED(get(clsid, IID_IClassFactory, reinterpret_cast<void**>(&factory))) ? factory : nullptr;
+}
 
 // What the timer does, one step per tick once the frame is up.
 struct FrameScript {
@@ -173,39 +150,58 @@ void CALLBACK OnTick(HWND, UINT, UINT_PTR, DWORD) {
   ++s.step;
 }
 
-TEST(PropertyFrame, ShowsBothPagesAndClosesOnOk) {
+TEST(PropertyFrame, ShowsBothPagesOfTheFilterAndClosesOnOk) {
   KA_REQUIRE_DISPLAY();
   ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
-  PageFactory factory1(CProp::CreateInstance), factory2(CProp2::CreateInstance);
-  DWORD cookie1 = 0, cookie2 = 0;
-  ASSERT_EQ(S_OK, CoRegisterClassObject(CLSID_KaVideoProcPropertyPage, &factory1,
-                                        CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie1));
-  ASSERT_EQ(S_OK, CoRegisterClassObject(CLSID_KaVideoProcPropertyPage2, &factory2,
-                                        CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie2));
+  const std::string module_path = KA_MODULE_PATH;
+  HMODULE module = LoadLibraryW(WinePath(module_path).c_str());
+  ASSERT_NE(nullptr, module) << module_path;
+  auto get = reinterpret_cast<GetClassObjectFn>(GetProcAddress(module, "DllGetClassObject"));
+  auto can_unload = reinterpret_cast<CanUnloadNowFn>(GetProcAddress(module, "DllCanUnloadNow"));
+  ASSERT_TRUE(get && can_unload);
 
-  FakeFilter filter;
+  IClassFactory* filter_factory = FactoryOf(get, CLSID_KaVideoProc);
+  IClassFactory* page1 = FactoryOf(get, CLSID_KaVideoProcPropertyPage);
+  IClassFactory* page2 = FactoryOf(get, CLSID_KaVideoProcPropertyPage2);
+  ASSERT_TRUE(filter_factory && page1 && page2);
+  DWORD cookie1 = 0, cookie2 = 0;
+  ASSERT_EQ(S_OK, CoRegisterClassObject(CLSID_KaVideoProcPropertyPage, page1, CLSCTX_INPROC_SERVER,
+                                        REGCLS_MULTIPLEUSE, &cookie1));
+  ASSERT_EQ(S_OK, CoRegisterClassObject(CLSID_KaVideoProcPropertyPage2, page2, CLSCTX_INPROC_SERVER,
+                                        REGCLS_MULTIPLEUSE, &cookie2));
+
+  IUnknown* filter = nullptr;
+  ASSERT_EQ(S_OK, filter_factory->CreateInstance(nullptr, IID_IUnknown, reinterpret_cast<void**>(&filter)));
+  ISpecifyPropertyPages* specify = nullptr;
+  ASSERT_EQ(S_OK, filter->QueryInterface(IID_ISpecifyPropertyPages, reinterpret_cast<void**>(&specify)));
   CAUUID offered = {};
-  ASSERT_EQ(S_OK, filter.GetPages(&offered));
+  ASSERT_EQ(S_OK, specify->GetPages(&offered));
+  specify->Release();
   std::vector<CLSID> pages(offered.pElems, offered.pElems + offered.cElems);
   CoTaskMemFree(offered.pElems);
-  pages.push_back(CLSID_KaVideoProcPropertyPage);  // registered, not offered: added by hand
+  ASSERT_EQ(1u, pages.size());
+  EXPECT_TRUE(IsEqualGUID(pages[0], CLSID_KaVideoProcPropertyPage2));
+  pages.push_back(CLSID_KaVideoProcPropertyPage);  // served, not offered: added by hand
 
   FrameScript script;
   g_script = &script;
   UINT_PTR timer = SetTimer(nullptr, 0, 100, OnTick);
-  IUnknown* object = filter.Unknown();
-  HRESULT hr = OleCreatePropertyFrame(nullptr, 0, 0, L"Loka Video Processor", 1, &object,
+  HRESULT hr = OleCreatePropertyFrame(nullptr, 0, 0, L"Loka Video Processor", 1, &filter,
                                       static_cast<ULONG>(pages.size()), pages.data(), 0, 0, nullptr);
   KillTimer(nullptr, timer);
   g_script = nullptr;
   CoRevokeClassObject(cookie1);
   CoRevokeClassObject(cookie2);
+  page1->Release();
+  page2->Release();
+  filter_factory->Release();
 
   EXPECT_EQ(S_OK, hr);
   EXPECT_FALSE(script.timedOut);
   EXPECT_EQ((std::vector<std::string>{"Loka Video Processor", "Loka Video Processor"}), script.titles);
   EXPECT_EQ(2u, script.shots.size());
-  EXPECT_EQ(1, filter.refs);
+  EXPECT_EQ(0u, filter->Release());  // the frame and its pages let go of the filter
+  EXPECT_EQ(S_OK, can_unload());
   CoUninitialize();
 }
 

@@ -85,6 +85,56 @@ inline __m128i Group32(const Plan& plan, int32_t at, int32_t taps) {
   return _mm_packus_epi16(r, r);
 }
 
+// A wide row in 16-bit lanes, exactly. The sum S of a row lies between
+// 255 x (its negative coefficients) and 255 x (its positive ones). Started
+// at 64 + 128 x bias, with bias the least whole number of 128s that lifts
+// the lowest S to 0, every lane holds U = S + 64 + 128 x bias; wrapping
+// products and sums change nothing as long as U itself fits in 16 bits,
+// and then (S + 64) >> 7 is U >> 7 (unsigned) less bias, which packus
+// clamps to a byte as the 32-bit lanes would.
+struct Offset {
+  __m128i start, bias;
+};
+
+inline bool OffsetFits(int32_t taps, const int16_t* coefs, Offset* o) {
+  int64_t pos = 0, neg = 0;
+  for (int32_t j = 0; j < taps; ++j) (coefs[j] > 0 ? pos : neg) += coefs[j];
+  const int64_t bias = (-255 * neg + 127) / 128;
+  if (255 * pos + 64 + 128 * bias > 65535) return false;
+  o->start = _mm_set1_epi16(int16_t(uint16_t(64 + 128 * bias)));
+  o->bias = _mm_set1_epi16(int16_t(bias));
+  return true;
+}
+
+template <int kBytes>
+inline __m128i GroupOffset(const Plan& plan, int32_t at, int32_t taps, const Offset& o) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i lo = o.start, hi = o.start;
+  for (int32_t j = 0; j < taps; ++j) {
+    const __m128i v = LoadN<kBytes>(plan.rows[j] + at);
+    lo = _mm_add_epi16(lo, _mm_mullo_epi16(_mm_unpacklo_epi8(v, zero), plan.coefs[j]));
+    if (kBytes == 16) hi = _mm_add_epi16(hi, _mm_mullo_epi16(_mm_unpackhi_epi8(v, zero), plan.coefs[j]));
+  }
+  lo = _mm_sub_epi16(_mm_srli_epi16(lo, 7), o.bias);
+  hi = _mm_sub_epi16(_mm_srli_epi16(hi, 7), o.bias);
+  return _mm_packus_epi16(lo, hi);
+}
+
+void VFilterOffset(int32_t bytes, int32_t taps, const Plan& plan, const Offset& o, const int16_t* coefs,
+                   const int32_t* row_steps, const uint8_t* src, uint8_t* dst) {
+  int32_t at = 0;
+  for (; at + 16 <= bytes; at += 16) StoreN<16>(dst + at, GroupOffset<16>(plan, at, taps, o));
+  if (at + 8 <= bytes) {
+    StoreN<8>(dst + at, GroupOffset<8>(plan, at, taps, o));
+    at += 8;
+  }
+  if (at + 4 <= bytes) {
+    StoreN<4>(dst + at, GroupOffset<4>(plan, at, taps, o));
+    at += 4;
+  }
+  for (; at < bytes; ++at) dst[at] = KaVerticalByte<true>(src + at, taps, coefs, row_steps);
+}
+
 template <bool kWide>
 void VFilterPlanned(int32_t bytes, int32_t taps, const Plan& plan, const int16_t* coefs,
                     const int32_t* row_steps, const uint8_t* src, uint8_t* dst) {
@@ -114,6 +164,12 @@ void VFilterBytes(int32_t bytes, int32_t taps, const int16_t* coefs, const int32
                   const uint8_t* src, uint8_t* dst) {
   if (taps <= kPlannedTaps) {
     Plan plan;
+    Offset offset;
+    if (kWide && OffsetFits(taps, coefs, &offset)) {
+      MakePlan<false>(plan, taps, coefs, row_steps, src);
+      VFilterOffset(bytes, taps, plan, offset, coefs, row_steps, src, dst);
+      return;
+    }
     MakePlan<kWide>(plan, taps, coefs, row_steps, src);
     VFilterPlanned<kWide>(bytes, taps, plan, coefs, row_steps, src, dst);
     return;

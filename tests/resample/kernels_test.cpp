@@ -116,6 +116,38 @@ TEST(ResampleKernels, VerticalMatchesPortableOnVeryLongWindows) {
   }
 }
 
+// Rows of real filters are wide (their positive taps sum past 128) yet their
+// sums span less than 16 bits, which the wide members may use. Rows at and
+// just past that limit, on random data and on the data that drives the sum
+// to either end of its range.
+TEST(ResampleKernels, VerticalWideMatchesPortableOnFilterRows) {
+  const std::vector<std::vector<int16_t>> kRows = {
+      {-2, -6, 4, 38, 60, 38, 4, -6, -2, 0},  // a Lanczos-like shrink
+      {-1, 9, 56, 56, 9, -1},                  // a Mitchell-like shrink
+      {256, 0},       {257, -1},     {128, -128, 0}, {129, -128, 0},
+      {-1, 130, -1},  {200, -72, 0}, {1, 1, 1, 125}};
+  const int width = 45;
+  for (const VMember& m : kVMembers) {
+    if (!HostHas(m.isa) || !m.wide) continue;
+    for (const std::vector<int16_t>& coefs : kRows) {
+      const int taps = int(coefs.size());
+      for (int data = 0; data < 3; ++data) {
+        kacheck::Rng rng(data + 7 * taps);
+        GuardedPlane src(width * m.bpp, taps, data, data == 1);
+        src.Fill(kacheck::Pattern::kRandom, rng);
+        if (data > 0)  // the largest sum (data 1) or the smallest (data 2)
+          for (int j = 0; j < taps; ++j) memset(src.row(j), (coefs[j] > 0) == (data == 1) ? 255 : 0, width * m.bpp);
+        std::vector<int32_t> steps(taps, int32_t(src.stride()));
+        GuardedPlane want(width * m.bpp, 1), got(width * m.bpp, 1, 3);
+        m.portable(width, taps, coefs.data(), steps.data(), src.origin(), want.origin());
+        m.fn(width, taps, coefs.data(), steps.data(), src.origin(), got.origin());
+        EXPECT_EQ(got.FirstDifference(want), "") << m.name << " row " << coefs[0] << "," << coefs[1] << " data " << data;
+        EXPECT_TRUE(got.GuardsIntact()) << m.name;
+      }
+    }
+  }
+}
+
 enum class Outputs { kAny, kEven, kMod4 };
 
 struct HMember {

@@ -47,6 +47,88 @@ inline uint32_t FinishFour(__m128i sums) {
   return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(s, s)));
 }
 
+inline __m128i LoadCoefs(const int16_t* c) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(c)); }
+
+// Where the last window ends, or null when some window steps back. Every
+// window lies in the row, so with windows that never step back nothing up to
+// the end of the last one is outside it.
+inline const uint8_t* LastWindowEnd(int32_t dst_width, int32_t taps, const int16_t* window_steps,
+                                    const uint8_t* row) {
+  const __m128i ones = _mm_set1_epi16(1);
+  __m128i total = _mm_setzero_si128(), least = _mm_setzero_si128();
+  int32_t x = 0;
+  for (; x + 8 <= dst_width; x += 8) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window_steps + x));
+    total = _mm_add_epi32(total, _mm_madd_epi16(s, ones));
+    least = _mm_min_epi16(least, s);
+  }
+  total = _mm_add_epi32(total, _mm_srli_si128(total, 8));
+  total = _mm_add_epi32(total, _mm_srli_si128(total, 4));
+  int32_t sum = _mm_cvtsi128_si32(total);
+  bool back = _mm_movemask_epi8(_mm_cmplt_epi16(least, _mm_setzero_si128())) != 0;
+  for (; x < dst_width; ++x) {
+    sum += window_steps[x];
+    back |= window_steps[x] < 0;
+  }
+  return back ? nullptr : row + sum + taps;
+}
+
+// Six-tap windows loaded whole, 8 bytes each and two to a register, with the
+// two samples past each window masked to 0 so that the coefficients of the
+// next output, loaded along with the window's own, multiply nothing. This
+// reads past a window and past an output's coefficients, so it covers the
+// outputs while both stay inside the row and the table, and leaves the rest
+// to the exact loads. Returns how many outputs it wrote; *p_io is the window
+// pointer after them.
+template <class Join, int kTaps>
+int32_t HFilter8Span(int32_t dst_width, const int16_t* coefs, const int16_t* window_steps, const uint8_t* row,
+                     uint8_t* dst, const uint8_t** p_io) {
+  constexpr int kSpan = 8;
+  static_assert(kTaps < kSpan && kSpan - kTaps <= kTaps, "the over-read stays within the next output's row");
+  const uint8_t* end = LastWindowEnd(dst_width, kTaps, window_steps, row);
+  if (!end) return 0;
+  const __m128i zero = _mm_setzero_si128();
+  // Bytes 0..kTaps-1 of each 8-byte half.
+  const __m128i mask = _mm_srli_epi64(_mm_cmpeq_epi8(zero, zero), 64 - 8 * kTaps);
+  const uint8_t* p = *p_io;
+  int32_t x = 0;
+  // Output x + 3 reads coefficients up to (x + 3) x kTaps + kSpan, inside the
+  // table while x + 5 <= dst_width.
+  for (; x + 5 <= dst_width; x += 4) {
+    const uint8_t* p0 = p + window_steps[x];
+    const uint8_t* p1 = p0 + window_steps[x + 1];
+    const uint8_t* p2 = p1 + window_steps[x + 2];
+    const uint8_t* p3 = p2 + window_steps[x + 3];
+    if (p3 + kSpan > end) break;
+    p = p3;
+    const int16_t* c = coefs + x * kTaps;
+    const __m128i v01 = _mm_and_si128(_mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0)),
+                                                         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p1))),
+                                      mask);
+    const __m128i v23 = _mm_and_si128(_mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p2)),
+                                                         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p3))),
+                                      mask);
+    const __m128i a0 = _mm_madd_epi16(_mm_unpacklo_epi8(v01, zero), LoadCoefs(c));
+    const __m128i a1 = _mm_madd_epi16(_mm_unpackhi_epi8(v01, zero), LoadCoefs(c + kTaps));
+    const __m128i a2 = _mm_madd_epi16(_mm_unpacklo_epi8(v23, zero), LoadCoefs(c + 2 * kTaps));
+    const __m128i a3 = _mm_madd_epi16(_mm_unpackhi_epi8(v23, zero), LoadCoefs(c + 3 * kTaps));
+    KaStore32(dst + x, FinishFour(Join::Four(a0, a1, a2, a3)));
+  }
+  *p_io = p;
+  return x;
+}
+
+// Six taps are the one count whose windows the 8-byte loads serve (eight fit
+// exactly, and 16-byte loads of longer windows measured slower than the exact
+// ones). The others start at output 0.
+template <class Join, int kTaps>
+inline int32_t HFilter8Prefix(int32_t dst_width, const int16_t* coefs, const int16_t* window_steps,
+                              const uint8_t* row, uint8_t* dst, const uint8_t** p) {
+  if constexpr (kTaps == 6)
+    return HFilter8Span<Join, kTaps>(dst_width, coefs, window_steps, row, dst, p);
+  return 0;
+}
+
 // Outputs go four at a time so that one join and one rounding serve four
 // windows; the sums are those of one output at a time.
 template <class Join, int kFixed8, int kRest, bool kAligned>
@@ -54,7 +136,8 @@ void HFilter8(int32_t dst_width, int32_t taps, const int16_t* coefs, const int16
               const uint8_t* row, uint8_t* dst) {
   const __m128i zero = _mm_setzero_si128();
   const uint8_t* p = row;
-  int32_t x = 0;
+  int32_t x = kFixed8 >= 0 ? HFilter8Prefix<Join, kFixed8 * 8 + kRest>(dst_width, coefs, window_steps, row, dst, &p)
+                           : 0;
   for (; x + 4 <= dst_width; x += 4) {
     // Written out so the four sums stay in registers.
     const int16_t* c = coefs + x * taps;

@@ -91,17 +91,20 @@ int32_t HFilter8Span(int32_t dst_width, const int16_t* coefs, const int16_t* win
   // Bytes 0..kTaps-1 of each 8-byte half.
   const __m128i mask = _mm_srli_epi64(_mm_cmpeq_epi8(zero, zero), 64 - 8 * kTaps);
   const uint8_t* p = *p_io;
-  int32_t x = 0;
   // Output x + 3 reads coefficients up to (x + 3) x kTaps + kSpan, inside the
-  // table while x + 5 <= dst_width.
-  for (; x + 5 <= dst_width; x += 4) {
-    const uint8_t* p0 = p + window_steps[x];
-    const uint8_t* p1 = p0 + window_steps[x + 1];
-    const uint8_t* p2 = p1 + window_steps[x + 2];
-    const uint8_t* p3 = p2 + window_steps[x + 3];
+  // table while x + 5 <= dst_width. Pointers rather than indices keep the
+  // loop within the few registers of a 32-bit build.
+  const int16_t* ws = window_steps;
+  const int16_t* const ws_end = window_steps + (dst_width >= 5 ? (dst_width - 1) / 4 * 4 : 0);
+  const int16_t* c = coefs;
+  uint8_t* d = dst;
+  for (; ws != ws_end; ws += 4, c += 4 * kTaps, d += 4) {
+    const uint8_t* p0 = p + ws[0];
+    const uint8_t* p1 = p0 + ws[1];
+    const uint8_t* p2 = p1 + ws[2];
+    const uint8_t* p3 = p2 + ws[3];
     if (p3 + kSpan > end) break;
     p = p3;
-    const int16_t* c = coefs + x * kTaps;
     const __m128i v01 = _mm_and_si128(_mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0)),
                                                          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p1))),
                                       mask);
@@ -112,8 +115,9 @@ int32_t HFilter8Span(int32_t dst_width, const int16_t* coefs, const int16_t* win
     const __m128i a1 = _mm_madd_epi16(_mm_unpackhi_epi8(v01, zero), LoadCoefs(c + kTaps));
     const __m128i a2 = _mm_madd_epi16(_mm_unpacklo_epi8(v23, zero), LoadCoefs(c + 2 * kTaps));
     const __m128i a3 = _mm_madd_epi16(_mm_unpackhi_epi8(v23, zero), LoadCoefs(c + 3 * kTaps));
-    KaStore32(dst + x, FinishFour(Join::Four(a0, a1, a2, a3)));
+    KaStore32(d, FinishFour(Join::Four(a0, a1, a2, a3)));
   }
+  const int32_t x = int32_t(ws - window_steps);
   *p_io = p;
   return x;
 }

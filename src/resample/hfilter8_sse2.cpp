@@ -5,6 +5,7 @@
 namespace {
 
 struct JoinShuffle {
+  static constexpr bool kEight = false;  // see HFilter8Span
   static __m128i Four(__m128i a0, __m128i a1, __m128i a2, __m128i a3) {
     const __m128i t0 = _mm_add_epi32(_mm_unpacklo_epi32(a0, a1), _mm_unpackhi_epi32(a0, a1));
     const __m128i t1 = _mm_add_epi32(_mm_unpacklo_epi32(a2, a3), _mm_unpackhi_epi32(a2, a3));

@@ -6,6 +6,7 @@
 
 namespace {
 struct JoinHadd {
+  static constexpr bool kEight = true;  // see HFilter8Span
   static __m128i Four(__m128i a0, __m128i a1, __m128i a2, __m128i a3) {
     return _mm_hadd_epi32(_mm_hadd_epi32(a0, a1), _mm_hadd_epi32(a2, a3));
   }

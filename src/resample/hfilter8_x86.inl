@@ -49,6 +49,31 @@ inline uint32_t FinishFour(__m128i sums) {
 
 inline __m128i LoadCoefs(const int16_t* c) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(c)); }
 
+// Eight 32-bit sums to eight bytes.
+inline __m128i FinishEight(__m128i lo, __m128i hi) {
+  __m128i s = _mm_packs_epi32(lo, hi);
+  s = _mm_srai_epi16(_mm_adds_epi16(s, _mm_set1_epi16(64)), 7);
+  return _mm_packus_epi16(s, s);
+}
+
+// The sums of four six-tap windows loaded 8 bytes each, two to a register,
+// with the two samples past each window masked to 0.
+template <class Join, int kTaps>
+inline __m128i FourWindows(const uint8_t* p0, const uint8_t* p1, const uint8_t* p2, const uint8_t* p3,
+                           const int16_t* c, __m128i mask) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i v01 = _mm_and_si128(_mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0)),
+                                                       _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p1))),
+                                    mask);
+  const __m128i v23 = _mm_and_si128(_mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p2)),
+                                                       _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p3))),
+                                    mask);
+  return Join::Four(_mm_madd_epi16(_mm_unpacklo_epi8(v01, zero), LoadCoefs(c)),
+                    _mm_madd_epi16(_mm_unpackhi_epi8(v01, zero), LoadCoefs(c + kTaps)),
+                    _mm_madd_epi16(_mm_unpacklo_epi8(v23, zero), LoadCoefs(c + 2 * kTaps)),
+                    _mm_madd_epi16(_mm_unpackhi_epi8(v23, zero), LoadCoefs(c + 3 * kTaps)));
+}
+
 // Where the last window ends, or null when some window steps back. Every
 // window lies in the row, so with windows that never step back nothing up to
 // the end of the last one is outside it.
@@ -91,31 +116,42 @@ int32_t HFilter8Span(int32_t dst_width, const int16_t* coefs, const int16_t* win
   // Bytes 0..kTaps-1 of each 8-byte half.
   const __m128i mask = _mm_srli_epi64(_mm_cmpeq_epi8(zero, zero), 64 - 8 * kTaps);
   const uint8_t* p = *p_io;
-  // Output x + 3 reads coefficients up to (x + 3) x kTaps + kSpan, inside the
-  // table while x + 5 <= dst_width. Pointers rather than indices keep the
-  // loop within the few registers of a 32-bit build.
+  // Pointers rather than indices keep the loops within the few registers of
+  // a 32-bit build.
   const int16_t* ws = window_steps;
-  const int16_t* const ws_end = window_steps + (dst_width >= 5 ? (dst_width - 1) / 4 * 4 : 0);
   const int16_t* c = coefs;
   uint8_t* d = dst;
-  for (; ws != ws_end; ws += 4, c += 4 * kTaps, d += 4) {
+  // Eight outputs a step share one rounding; output x + 7 reads coefficients
+  // up to (x + 7) x kTaps + kSpan, inside the table while x + 9 <= dst_width.
+  // Only for joins that leave registers to spare (Join::kEight): the
+  // shuffle join of eight windows spills and measured slower than four.
+  const int16_t* const ws_end8 = window_steps + (Join::kEight && dst_width >= 9 ? (dst_width - 1) / 8 * 8 : 0);
+  for (; ws != ws_end8; ws += 8, c += 8 * kTaps, d += 8) {
+    const uint8_t* p0 = p + ws[0];
+    const uint8_t* p1 = p0 + ws[1];
+    const uint8_t* p2 = p1 + ws[2];
+    const uint8_t* p3 = p2 + ws[3];
+    const uint8_t* p4 = p3 + ws[4];
+    const uint8_t* p5 = p4 + ws[5];
+    const uint8_t* p6 = p5 + ws[6];
+    const uint8_t* p7 = p6 + ws[7];
+    if (p7 + kSpan > end) break;
+    p = p7;
+    const __m128i lo = FourWindows<Join, kTaps>(p0, p1, p2, p3, c, mask);
+    const __m128i hi = FourWindows<Join, kTaps>(p4, p5, p6, p7, c + 4 * kTaps, mask);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(d), FinishEight(lo, hi));
+  }
+  // Then four: output x + 3 reads up to (x + 3) x kTaps + kSpan, inside the
+  // table while x + 5 <= dst_width.
+  const int16_t* const ws_end = window_steps + (dst_width >= 5 ? (dst_width - 1) / 4 * 4 : 0);
+  for (; ws < ws_end; ws += 4, c += 4 * kTaps, d += 4) {
     const uint8_t* p0 = p + ws[0];
     const uint8_t* p1 = p0 + ws[1];
     const uint8_t* p2 = p1 + ws[2];
     const uint8_t* p3 = p2 + ws[3];
     if (p3 + kSpan > end) break;
     p = p3;
-    const __m128i v01 = _mm_and_si128(_mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0)),
-                                                         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p1))),
-                                      mask);
-    const __m128i v23 = _mm_and_si128(_mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p2)),
-                                                         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p3))),
-                                      mask);
-    const __m128i a0 = _mm_madd_epi16(_mm_unpacklo_epi8(v01, zero), LoadCoefs(c));
-    const __m128i a1 = _mm_madd_epi16(_mm_unpackhi_epi8(v01, zero), LoadCoefs(c + kTaps));
-    const __m128i a2 = _mm_madd_epi16(_mm_unpacklo_epi8(v23, zero), LoadCoefs(c + 2 * kTaps));
-    const __m128i a3 = _mm_madd_epi16(_mm_unpackhi_epi8(v23, zero), LoadCoefs(c + 3 * kTaps));
-    KaStore32(d, FinishFour(Join::Four(a0, a1, a2, a3)));
+    KaStore32(d, FinishFour(FourWindows<Join, kTaps>(p0, p1, p2, p3, c, mask)));
   }
   const int32_t x = int32_t(ws - window_steps);
   *p_io = p;

@@ -243,6 +243,30 @@ TEST(ResampleKernels, EdgePadCopiesTheEdgePixels) {
   }
 }
 
+// The scaler's windows never step back, but a caller's may: a member that
+// loads whole windows past their end must then still stay inside the row.
+TEST(ResampleKernels, HorizontalMatchesPortableWhenAWindowStepsBack) {
+  const int outputs = 41;
+  for (const HMember& m : kHMembers) {
+    if (!HostHas(m.isa) || m.bpp != 1 || m.outputs != Outputs::kAny) continue;
+    const int taps = m.taps[0];
+    std::vector<int16_t> steps(outputs, 1);
+    steps[0] = 0;
+    steps[20] = -3;
+    const int row_pixels = outputs - 1 - 4 + taps;  // the last window ends at the row's end
+    kacheck::Rng rng(taps);
+    GuardedPlane row(row_pixels, 1, 5);
+    row.Fill(kacheck::Pattern::kRandom, rng);
+    AlignedCoefs coefs(size_t(outputs) * taps);
+    for (int x = 0; x < outputs; ++x) RandomRow(coefs.p + x * taps, taps, true, rng);
+    GuardedPlane want(outputs, 1), got(outputs, 1, 1);
+    m.portable(outputs, taps, coefs.p, steps.data(), row.origin(), want.origin());
+    m.fn(outputs, taps, coefs.p, steps.data(), row.origin(), got.origin());
+    EXPECT_EQ(got.FirstDifference(want), "") << m.name;
+    EXPECT_TRUE(got.GuardsIntact()) << m.name;
+  }
+}
+
 // Which members are exact for a coefficient row that the table builder marks
 // wide: all of them sum 255 x 408 exactly except the 16-bit ones, which wrap
 // white to black. So the dispatch must never hand such a row to them.

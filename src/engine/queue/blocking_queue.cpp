@@ -2,6 +2,8 @@
 // finds the state still good for others passes the wake-up on once more.
 #include "engine/queue/blocking_queue.h"
 
+#include <windows.h>
+
 #include <cstdlib>
 
 #include "engine/thread/ka_pthread.h"
@@ -52,8 +54,56 @@ bool MakeCond(ka::KaPthreadCond* storage, ka::KaPthreadCond** pointer) {
   return true;
 }
 
+// A thread asleep on a condition takes tens of microseconds to run again
+// once signalled (under Wine and under a hypervisor alike), and a stage
+// hand-off on a capacity-1 queue needs a wake-up on each side: the producer
+// when the worker pops, then the worker when the producer has pushed. That
+// doubles the cost of every frame for stages that take little longer. So a
+// thread about to wait first watches the count, with the mutex released, for
+// at most this long; most hand-offs complete inside the window and neither
+// side sleeps. The watch is bounded in time, so a long wait wastes at most
+// this much CPU before the ordinary condition wait, which decides as before.
+constexpr int64_t kWatchMicroseconds = 40;
+
+int32_t LoadCount(const BlockingQueue* queue) {
+  return __atomic_load_n(&queue->count, __ATOMIC_ACQUIRE);
+}
+
+int64_t Now() {
+  LARGE_INTEGER t;
+  QueryPerformanceCounter(&t);
+  return t.QuadPart;
+}
+
+int64_t WatchTicks() {
+  static const int64_t ticks = [] {
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    return frequency.QuadPart * kWatchMicroseconds / 1000000;
+  }();
+  return ticks;
+}
+
+// Runs under the mutex and returns under it; `ready` reads the count through
+// LoadCount. The caller's wait loop checks again under the mutex whatever
+// the watch saw, so the watch only saves sleeps and never decides.
+template <typename Ready>
+void WatchBeforeWaiting(BlockingQueue* queue, Ready ready) {
+  if (ready()) return;
+  ka::pthread_mutex_unlock(queue->mutex);
+  const int64_t start = Now();
+  const int64_t limit = WatchTicks();
+  bool seen = false;
+  do {
+    // A clock read costs more than a check: look a few times per read.
+    for (int i = 0; i < 16 && !(seen = ready()); ++i) YieldProcessor();
+  } while (!seen && Now() - start < limit);
+  ka::pthread_mutex_lock(queue->mutex);
+}
+
 // Blocks while full; runs under the mutex.
 void WaitForSlot(BlockingQueue* queue) {
+  WatchBeforeWaiting(queue, [queue] { return LoadCount(queue) < queue->capacity; });
   while (queue->count >= queue->capacity) {
     ++queue->waitingPutters;
     ka::pthread_cond_wait(queue->notFull, queue->mutex);
@@ -63,6 +113,7 @@ void WaitForSlot(BlockingQueue* queue) {
 
 // Blocks while empty; runs under the mutex.
 void WaitForItem(BlockingQueue* queue) {
+  WatchBeforeWaiting(queue, [queue] { return LoadCount(queue) > 0; });
   while (queue->count <= 0) {
     ++queue->waitingTakers;
     ka::pthread_cond_wait(queue->notEmpty, queue->mutex);

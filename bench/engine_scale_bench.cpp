@@ -1,7 +1,7 @@
 // Whole-engine frame rates of two scaling jobs through the threaded engine:
 // a standard-definition picture enlarged to 1080p with Lanczos-3, and 1080p
 // reduced to 720p with Mitchell, both stretched to fill the output and ending
-// in NV12. tools/bench_vs_ffmpeg times Debian's ffmpeg doing the same jobs
+// in NV12. bench/engine_vs_ffmpeg.sh times Debian's ffmpeg doing the same jobs
 // single-threaded just before and passes its rates in; each case then prints
 // the engine's rate against ffmpeg's.
 #include <cstdio>
@@ -41,7 +41,7 @@ void ScaleCase(kabench::Run& run, int inW, int inH, int outW, int outH, int kern
     std::printf("engine %.1f fps, ffmpeg single-threaded %.1f fps, engine / ffmpeg rate %.3f\n",
                 1 / engine, ffmpegFps, 1 / engine / ffmpegFps);
   } else {
-    std::printf("engine %.1f fps (no ffmpeg figure: run tools/bench_vs_ffmpeg)\n", 1 / engine);
+    std::printf("engine %.1f fps (no ffmpeg figure: run bench/engine_vs_ffmpeg.sh)\n", 1 / engine);
   }
 }
 

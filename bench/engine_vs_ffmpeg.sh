@@ -4,7 +4,7 @@
 # each job (best of three), then runs the engine's scaling bench cases with
 # ffmpeg's rates, which print the ratio.
 set -euo pipefail
-source "$(dirname "$0")/lib/common.sh"
+source "$(dirname "$0")/../tools/lib/common.sh"
 
 clips=${TMPDIR:-/tmp}/ka_bench_clips
 mkdir -p "$clips"

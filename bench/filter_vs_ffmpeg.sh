@@ -40,9 +40,12 @@ EOF
 wine "$kvrun" --make-clip 720 576 YUY2 $frames "$(winpath "$work/job1.avi")" >/dev/null
 wine "$kvrun" --make-clip 1920 1080 YV12 $frames "$(winpath "$work/job2.avi")" >/dev/null
 
-# The filter's rate, from the runner's summary line.
+# The filter's rate, from the runner's summary line; further arguments go to
+# the runner before the files.
 filter_fps() {
-  wine "$kvrun" --module "$(winpath "$module")" "$(winpath "$1")" "$(winpath "$2")" - |
+  local input=$1 config=$2
+  shift 2
+  wine "$kvrun" --module "$(winpath "$module")" "$@" "$(winpath "$input")" "$(winpath "$config")" - |
     sed -n 's/.*frames out.*, \([0-9.]*\) frames per second/\1/p' | tail -n 1
 }
 
@@ -61,7 +64,8 @@ report() {
     awk '{ printf "%-44s filter %8.1f fps   ffmpeg %8.1f fps   ratio %5.2f\n", $1, $2, $3, $2 / $3 }'
 }
 
-ours1=$(filter_fps "$work/job1.avi" "$work/job1.xml")
+# The AVI cannot say its frames are interlaced; the runner's tagger does.
+ours1=$(filter_fps "$work/job1.avi" "$work/job1.xml" --interlaced tff)
 theirs1=$(ffmpeg_fps "$work/job1.avi" "bwdif=1,scale=1280:720:flags=lanczos,format=nv12" $((2 * frames)))
 ours2=$(filter_fps "$work/job2.avi" "$work/job2.xml")
 theirs2=$(ffmpeg_fps "$work/job2.avi" "scale=1280:720:flags=lanczos,format=nv12" $frames)

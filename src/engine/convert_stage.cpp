@@ -45,7 +45,7 @@ int32_t CvtStage_Process(CvtStage* stage, FrameRecord* frame, int32_t target) {
   if (!frame->desc.plane0 || (frame->format->pixelCode == target && !stage->always))
     return stage->deliver(stage->deliverContext, frame);
 
-  if (Format_Generation(frame->format) != stage->format.generation) {
+  if (FormatSource_Changed(&stage->source, frame)) {
     stage->format = *reinterpret_cast<const GenerationFormat*>(frame->format);
     stage->format.format.pixelCode = target;
   }

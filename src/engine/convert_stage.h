@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "color/kacolor.h"
+#include "engine/format_source.h"
 #include "engine/stage_object.h"
 
 struct CvtStage {
@@ -14,6 +15,7 @@ struct CvtStage {
   StageDeliverFn deliver;
   void* deliverContext;
   GenerationFormat format;  // output format: the last input format with the target code
+  FormatSourceKey source;  // what the copy was made from
   KaColorContext* color;
   int32_t always;
 };

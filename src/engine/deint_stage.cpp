@@ -96,7 +96,7 @@ int32_t HandleHeld(DeintStage* stage, FrameRecord* arriving) {
       Frame_AddRef(h);
       a = h;
     } else {
-      if (Format_Generation(h->format) != stage->format.generation) {
+      if (FormatSource_Changed(&stage->source, h)) {
         stage->format = *reinterpret_cast<const GenerationFormat*>(h->format);
         stage->format.format.fieldOrder = FIELD_PROGRESSIVE;
       }

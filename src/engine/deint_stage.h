@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "deinterlace/kdeint.h"
+#include "engine/format_source.h"
 #include "engine/stage_object.h"
 
 struct DeintStage {
@@ -15,6 +16,7 @@ struct DeintStage {
   StageDeliverFn deliver;
   void* deliverContext;
   GenerationFormat format;  // format of the frames made here: progressive
+  FormatSourceKey source;  // what the copy was made from
   KdeintContext* library;   // made on demand for instanceKey
   FrameRecord* previous;    // handled last; the library's previous picture
   FrameRecord* current;     // held until its successor arrives

@@ -261,7 +261,7 @@ int32_t RunOutputLoop(FrcStage* stage, FrameRecord* p, FrameRecord* q) {
     const bool emit = t < End(p) || (q && Start(q) > End(p) && t < Start(q) - pd / 2);
 
     if (interpolating && !Frame_IsDiscontinuous(q)) {
-      if (Format_Generation(p->format) != stage->format.generation)
+      if (FormatSource_Changed(&stage->source, p))
         stage->format = *reinterpret_cast<const GenerationFormat*>(p->format);
       const VideoFormat* format = &stage->format.format;
       if (!emit) {

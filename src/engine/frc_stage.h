@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "engine/format_source.h"
 #include "engine/frc_interpolators.h"
 #include "engine/stage_object.h"
 
@@ -17,6 +18,7 @@ struct FrcStage {
   const FrcInterpolators* interpolators;  // the table in force when the stage was made
   TweenerCallbacks callbacks;             // handed to the interpolator; lives with the stage
   GenerationFormat format;                // format of interpolated frames
+  FormatSourceKey source;  // what the copy was made from
   FrameRecord* held;                      // newest input frame, waiting for its successor
   TweenerContext* tweener;
   MciHqContext* hq;

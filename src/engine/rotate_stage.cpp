@@ -131,7 +131,7 @@ int32_t RotStage_Process(void* handle, FrameRecord* frame) {
   if (!frame) return 0;
   if (!frame->desc.plane0) return stage->deliver(stage->deliverContext, frame);
 
-  if (Format_Generation(frame->format) != stage->format.generation) {
+  if (FormatSource_Changed(&stage->source, frame)) {
     stage->format = *reinterpret_cast<const GenerationFormat*>(frame->format);
     VideoFormat& f = stage->format.format;
     const int32_t outputCode = stage->engine->output.format.rotation;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "engine/format_source.h"
 #include "engine/stage_object.h"
 
 struct RotStage {
@@ -12,6 +13,7 @@ struct RotStage {
   StageDeliverFn deliver;
   void* deliverContext;
   GenerationFormat format;  // format of the rotated frames
+  FormatSourceKey source;  // what the copy was made from
   int32_t steps;            // quarter turns to apply, 0..3
   int32_t mirror;           // +1, or -1 to mirror before turning
 };

@@ -103,7 +103,7 @@ int32_t ScaleStage_Process(ScaleStage* stage, FrameRecord* frame, ScalePass pass
     return stage->deliver(stage->deliverContext, frame);
 
   const uint32_t targetHeight = pass == kScalePassPre ? p.cropHeight : p.targetHeight;
-  if (Format_Generation(frame->format) != stage->format.generation) {
+  if (FormatSource_Changed(&stage->source, frame)) {
     stage->format = *reinterpret_cast<const GenerationFormat*>(frame->format);
     VideoFormat& f = stage->format.format;
     if (pass == kScalePassPre) {
@@ -113,8 +113,10 @@ int32_t ScaleStage_Process(ScaleStage* stage, FrameRecord* frame, ScalePass pass
     } else {
       f.width = p.swapped ? int32_t(p.targetWidth) : out.width;
       f.height = p.swapped ? int32_t(p.targetHeight) : out.height;
-      f.parX = out.parX;
-      f.parY = out.parY;
+      // Frames made ahead of a quarter turn carry the output's pixel shape
+      // turned back, as the rotation stage turns it again.
+      f.parX = p.swapped ? out.parY : out.parX;
+      f.parY = p.swapped ? out.parX : out.parY;
     }
   }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "engine/format_source.h"
 #include "engine/scale/scale_geometry.h"
 #include "engine/stage_object.h"
 
@@ -15,6 +16,7 @@ struct ScaleStage {
   StageDeliverFn deliver;
   void* deliverContext;
   GenerationFormat format;  // format of the frames this stage makes
+  FormatSourceKey source;  // what the copy was made from
   ResamplerHandle* resampler;
   // What the resampler was built for: source stride, width, height;
   // destination stride, width, height; horizontal and vertical kernel codes.

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "engine/border_colour.h"
+#include "engine/frame_record.h"
 #include "engine/scale_stage.h"
 #include "engine_harness.h"
 
@@ -181,6 +183,73 @@ TEST(ScaleStageResampler, KernelCodesFollowTheDirectionOfEachAxis) {
   ASSERT_EQ(0, ScaleStage_Resample(s.stage, &src.desc, &out, &dst.desc, &out));
   EXPECT_EQ(3, s.stage->key[6]);
   EXPECT_EQ(1, s.stage->key[7]);
+}
+
+// Frames handed on by a stage under test: their formats, then released.
+struct Collected {
+  std::vector<VideoFormat> formats;
+  static int32_t Sink(void* self, FrameRecord* frame) {
+    static_cast<Collected*>(self)->formats.push_back(*frame->format);
+    Frame_Release(frame);
+    return 0;
+  }
+};
+
+TEST(ScaleStageFormat, FollowsTheFrameSizeWithinOneGeneration) {
+  // Interlaced frames of two heights under one generation word, as a pass
+  // that scales only some frames hands them on: each output frame's format
+  // must follow its own source, not the first frame of the generation.
+  FakeFilter filter(Format(PIXEL_YV12, 704, 480));
+  EngineHandle engine(filter, Mode::kUnthreaded);
+  VideoFormat out = Format(PIXEL_YV12, 704, 480);
+  out.parX = out.parY = 0;  // stretch
+  ProcessingConfig config = {};
+  config.deintMethod = 2;
+  ASSERT_EQ(0, Kvproc_SetOutput(engine, &out, &config));
+  Collected sink;
+  ScaleStage* stage = static_cast<ScaleStage*>(ScaleStage_Create(engine, Collected::Sink, &sink, 0));
+  ASSERT_NE(nullptr, stage);
+  GenerationFormat tall = {Format(PIXEL_YV12, 1920, 1080), 7};
+  GenerationFormat short_ = {Format(PIXEL_YV12, 1920, 540), 7};
+  for (GenerationFormat* g : {&tall, &short_, &tall}) {
+    int32_t error = 0;
+    FrameRecord* frame = Frame_New(engine, FRAME_POOLED, nullptr, &g->format, &error);
+    ASSERT_NE(nullptr, frame);
+    frame->desc.fieldMode = FIELD_TOP_FIRST;
+    ASSERT_EQ(0, ScaleStage_ProcessPre(stage, frame));
+  }
+  ScaleStage_Destroy(stage);
+  ASSERT_EQ(3u, sink.formats.size());
+  const int32_t heights[] = {1080, 540, 1080};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(704, sink.formats[i].width) << i;
+    EXPECT_EQ(heights[i], sink.formats[i].height) << i;
+  }
+}
+
+TEST(ScaleStageFormat, QuarterTurnAheadKeepsThePixelShapeTurnedBack) {
+  // A 2:1 output pixel, turned by 90 degrees later in the chain: the frames
+  // the down-scale makes in their own orientation carry 1:2.
+  FakeFilter filter(Format(PIXEL_YV12, 360, 640));
+  EngineHandle engine(filter, Mode::kUnthreaded, ENGINE_STAGE_ROTATION);
+  VideoFormat out = Format(PIXEL_YV12, 360, 640, 0, 1);
+  out.parX = 2;
+  out.parY = 1;
+  ASSERT_EQ(0, Kvproc_SetOutput(engine, &out, nullptr));
+  Collected sink;
+  ScaleStage* stage = static_cast<ScaleStage*>(ScaleStage_Create(engine, Collected::Sink, &sink, 0));
+  ASSERT_NE(nullptr, stage);
+  GenerationFormat wide = {Format(PIXEL_YV12, 1920, 1080), 3};
+  int32_t error = 0;
+  FrameRecord* frame = Frame_New(engine, FRAME_POOLED, nullptr, &wide.format, &error);
+  ASSERT_NE(nullptr, frame);
+  ASSERT_EQ(0, ScaleStage_ProcessMid(stage, frame));
+  ScaleStage_Destroy(stage);
+  ASSERT_EQ(1u, sink.formats.size());
+  EXPECT_EQ(640, sink.formats[0].width);
+  EXPECT_EQ(180, sink.formats[0].height);
+  EXPECT_EQ(1, sink.formats[0].parX);
+  EXPECT_EQ(2, sink.formats[0].parY);
 }
 
 }  // namespace

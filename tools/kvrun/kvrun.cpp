@@ -22,7 +22,7 @@
 #include <string>
 
 #include "KaVideoProc.h"
-#include "interlace_tagger.h"
+#include "graph/interlace_tagger.h"
 #include "graph/grabber_graph.h"
 #include "media/avi_writer.h"
 #include "media/test_clip.h"

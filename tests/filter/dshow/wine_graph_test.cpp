@@ -7,6 +7,7 @@
 #include "engine_direct.h"
 #include "filter_rig.h"
 #include "graph/grabber_graph.h"
+#include "graph/interlace_tagger.h"
 #include "media/test_clip.h"
 #include "media/test_picture.h"
 
@@ -30,6 +31,9 @@ struct Job {
   std::string config;
   int width, height;
   GUID subtype;
+  // The clip's frames marked as interlaced, top field first, by a tagger
+  // behind the splitter (an AVI cannot say so itself).
+  bool fields = false;
 };
 
 std::vector<Job> Jobs() {
@@ -44,6 +48,14 @@ std::vector<Job> Jobs() {
                                  "<framestructure deinterlacemethod=\"blend\">progressive"
                                  "</framestructure>\n"),
        kW, kH, MEDIASUBTYPE_NV12},
+      {"deinterlace_fields", ConfigText("nv12", kW, kH, 25, 1,
+                                        "<framestructure deinterlacemethod=\"blend\">progressive"
+                                        "</framestructure>\n"),
+       kW, kH, MEDIASUBTYPE_NV12, true},
+      {"deinterlace_double_rate", ConfigText("nv12", kW, kH, 50, 1,
+                                             "<framestructure deinterlacemethod=\"motionadaptive\">"
+                                             "progressive</framestructure>\n"),
+       kW, kH, MEDIASUBTYPE_NV12, true},
       {"framerate", ConfigText("nv12", kW, kH, 50, 1, ""), kW, kH, MEDIASUBTYPE_NV12},
   };
 }
@@ -76,9 +88,14 @@ TEST(WineGraph, EverySplitterFormatThroughEveryKindOfJob) {
       filter->NonDelegatingAddRef();
       ASSERT_EQ(S_OK, filter->SetXMLConfig(job.config.c_str()));
       CMediaType input;
+      IBaseFilter* tagger = nullptr;
+      if (job.fields)
+        (new CInterlaceTagger(true, &hr))->NonDelegatingQueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(&tagger));
+      std::vector<IBaseFilter*> chain = {filter};
+      if (tagger) chain.insert(chain.begin(), tagger);
       {
         kagraph::GrabberGraph graph;
-        ASSERT_EQ(S_OK, graph.Build(path, {filter}, true));
+        ASSERT_EQ(S_OK, graph.Build(path, chain, true));
         input = static_cast<CBasePin*>(filter->GetPin(0))->CurrentMediaType();
         ASSERT_EQ(S_OK, graph.RunToCompletion());
         const AM_MEDIA_TYPE& out = graph.grabbed_type();
@@ -93,7 +110,8 @@ TEST(WineGraph, EverySplitterFormatThroughEveryKindOfJob) {
         ASSERT_TRUE(direct.Start(job.config, input));
         for (int n = 0; n < kFrames; ++n) {
           std::vector<uint8_t> f = Frame(clip.layout, n);
-          direct.Push(std::vector<BYTE>(f.begin(), f.end()), n * 400000LL, (n + 1) * 400000LL);
+          direct.Push(std::vector<BYTE>(f.begin(), f.end()), n * 400000LL, (n + 1) * 400000LL,
+                      job.fields ? FIELD_TOP_FIRST : FIELD_PROGRESSIVE);
         }
         direct.End();
         std::vector<DirectFrame> want = direct.Frames();
@@ -106,6 +124,7 @@ TEST(WineGraph, EverySplitterFormatThroughEveryKindOfJob) {
           if (i) EXPECT_GT(got[i].start, got[i - 1].start);
         }
       }
+      if (tagger) tagger->Release();
       filter->NonDelegatingRelease();
     }
     DeleteFileW(path.c_str());

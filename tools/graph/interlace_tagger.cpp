@@ -1,4 +1,4 @@
-#include "interlace_tagger.h"
+#include "graph/interlace_tagger.h"
 
 #include <dvdmedia.h>
 

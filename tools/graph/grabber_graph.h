@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "graph/com_scope.h"
+
 namespace kagraph {
 
 struct GrabbedSample {
@@ -20,16 +22,6 @@ struct GrabbedSample {
   bool has_time = false;
   bool discontinuity = false;
   std::vector<BYTE> data;
-};
-
-// COM for the calling thread, for the lifetime of the object.
-class ComScope {
- public:
-  ComScope() : hr_(CoInitializeEx(nullptr, COINIT_MULTITHREADED)) {}
-  ~ComScope() { if (SUCCEEDED(hr_)) CoUninitialize(); }
-  HRESULT hr() const { return hr_; }
- private:
-  HRESULT hr_;
 };
 
 class GrabberGraph {

@@ -4,13 +4,14 @@
 #include <cstring>
 
 #include "filter_rig.h"
+#include "graph/com_scope.h"
 
 using namespace katest;
 
 namespace {
 
 struct ConfigInterfaces : ::testing::Test {
-  ComInit com;
+  kagraph::ComScope com;
 };
 
 std::string GetXml(CFilter* f) {

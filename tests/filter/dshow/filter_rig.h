@@ -10,7 +10,9 @@
 
 #include "filter/dshow/filter.h"
 #include "filter/dshow/pins.h"
-#include "stream_filters.h"
+#include "collect_sink.h"
+#include "push_source.h"
+#include "video_type.h"
 
 namespace katest {
 

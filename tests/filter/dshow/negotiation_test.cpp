@@ -5,15 +5,16 @@
 
 #include "filter/media_subtypes.h"
 #include "filter_rig.h"
+#include "graph/com_scope.h"
 
 using namespace katest;
 
 namespace {
 
-struct ComScope : ::testing::Test {
-  ComInit com;
+struct ComThread : ::testing::Test {
+  kagraph::ComScope com;
 };
-using Negotiation = ComScope;
+using Negotiation = ComThread;
 
 const VIDEOINFOHEADER2* Vih2(const AM_MEDIA_TYPE& mt) {
   return mt.cbFormat >= sizeof(VIDEOINFOHEADER2) ? reinterpret_cast<VIDEOINFOHEADER2*>(mt.pbFormat)

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "filter/dshow/sample_descriptor.h"
-#include "stream_filters.h"
+#include "video_type.h"
 
 using namespace katest;
 

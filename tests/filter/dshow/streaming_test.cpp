@@ -11,6 +11,7 @@
 #include "filter/dshow/sample_descriptor.h"
 #include "filter/media_subtypes.h"
 #include "filter_rig.h"
+#include "graph/com_scope.h"
 #include "media/test_picture.h"
 
 using namespace katest;
@@ -21,7 +22,7 @@ constexpr int kW = 64, kH = 48;
 constexpr REFERENCE_TIME kFrameTime = 400000;
 
 struct Streaming : ::testing::Test {
-  ComInit com;
+  kagraph::ComScope com;
 };
 
 struct InputFormat {

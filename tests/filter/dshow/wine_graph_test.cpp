@@ -6,6 +6,7 @@
 
 #include "engine_direct.h"
 #include "filter_rig.h"
+#include "graph/com_scope.h"
 #include "graph/grabber_graph.h"
 #include "graph/interlace_tagger.h"
 #include "media/test_clip.h"
@@ -77,7 +78,7 @@ std::wstring WriteClip(const Clip& clip) {
 }  // namespace
 
 TEST(WineGraph, EverySplitterFormatThroughEveryKindOfJob) {
-  ComInit com;
+  kagraph::ComScope com;
   for (const Clip& clip : kClips) {
     const std::wstring path = WriteClip(clip);
     ASSERT_FALSE(path.empty()) << clip.name;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "test_filters.h"
+#include "video_type.h"
+
+using katest::VideoType;
 
 TEST(MediaType, DeepCopyOwnsItsFormatAndCompares) {
   CMediaType a = VideoType(MEDIASUBTYPE_YUY2, 32, 8);

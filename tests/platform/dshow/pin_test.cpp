@@ -2,7 +2,14 @@
 
 #include <thread>
 
+#include "collect_sink.h"
+#include "push_source.h"
 #include "test_filters.h"
+#include "video_type.h"
+
+using katest::CCollectSink;
+using katest::CPushSource;
+using katest::VideoType;
 
 namespace {
 
@@ -11,8 +18,15 @@ class Pins : public ::testing::Test {
  protected:
   void SetUp() override {
     baseline = CBaseObject::ObjectsActive();
-    src = new CTestSource;
-    sink = new CTestSink;
+    src = new CPushSource;
+    sink = new CCollectSink;
+    // Two small buffers, so that a third request blocks.
+    src->buffers = 2;
+    src->bufferBytes = 4096;
+    // Only the listed subtypes, the rest answered with the chosen refusal,
+    // and the layer's own allocator on the input pin.
+    sink->emptyTakesAll = false;
+    sink->ownAllocator = false;
     src->AddRef();
     sink->AddRef();
     src->types = {VideoType(MEDIASUBTYPE_YUY2), VideoType(MEDIASUBTYPE_UYVY),
@@ -28,8 +42,8 @@ class Pins : public ::testing::Test {
     EXPECT_EQ(baseline, CBaseObject::ObjectsActive());
   }
   LONG baseline = 0;
-  CTestSource* src;
-  CTestSink* sink;
+  CPushSource* src;
+  CCollectSink* sink;
 };
 
 }  // namespace
@@ -177,7 +191,7 @@ TEST_F(Transform, SamplesFlowWithTimesAndFlushThenContinue) {
   ASSERT_EQ(S_OK, src->pin->DeliverEndFlush());
   ASSERT_EQ(S_OK, src->Push(30, 40));
   ASSERT_EQ(S_OK, src->pin->DeliverEndOfStream());
-  EXPECT_EQ((std::vector<REFERENCE_TIME>{0, 10, 20, 30}), sink->starts);
+  EXPECT_EQ((std::vector<REFERENCE_TIME>{0, 10, 20, 30}), sink->Starts());
   EXPECT_EQ(1, sink->ends);
   EXPECT_EQ(1, xf->beginFlushes.load());
   EXPECT_EQ(1, xf->endFlushes.load());

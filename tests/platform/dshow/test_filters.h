@@ -1,10 +1,11 @@
-// Small filters built on the layer for the tests: a pass-through transform,
-// and a source and a sink whose types and answers a test chooses.
+// A pass-through transform built on the layer, for the tests and the test
+// COM server. The source and sink around it are the shared ones in
+// push_source.h and collect_sink.h.
 #pragma once
 
 #include <atomic>
 #include <cstring>
-#include <vector>
+#include <new>
 
 #include "platform/dshow/streams.h"
 
@@ -88,114 +89,3 @@ class CPassThrough : public CTransformFilter {
   void (*onEndFlush)(void*) = nullptr;
   void* flushContext = nullptr;
 };
-
-// A source with one output pin that offers the given types in order and
-// accepts any of them.
-class CTestSource : public CBaseFilter {
- public:
-  class Pin : public CBaseOutputPin {
-   public:
-    Pin(CTestSource* f, HRESULT* phr) : CBaseOutputPin(nullptr, f, &f->m_lock, phr, L"Out"), m_f(f) {}
-    HRESULT CheckMediaType(const CMediaType* mt) override {
-      for (auto& t : m_f->types)
-        if (IsEqualGUID(t.subtype, mt->subtype)) return S_OK;
-      return VFW_E_TYPE_NOT_ACCEPTED;
-    }
-    HRESULT GetMediaType(int pos, CMediaType* mt) override {
-      if (pos < 0) return E_INVALIDARG;
-      if (pos >= static_cast<int>(m_f->types.size())) return VFW_S_NO_MORE_ITEMS;
-      return mt->Set(m_f->types[pos]);
-    }
-    HRESULT DecideBufferSize(IMemAllocator* alloc, ALLOCATOR_PROPERTIES* props) override {
-      props->cBuffers = m_f->buffers;
-      props->cbBuffer = 4096;
-      ALLOCATOR_PROPERTIES actual;
-      return alloc->SetProperties(props, &actual);
-    }
-    CTestSource* m_f;
-  };
-
-  CTestSource() : CBaseFilter(nullptr, nullptr, &m_lock, GUID_NULL) {
-    HRESULT hr = S_OK;
-    pin = new Pin(this, &hr);
-  }
-  ~CTestSource() override { delete pin; }
-  int GetPinCount() override { return 1; }
-  CBasePin* GetPin(int n) override { return n == 0 ? pin : nullptr; }
-
-  // Sends one sample with the given times; returns Deliver's answer.
-  HRESULT Push(REFERENCE_TIME start, REFERENCE_TIME stop) {
-    IMediaSample* s = nullptr;
-    HRESULT hr = pin->GetDeliveryBuffer(&s, nullptr, nullptr, 0);
-    if (FAILED(hr)) return hr;
-    s->SetTime(&start, &stop);
-    s->SetActualDataLength(16);
-    hr = pin->Deliver(s);
-    s->Release();
-    return hr;
-  }
-
-  CCritSec m_lock;
-  Pin* pin;
-  std::vector<CMediaType> types;
-  LONG buffers = 2;
-};
-
-// A sink with one input pin that accepts the listed subtypes and answers
-// every other type with a chosen result.
-class CTestSink : public CBaseFilter {
- public:
-  class Pin : public CBaseInputPin {
-   public:
-    Pin(CTestSink* f, HRESULT* phr) : CBaseInputPin(nullptr, f, &f->m_lock, phr, L"In"), m_f(f) {}
-    HRESULT CheckMediaType(const CMediaType* mt) override {
-      for (auto& g : m_f->accepted)
-        if (IsEqualGUID(g, mt->subtype)) return S_OK;
-      return m_f->refusal;
-    }
-    STDMETHODIMP Receive(IMediaSample* s) override {
-      HRESULT hr = CBaseInputPin::Receive(s);
-      if (hr != S_OK) return hr;
-      REFERENCE_TIME a = 0, b = 0;
-      s->GetTime(&a, &b);
-      m_f->starts.push_back(a);
-      return S_OK;
-    }
-    STDMETHODIMP EndOfStream() override {
-      ++m_f->ends;
-      return S_OK;
-    }
-    CTestSink* m_f;
-  };
-
-  CTestSink() : CBaseFilter(nullptr, nullptr, &m_lock, GUID_NULL) {
-    HRESULT hr = S_OK;
-    pin = new Pin(this, &hr);
-  }
-  ~CTestSink() override { delete pin; }
-  int GetPinCount() override { return 1; }
-  CBasePin* GetPin(int n) override { return n == 0 ? pin : nullptr; }
-
-  CCritSec m_lock;
-  Pin* pin;
-  std::vector<GUID> accepted;
-  HRESULT refusal = VFW_E_TYPE_NOT_ACCEPTED;
-  std::vector<REFERENCE_TIME> starts;
-  int ends = 0;
-};
-
-// A video type with a VIDEOINFOHEADER of the given subtype.
-inline CMediaType VideoType(const GUID& subtype, LONG width = 16, LONG height = 16) {
-  CMediaType mt(&MEDIATYPE_Video);
-  mt.SetSubtype(&subtype);
-  mt.SetFormatType(&FORMAT_VideoInfo);
-  auto* vih = reinterpret_cast<VIDEOINFOHEADER*>(mt.AllocFormatBuffer(sizeof(VIDEOINFOHEADER)));
-  memset(vih, 0, sizeof(*vih));
-  vih->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  vih->bmiHeader.biWidth = width;
-  vih->bmiHeader.biHeight = height;
-  vih->bmiHeader.biBitCount = 16;
-  vih->bmiHeader.biSizeImage = width * height * 2;
-  mt.SetSampleSize(width * height * 2);
-  return mt;
-}

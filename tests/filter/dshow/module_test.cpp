@@ -9,6 +9,7 @@
 #include <string>
 
 #include "KaVideoProc.h"
+#include "com_registration.h"
 #include "filter_mapper.h"
 #include "regsvr32.h"
 #include "wine_path.h"
@@ -23,18 +24,10 @@ bool Listed(DWORD merit, const GUID& in, const GUID& out) {
   return CountMatchingFilters(CLSID_KaVideoProc, merit, in, out) == 1;
 }
 
+// Registered as an in-process server that both apartment kinds may use.
 bool Registered(const wchar_t* clsidKey) {
-  HKEY key = nullptr;
-  std::wstring path = std::wstring(L"CLSID\\") + clsidKey + L"\\InprocServer32";
-  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
-    return false;
-  WCHAR model[32] = {};
-  DWORD bytes = sizeof(model);
-  bool both = RegQueryValueExW(key, L"ThreadingModel", nullptr, nullptr,
-                               reinterpret_cast<BYTE*>(model), &bytes) == ERROR_SUCCESS &&
-              wcscmp(model, L"Both") == 0;
-  RegCloseKey(key);
-  return both;
+  std::wstring model;
+  return ReadThreadingModel(clsidKey, &model) && model == L"Both";
 }
 
 const GUID kI420 = {0x30323449, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};

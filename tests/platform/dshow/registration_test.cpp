@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "com_registration.h"
 #include "filter_mapper.h"
 #include "regsvr32.h"
 #include "test_filters.h"
@@ -30,17 +31,9 @@ TEST(Registration, RegisteredModuleIsFoundCreatedAndRemoved) {
   EXPECT_EQ(0, MatchingFilters(0x200001, MEDIASUBTYPE_YUY2));  // merit below the request
   EXPECT_EQ(0, MatchingFilters(0x200000, MEDIASUBTYPE_RGB24));  // a type it does not list
 
-  HKEY key = nullptr;
-  ASSERT_EQ(ERROR_SUCCESS,
-            RegOpenKeyExW(HKEY_CLASSES_ROOT,
-                          L"CLSID\\{6B3F5A10-2C4E-4D8B-9E51-7A0C3D2E1F01}\\InprocServer32", 0,
-                          KEY_READ, &key));
-  WCHAR model[32] = {};
-  DWORD bytes = sizeof(model);
-  EXPECT_EQ(ERROR_SUCCESS, RegQueryValueExW(key, L"ThreadingModel", nullptr, nullptr,
-                                            reinterpret_cast<BYTE*>(model), &bytes));
-  EXPECT_STREQ(L"Both", model);
-  RegCloseKey(key);
+  std::wstring model;
+  ASSERT_TRUE(ReadThreadingModel(L"{6B3F5A10-2C4E-4D8B-9E51-7A0C3D2E1F01}", &model));
+  EXPECT_EQ(L"Both", model);
 
   IBaseFilter* filter = nullptr;
   ASSERT_EQ(S_OK, CoCreateInstance(CLSID_KaTestPassThrough, nullptr, CLSCTX_INPROC_SERVER,

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 
+#include "graph/grabber_graph.h"
 #include "media/avi_writer.h"
 #include "media/test_picture.h"
 #include "test_filters.h"
@@ -53,21 +54,6 @@ struct Grab : ISampleGrabberCB {
   std::vector<std::pair<REFERENCE_TIME, REFERENCE_TIME>> times;
   std::vector<int> firstBytes;
 };
-
-IPin* FindPin(IBaseFilter* f, PIN_DIRECTION want) {
-  IEnumPins* e = nullptr;
-  if (FAILED(f->EnumPins(&e))) return nullptr;
-  IPin* p = nullptr;
-  while (e->Next(1, &p, nullptr) == S_OK) {
-    PIN_DIRECTION d;
-    p->QueryDirection(&d);
-    if (d == want) break;
-    p->Release();
-    p = nullptr;
-  }
-  e->Release();
-  return p;
-}
 
 template <class T>
 void SafeRelease(T*& p) {
@@ -160,8 +146,8 @@ class WineGraph : public ::testing::Test {
                             reinterpret_cast<void**>(f));
   }
   HRESULT Link(IBaseFilter* from, IBaseFilter* to) {
-    IPin* out = FindPin(from, PINDIR_OUTPUT);
-    IPin* in = FindPin(to, PINDIR_INPUT);
+    IPin* out = kagraph::FindPin(from, PINDIR_OUTPUT);
+    IPin* in = kagraph::FindPin(to, PINDIR_INPUT);
     HRESULT hr = (out && in) ? graph->ConnectDirect(out, in, nullptr) : E_FAIL;
     SafeRelease(out);
     SafeRelease(in);
@@ -232,7 +218,7 @@ TEST_F(WineGraph, FlushThenContinue) {
   OAFilterState st;
   ASSERT_EQ(S_OK, control->GetState(5000, &st));
   // A seek on the splitter's output flushes everything downstream of it.
-  IPin* out = FindPin(splitter, PINDIR_OUTPUT);
+  IPin* out = kagraph::FindPin(splitter, PINDIR_OUTPUT, /*free_only=*/false);
   ASSERT_NE(nullptr, out);
   IMediaSeeking* seek = nullptr;
   ASSERT_EQ(S_OK, out->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&seek)));

@@ -1,30 +1,13 @@
-// Unaligned 64- and 32-bit moves between memory and MMX registers, for the
-// MMX row kernels (compiled with -mmmx only).
+// Memory moves of the MMX row kernels (compiled with -mmmx only).
 #pragma once
-#include <mmintrin.h>
-#include <stdint.h>
-#include <string.h>
+#include "platform/simd/mmx_memory.h"
 
 namespace kacolor {
 
-inline __m64 Load64(const void* p) {
-  __m64 v;
-  memcpy(&v, p, 8);
-  return v;
-}
-inline __m64 Load32(const void* p) {
-  int32_t v;
-  memcpy(&v, p, 4);
-  return _mm_cvtsi32_si64(v);
-}
-inline void Store64(void* p, __m64 v) { memcpy(p, &v, 8); }
-inline void Store32(void* p, __m64 v) {
-  const int32_t x = _mm_cvtsi64_si32(v);
-  memcpy(p, &x, 4);
-}
-inline void Store16(void* p, __m64 v) {
-  const uint16_t x = static_cast<uint16_t>(_mm_cvtsi64_si32(v));
-  memcpy(p, &x, 2);
-}
+using kasimd::Load32;
+using kasimd::Load64;
+using kasimd::Store16;
+using kasimd::Store32;
+using kasimd::Store64;
 
 }  // namespace kacolor

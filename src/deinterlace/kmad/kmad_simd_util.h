@@ -2,19 +2,14 @@
 // weighted blend they share: (new * a + old * b + 4) >> 3 per byte.
 #pragma once
 #include <mmintrin.h>
-#include <string.h>
-
 #include <stdint.h>
+
+#include "platform/simd/mmx_memory.h"
 
 namespace kmad_simd {
 
-inline __m64 Load8(const uint8_t* p) {
-  __m64 v;
-  memcpy(&v, p, 8);
-  return v;
-}
-
-inline void Store8(uint8_t* p, __m64 v) { memcpy(p, &v, 8); }
+inline __m64 Load8(const uint8_t* p) { return kasimd::Load64(p); }
+inline void Store8(uint8_t* p, __m64 v) { kasimd::Store64(p, v); }
 
 // Four 16-bit lanes.
 inline __m64 Words(int a, int b, int c, int d) { return _mm_setr_pi16(a, b, c, d); }

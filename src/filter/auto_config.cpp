@@ -2,7 +2,7 @@
 
 #include <climits>
 
-#include "filter/aspect_ratio.h"
+#include "filter/ratio_conversion.h"
 #include "filter/config_document.h"
 #include "filter/video_info.h"
 

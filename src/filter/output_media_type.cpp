@@ -5,7 +5,7 @@
 #include <dvdmedia.h>
 #include <uuids.h>
 
-#include "filter/aspect_ratio.h"
+#include "filter/ratio_conversion.h"
 #include "filter/config_document.h"
 #include "filter/video_info.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/kvproc_records.h"
-#include "filter/aspect_ratio.h"
+#include "filter/ratio_conversion.h"
 #include "filter/media_subtypes.h"
 
 using kafilter::MEDIASUBTYPE_HDYC;

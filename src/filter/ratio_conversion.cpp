@@ -1,4 +1,4 @@
-#include "filter/aspect_ratio.h"
+#include "filter/ratio_conversion.h"
 
 namespace {
 

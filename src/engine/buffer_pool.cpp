@@ -48,10 +48,23 @@ int32_t Kvproc_PoolAlloc(KvprocEngine* engine, BufferDescriptor* desc, const Vid
       }
     }
     if (!buffer) {
-      if (pool.count >= kEnginePoolCapacity) return KVPROC_E_MEMORY;
+      // A full pool gives up an idle buffer of another size: after a few
+      // format changes the sizes of old formats would otherwise hold every
+      // slot, and the stream would stop for want of buffers.
+      PoolEntry* slot = nullptr;
+      if (pool.count < kEnginePoolCapacity) {
+        slot = &pool.entries[pool.count];
+      } else {
+        for (int32_t i = 0; i < pool.count && !slot; ++i)
+          if (!pool.entries[i].inUse) slot = &pool.entries[i];
+        if (!slot) return KVPROC_E_MEMORY;
+        std::free(slot->block);
+        *slot = PoolEntry{};
+      }
       void* block = std::malloc(size_t(size) + 63);
       if (!block) return KVPROC_E_MEMORY;
-      PoolEntry& e = pool.entries[pool.count++];
+      if (slot == &pool.entries[pool.count]) ++pool.count;
+      PoolEntry& e = *slot;
       e.inUse = 1;
       e.size = size;
       e.block = block;

@@ -57,7 +57,8 @@ struct FrameRecord {
   int32_t type;                  // FrameType
   FrameAnnotations annotations;
   BufferDescriptor desc;
-  const VideoFormat* format;     // always the first member of a GenerationFormat
+  const VideoFormat* format;     // &ownFormat.format, or null
+  GenerationFormat ownFormat;    // the format as it was when the frame was made
 };
 
 struct PoolEntry {

@@ -33,7 +33,14 @@ FrameRecord* Finish(KvprocEngine* engine, FrameRecord* frame, int32_t type,
   frame->type = type;
   frame->refCount = 1;
   frame->dropped = 0;
-  frame->format = format;
+  // Each frame keeps its own copy: the stage that made the format may
+  // rewrite its copy for the next frame while this one is still downstream.
+  if (format) {
+    frame->ownFormat = *reinterpret_cast<const GenerationFormat*>(format);
+    frame->format = &frame->ownFormat.format;
+  } else {
+    frame->format = nullptr;
+  }
   return frame;
 }
 

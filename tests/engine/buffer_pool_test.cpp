@@ -68,13 +68,22 @@ TEST_F(PoolTest, BuffersAreReusedByExactSizeAndThe65thFails) {
   BufferDescriptor extra = {};
   EXPECT_EQ(-5, Kvproc_PoolAlloc(engine, &extra, &small));
 
-  // A freed buffer serves the next request of its size, not of another size.
+  // A freed buffer serves the next request of its size.
   uint8_t* freed = held[10].plane0;
   Kvproc_PoolFree(engine, &held[10]);
   EXPECT_EQ(nullptr, held[10].plane0);
-  EXPECT_EQ(-5, Kvproc_PoolAlloc(engine, &extra, &other));
   ASSERT_EQ(0, Kvproc_PoolAlloc(engine, &extra, &small));
   EXPECT_EQ(freed, extra.plane0);
+
+  // In a full pool an idle buffer of another size gives way, so the sizes of
+  // formats gone by cannot hold every slot; with none idle the request fails.
+  Kvproc_PoolFree(engine, &extra);
+  BufferDescriptor wider = {};
+  ASSERT_EQ(0, Kvproc_PoolAlloc(engine, &wider, &other));
+  EXPECT_EQ(80, wider.lumaPitch);
+  EXPECT_EQ(-5, Kvproc_PoolAlloc(engine, &extra, &small));
+  Kvproc_PoolFree(engine, &wider);
+  ASSERT_EQ(0, Kvproc_PoolAlloc(engine, &extra, &small));
 
   // Freeing a pointer the pool never gave out changes nothing.
   uint8_t stray[16];
@@ -82,6 +91,24 @@ TEST_F(PoolTest, BuffersAreReusedByExactSizeAndThe65thFails) {
   foreign.plane0 = stray;
   Kvproc_PoolFree(engine, &foreign);
   EXPECT_EQ(stray, foreign.plane0);
+}
+
+TEST_F(PoolTest, FramesKeepTheFormatTheyWereMadeWith) {
+  // A stage rewrites its format copy for the next frame; frames already made
+  // keep theirs.
+  GenerationFormat stageCopy = {Format(PIXEL_YV12, 64, 32), 4};
+  int32_t error = 0;
+  FrameRecord* frame = Frame_New(engine, FRAME_POOLED, nullptr, &stageCopy.format, &error);
+  ASSERT_NE(nullptr, frame);
+  stageCopy.format.height = 48;
+  stageCopy.generation = 5;
+  EXPECT_EQ(32, frame->format->height);
+  EXPECT_EQ(4, Format_Generation(frame->format));
+  FrameRecord* ref = Frame_NewRef(engine, frame);
+  ASSERT_NE(nullptr, ref);
+  EXPECT_EQ(32, ref->format->height);
+  Frame_Release(ref);
+  Frame_Release(frame);
 }
 
 TEST_F(PoolTest, ReleaseActionsOfEachFrameType) {

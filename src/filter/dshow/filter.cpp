@@ -47,11 +47,18 @@ CFilter::CFilter(LPUNKNOWN outer, HRESULT* phr)
   }
   BuildDefaultDocument(&m_ConfigDocument);
   m_AutoConfigure = true;
+  // The pins exist from the start, so that no two callers can make them twice.
+  if (!GetPin(0)) *phr = E_OUTOFMEMORY;
 }
 
-// The base stops the filter before the last reference goes, and stopping has
-// destroyed the engine by then.
-CFilter::~CFilter() = default;
+// A host may release a filter it never stopped: the engine and its workers,
+// which call back into this object, go first.
+CFilter::~CFilter() {
+  if (m_Engine) {
+    if (m_pOutput) m_pOutput->Inactive();  // wakes workers waiting for output buffers
+    StopStreaming();
+  }
+}
 
 STDMETHODIMP CFilter::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
   if (!ppv) return E_POINTER;
@@ -171,6 +178,10 @@ HRESULT CFilter::RunPendingEngineWork() {
     if (int32_t code = Kvproc_SetInputFormat(m_Engine, &format)) {
       FilterLog("the engine refused the input format %dx%d, pixel code %d (%d)", format.width,
                 format.height, format.pixelCode, code);
+      // Still pending: later samples are refused too, never described with a
+      // type the engine does not hold.
+      CAutoLock lock(&m_csConfig);
+      m_FormatPending = true;
       return E_FAIL;
     }
   } else if (drain) {
@@ -239,9 +250,17 @@ HRESULT CFilter::Receive(IMediaSample* sample) {
 
   AM_MEDIA_TYPE* carried = nullptr;
   if (sample->GetMediaType(&carried) == S_OK && carried) {
+    // A type carried in band is checked like one offered at connection; a
+    // refused one refuses the sample rather than describing it wrongly.
     CMediaType type;
-    if (SUCCEEDED(type.Set(*carried))) m_pInput->SetMediaType(&type);
+    HRESULT hr = type.Set(*carried);
     DeleteMediaType(carried);
+    if (SUCCEEDED(hr) && m_pInput->CheckMediaType(&type) != S_OK) hr = VFW_E_TYPE_NOT_ACCEPTED;
+    if (SUCCEEDED(hr)) hr = m_pInput->SetMediaType(&type);
+    if (FAILED(hr)) {
+      FilterLog("input sample carries a media type that cannot be taken (0x%08lX)", hr);
+      return hr;
+    }
   }
   // The sample is described with the type the engine has taken: a
   // reconnection on another thread between the two steps starts them again.

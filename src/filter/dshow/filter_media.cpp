@@ -52,15 +52,22 @@ HRESULT CFilter::SetMediaType(PIN_DIRECTION direction, const CMediaType* type) {
   if (!type) return E_POINTER;
   {
     CAutoLock lock(&m_csConfig);
+    if (m_Engine) {
+      // While streaming, a format the engine refuses must leave everything as
+      // it was: samples go on being described with the type the engine has.
+      VideoFormat candidate = {};
+      int32_t cropX = 0, cropY = 0;
+      if (FAILED(BuildInputFormat(&candidate, type, &m_ConfigDocument, &cropX, &cropY)) ||
+          Kvproc_ValidateFormat(&candidate) != 0) {
+        FilterLog("input format %dx%d, pixel code %d refused while streaming", candidate.width,
+                  candidate.height, candidate.pixelCode);
+        return E_FAIL;
+      }
+    }
     if (m_AutoConfigure && IsStopped()) DefaultXMLFromMediaType(&m_ConfigDocument, type);
     if (FAILED(m_InputType.Set(*type))) return E_OUTOFMEMORY;
     RebuildInputFormatLocked();
     if (!m_Engine) return S_OK;
-    if (Kvproc_ValidateFormat(&m_InputFormat) != 0) {
-      FilterLog("input format %dx%d, pixel code %d refused while streaming", m_InputFormat.width,
-                m_InputFormat.height, m_InputFormat.pixelCode);
-      return E_FAIL;
-    }
     m_FormatPending = true;
   }
   // On the streaming thread (a type carried by a sample) the engine takes the

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <new>
 
+#include "filter/dshow/filter_log.h"
+
 namespace {
 
 // The system's DTV-DVD video decoder, which reconnects with larger pictures
@@ -57,13 +59,14 @@ STDMETHODIMP CInputPin::ReceiveConnection(IPin* connector, const AM_MEDIA_TYPE* 
     if (SUCCEEDED(hr) || hr == E_FAIL || hr == E_INVALIDARG) hr = VFW_E_TYPE_NOT_ACCEPTED;
     return hr;
   }
+  const CMediaType previous = m_mt;
   hr = SetMediaType(&mt);
-  if (SUCCEEDED(hr)) hr = CompleteConnect(connector);
-  if (SUCCEEDED(hr)) return S_OK;
-  // A type that failed half way leaves no connection behind.
-  m_Connected->Release();
-  m_Connected = nullptr;
-  BreakConnect();
+  if (FAILED(hr)) {
+    m_mt = previous;  // the filter kept the format it has
+    return hr;
+  }
+  hr = CompleteConnect(connector);
+  if (FAILED(hr)) SetMediaType(&previous);  // back to the standing type
   return hr;
 }
 
@@ -77,11 +80,19 @@ HRESULT CInputPin::CompleteConnect(IPin* receivePin) {
       ALLOCATOR_PROPERTIES props = {}, actual = {};
       m_pAllocator->GetProperties(&props);
       const LONG needed = LONG(m_mt.GetSampleSize());
+      HRESULT hr = S_OK;
       if (props.cbBuffer < needed) {
         props.cbBuffer = needed;
-        m_pAllocator->SetProperties(&props, &actual);
+        hr = m_pAllocator->SetProperties(&props, &actual);
+        if (SUCCEEDED(hr) && actual.cbBuffer < needed) hr = E_FAIL;
       }
-      m_pAllocator->Commit();
+      const HRESULT commit = m_pAllocator->Commit();
+      if (SUCCEEDED(hr)) hr = commit;
+      if (FAILED(hr)) {
+        // Larger pictures in the old buffers would overrun them: refuse.
+        FilterLog("input buffers cannot grow to %ld bytes for the new type (0x%08lX)", needed, hr);
+        return hr;
+      }
     }
   }
   return CTransformInputPin::CompleteConnect(receivePin);

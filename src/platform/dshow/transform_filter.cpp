@@ -53,8 +53,10 @@ STDMETHODIMP CTransformFilter::FindPin(LPCWSTR id, IPin** ppPin) {
 STDMETHODIMP CTransformFilter::Stop() {
   CAutoLock lock(&m_csFilter);
   if (m_State == State_Stopped) return S_OK;
-  if (!m_pInput || !m_pOutput || !m_pInput->IsConnected() || !m_pOutput->IsConnected()) {
-    // Streaming never started, so there is nothing to stop.
+  if (!m_bStreaming) {
+    // Streaming never started, so there is nothing to stop. Whether it did is
+    // remembered, not read from the pins: a pin can lose its connection while
+    // running, and what StartStreaming made must still go.
     m_State = State_Stopped;
     m_bEOSDelivered = FALSE;
     return S_OK;
@@ -66,6 +68,7 @@ STDMETHODIMP CTransformFilter::Stop() {
   m_pOutput->Inactive();
   HRESULT hr = StopStreaming();
   if (SUCCEEDED(hr)) {
+    m_bStreaming = FALSE;
     m_State = State_Stopped;
     m_bEOSDelivered = FALSE;
   }
@@ -99,6 +102,8 @@ STDMETHODIMP CTransformFilter::Pause() {
       // starts afresh and nothing it made is left behind.
       CAutoLock receive(&m_csReceive);
       StopStreaming();
+    } else if (started) {
+      m_bStreaming = TRUE;
     }
   }
   m_bSampleSkipped = FALSE;

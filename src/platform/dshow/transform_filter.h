@@ -99,6 +99,7 @@ class CTransformFilter : public CBaseFilter {
 
   BOOL m_bEOSDelivered = FALSE;   // end of stream already sent downstream
   BOOL m_bSampleSkipped = FALSE;  // the last Transform dropped its sample
+  BOOL m_bStreaming = FALSE;      // StartStreaming ran and StopStreaming is still due
 
   CCritSec m_csFilter;   // state changes and connections; the pins' lock
   CCritSec m_csReceive;  // the streaming thread's sample path

@@ -227,6 +227,31 @@ TEST_F(Streaming, InBandTypeChangeTakesEffectOnItsSample) {
   FinishAndCompare(rig, direct, "in-band change");
 }
 
+TEST_F(Streaming, InBandTypeTheEngineRefusesRefusesItsSampleAndKeepsTheFormat) {
+  // A 16x16 picture passes the input checks but is below what the engine
+  // takes: the sample carrying it is refused, and the stream goes on in the
+  // format the engine holds, every later sample described with it.
+  const std::string config = ConfigText("nv12", kW, kH);
+  const CMediaType yuy2 = TypeOf(kFormats[0]);
+  const CMediaType tiny = TypeOf(kFormats[1], 16, 16);
+  FilterRig rig;
+  Build(rig, config, yuy2);
+  rig.source->types.push_back(tiny);
+  EngineDirect direct;
+  ASSERT_TRUE(direct.Start(config, yuy2));
+  for (int n = 0; n < 6; ++n) {
+    const std::vector<BYTE> pic = Picture(kFormats[0], n);
+    PushOptions o = At(n);
+    if (n == 3) {
+      o.carriedType = &tiny;
+      EXPECT_TRUE(FAILED(rig.source->Push(Picture(kFormats[1], n, 16, 16), o)));
+      continue;
+    }
+    PushBoth(rig, direct, pic, o);
+  }
+  FinishAndCompare(rig, direct, "refused in-band change");
+}
+
 TEST_F(Streaming, FlushAndNewSegmentMidStream) {
   const std::string config = ConfigText("nv12", kW, kH);
   const CMediaType in = TypeOf(kFormats[0]);

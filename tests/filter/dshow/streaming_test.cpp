@@ -408,6 +408,30 @@ TEST_F(Streaming, ReconnectionWhileRunningAndWhilePausedDownstream) {
   FinishAndCompare(rig, direct, "after reconnection");
 }
 
+TEST_F(Streaming, RefusedReconnectionWhileRunningKeepsTheConnection) {
+  // The engine refuses a 16x16 picture: the reconnection fails, the standing
+  // connection and format stay, and streaming goes on as before.
+  const std::string config = ConfigText("nv12", kW, kH);
+  const CMediaType yuy2 = TypeOf(kFormats[0]);
+  const CMediaType tiny = TypeOf(kFormats[1], 16, 16);
+  FilterRig rig;
+  Build(rig, config, yuy2);
+  rig.source->types.push_back(tiny);
+  EngineDirect direct;
+  ASSERT_TRUE(direct.Start(config, yuy2));
+  for (int n = 0; n < 2; ++n) PushBoth(rig, direct, Picture(kFormats[0], n), At(n));
+  EXPECT_TRUE(FAILED(rig.source->pin->Reconnect(tiny)));
+  IPin* peer = nullptr;
+  ASSERT_EQ(S_OK, rig.In()->ConnectedTo(&peer));
+  peer->Release();
+  AM_MEDIA_TYPE standing = {};
+  ASSERT_EQ(S_OK, rig.In()->ConnectionMediaType(&standing));
+  EXPECT_TRUE(IsEqualGUID(standing.subtype, *yuy2.Subtype()));
+  FreeMediaType(standing);
+  for (int n = 2; n < 5; ++n) PushBoth(rig, direct, Picture(kFormats[0], n), At(n));
+  FinishAndCompare(rig, direct, "refused reconnection");
+}
+
 TEST_F(Streaming, DtvDecoderReconnectionGrowsTheInputBuffers) {
   const CLSID kDtvDvdDecoder = {
       0x212690fb, 0x83e5, 0x4526, {0x8f, 0xd7, 0x74, 0x47, 0x8b, 0x79, 0x39, 0xcd}};

@@ -62,7 +62,7 @@ STDMETHODIMP CInputPin::ReceiveConnection(IPin* connector, const AM_MEDIA_TYPE* 
   const CMediaType previous = m_mt;
   hr = SetMediaType(&mt);
   if (FAILED(hr)) {
-    m_mt = previous;  // the filter kept the format it has
+    CBasePin::SetMediaType(&previous);  // the filter kept the format it has
     return hr;
   }
   hr = CompleteConnect(connector);

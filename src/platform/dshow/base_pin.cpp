@@ -182,6 +182,7 @@ STDMETHODIMP CBasePin::ConnectionMediaType(AM_MEDIA_TYPE* type) {
     memset(type, 0, sizeof(*type));
     return VFW_E_NOT_CONNECTED;
   }
+  CAutoLock typeLock(&m_csType);
   return CopyMediaType(type, &m_mt);
 }
 
@@ -247,7 +248,14 @@ HRESULT CBasePin::CheckConnect(IPin* pin) {
   return other == m_dir ? VFW_E_INVALID_DIRECTION : S_OK;
 }
 
-HRESULT CBasePin::SetMediaType(const CMediaType* type) { return m_mt.Set(*type); }
+HRESULT CBasePin::SetMediaType(const CMediaType* type) {
+  // Copied first, so the stored type is only ever swapped whole.
+  CMediaType copy;
+  HRESULT hr = copy.Set(*type);
+  if (FAILED(hr)) return hr;
+  CAutoLock typeLock(&m_csType);
+  return m_mt.Set(copy);
+}
 HRESULT CBasePin::CompleteConnect(IPin*) { return S_OK; }
 HRESULT CBasePin::BreakConnect() { return S_OK; }
 HRESULT CBasePin::GetMediaType(int position, CMediaType*) {

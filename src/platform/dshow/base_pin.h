@@ -86,6 +86,10 @@ class CBasePin : public CUnknown, public IPin {
   BOOL m_bTryMyTypesFirst = FALSE;
   CBaseFilter* m_pFilter;
   CMediaType m_mt;
+  // Guards m_mt while it is replaced: a type can change on the streaming
+  // thread (carried by a sample) while an application thread copies it out.
+  // A leaf lock, taken last.
+  CCritSec m_csType;
   REFERENCE_TIME m_tStart = 0;
   REFERENCE_TIME m_tStop = MAXLONGLONG;
   double m_dRate = 1.0;

@@ -227,18 +227,31 @@ TEST_F(Streaming, InBandTypeChangeTakesEffectOnItsSample) {
   FinishAndCompare(rig, direct, "in-band change");
 }
 
-TEST_F(Streaming, InBandTypeTheEngineRefusesRefusesItsSampleAndKeepsTheFormat) {
-  // A 16x16 picture passes the input checks but is below what the engine
-  // takes: the sample carrying it is refused, and the stream goes on in the
-  // format the engine holds, every later sample described with it.
+// A YUY2 stream running through the filter and the engine directly, with a
+// 16x16 type on offer that passes the input checks but that the engine
+// refuses (below its smallest picture).
+struct RefusedTypeStream {
   const std::string config = ConfigText("nv12", kW, kH);
   const CMediaType yuy2 = TypeOf(kFormats[0]);
   const CMediaType tiny = TypeOf(kFormats[1], 16, 16);
   FilterRig rig;
-  Build(rig, config, yuy2);
-  rig.source->types.push_back(tiny);
   EngineDirect direct;
-  ASSERT_TRUE(direct.Start(config, yuy2));
+  void Start() {
+    Build(rig, config, yuy2);
+    rig.source->types.push_back(tiny);
+    ASSERT_TRUE(direct.Start(config, yuy2));
+  }
+};
+
+TEST_F(Streaming, InBandTypeTheEngineRefusesRefusesItsSampleAndKeepsTheFormat) {
+  // A 16x16 picture passes the input checks but is below what the engine
+  // takes: the sample carrying it is refused, and the stream goes on in the
+  // format the engine holds, every later sample described with it.
+  RefusedTypeStream t;
+  ASSERT_NO_FATAL_FAILURE(t.Start());
+  const CMediaType& tiny = t.tiny;
+  FilterRig& rig = t.rig;
+  EngineDirect& direct = t.direct;
   for (int n = 0; n < 6; ++n) {
     const std::vector<BYTE> pic = Picture(kFormats[0], n);
     PushOptions o = At(n);
@@ -411,14 +424,11 @@ TEST_F(Streaming, ReconnectionWhileRunningAndWhilePausedDownstream) {
 TEST_F(Streaming, RefusedReconnectionWhileRunningKeepsTheConnection) {
   // The engine refuses a 16x16 picture: the reconnection fails, the standing
   // connection and format stay, and streaming goes on as before.
-  const std::string config = ConfigText("nv12", kW, kH);
-  const CMediaType yuy2 = TypeOf(kFormats[0]);
-  const CMediaType tiny = TypeOf(kFormats[1], 16, 16);
-  FilterRig rig;
-  Build(rig, config, yuy2);
-  rig.source->types.push_back(tiny);
-  EngineDirect direct;
-  ASSERT_TRUE(direct.Start(config, yuy2));
+  RefusedTypeStream t;
+  ASSERT_NO_FATAL_FAILURE(t.Start());
+  const CMediaType& tiny = t.tiny;
+  FilterRig& rig = t.rig;
+  EngineDirect& direct = t.direct;
   for (int n = 0; n < 2; ++n) PushBoth(rig, direct, Picture(kFormats[0], n), At(n));
   EXPECT_TRUE(FAILED(rig.source->pin->Reconnect(tiny)));
   IPin* peer = nullptr;
@@ -426,7 +436,7 @@ TEST_F(Streaming, RefusedReconnectionWhileRunningKeepsTheConnection) {
   peer->Release();
   AM_MEDIA_TYPE standing = {};
   ASSERT_EQ(S_OK, rig.In()->ConnectionMediaType(&standing));
-  EXPECT_TRUE(IsEqualGUID(standing.subtype, *yuy2.Subtype()));
+  EXPECT_TRUE(IsEqualGUID(standing.subtype, *t.yuy2.Subtype()));
   FreeMediaType(standing);
   for (int n = 2; n < 5; ++n) PushBoth(rig, direct, Picture(kFormats[0], n), At(n));
   FinishAndCompare(rig, direct, "refused reconnection");

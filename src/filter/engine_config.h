@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "engine/kvproc_records.h"
+#include "records/kvproc_records.h"
 #include "filter/config_keywords.h"
 #include "tinyxml.h"
 

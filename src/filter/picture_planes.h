@@ -8,7 +8,7 @@
 
 #include <strmif.h>
 
-#include "engine/kvproc_records.h"
+#include "records/kvproc_records.h"
 
 // Sets plane0 to plane2, lumaPitch and chromaPitch of desc for a picture of
 // the type's biWidth x |biHeight| in a buffer of bufferSize bytes. Bottom-up

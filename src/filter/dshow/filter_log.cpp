@@ -15,5 +15,7 @@ void FilterLog(const char* format, ...) {
   // The filter's own texts are ASCII.
   const std::string narrow = line;
   const std::wstring wide(narrow.begin(), narrow.end());
-  g_engineLogger.Log(2, L"KaVideoProc: %s", wide.c_str());
+  // Most of these lines come once per sample: a run of the same line is
+  // counted, not written again.
+  g_engineLogger.LogRepeatable(2, L"KaVideoProc: %s", wide.c_str());
 }

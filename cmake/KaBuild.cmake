@@ -93,6 +93,15 @@ function(ka_add_library name)
   endif()
 endfunction()
 
+# Tests, and GoogleTest from the system's source built with the project's flags.
+macro(ka_use_googletest)
+  enable_testing()
+  include(GoogleTest)
+  set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+endmacro()
+
 # ka_add_test(NAME SOURCES ... [LIBS ...] [RUN_SERIAL]): a GoogleTest program run
 # through Wine. RUN_SERIAL keeps other test processes out while its tests run,
 # for tests of process-wide state such as the shared log file.

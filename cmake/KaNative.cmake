@@ -25,12 +25,7 @@ add_compile_options(-Wall -g ${KA_SANITIZE})
 add_link_options(${KA_SANITIZE})
 
 include(cmake/KaBuild.cmake)
-enable_testing()
-include(GoogleTest)
-
-set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
-set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+ka_use_googletest()
 
 foreach(dir ${KA_NATIVE_FOLDERS})
   add_subdirectory(${dir} ${CMAKE_BINARY_DIR}/${dir})

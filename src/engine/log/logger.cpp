@@ -143,13 +143,17 @@ void Logger::Info(const std::wstring& text) {
 }
 
 void Logger::Log(int32_t level, const wchar_t* format, ...) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (!Writable()) return;
   va_list arguments;
   va_start(arguments, format);
-  Format(format, arguments);
+  LogFormatted(level, false, format, arguments);
   va_end(arguments);
-  WriteLine(level, formatBuffer_);
+}
+
+void Logger::LogRepeatable(int32_t level, const wchar_t* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  LogFormatted(level, true, format, arguments);
+  va_end(arguments);
 }
 
 void Logger::ReportRepeats() {
@@ -161,13 +165,15 @@ void Logger::ReportRepeats() {
   reportedRepeats_ = repeats_;
 }
 
-void Logger::LogRepeatable(int32_t level, const wchar_t* format, ...) {
+void Logger::LogFormatted(int32_t level, bool repeatable, const wchar_t* format,
+                          va_list arguments) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!Writable()) return;
-  va_list arguments;
-  va_start(arguments, format);
   Format(format, arguments);
-  va_end(arguments);
+  if (!repeatable) {
+    WriteLine(level, formatBuffer_);
+    return;
+  }
   if (level == repeatedLevel_ && repeatedText_ == formatBuffer_) {
     if (repeats_ == UINT32_MAX) return;
     ++repeats_;

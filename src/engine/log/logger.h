@@ -12,6 +12,7 @@
 
 #include <windows.h>
 
+#include <cstdarg>
 #include <cstdint>
 #include <mutex>
 #include <sstream>
@@ -63,6 +64,7 @@ class Logger {
  private:
   void Open();
   void Format(const wchar_t* format, va_list arguments);
+  void LogFormatted(int32_t level, bool repeatable, const wchar_t* format, va_list arguments);
   void WriteLine(int32_t level, const std::wstring& text);
   void ReportRepeats();
 
@@ -74,7 +76,7 @@ class Logger {
   std::wostringstream line_;     // the line being composed
   wchar_t formatBuffer_[1024];
   std::wstring repeatedText_;    // the last line of LogRepeatable, without prefix
-  int32_t repeatedLevel_ = 0;
+  int32_t repeatedLevel_ = INT32_MIN;  // no level yet
   uint32_t repeats_ = 0;         // further times it came
   uint32_t reportedRepeats_ = 0;
   std::mutex mutex_;

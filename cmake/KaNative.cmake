@@ -14,11 +14,13 @@ set(KA_NATIVE_FOLDERS
   src/resample
   src/deinterlace/kmad
   src/deinterlace
+  src/engine/scale
   tests/platform/cpu
   tests/color
   tests/resample
   tests/deinterlace
-  tests/deinterlace/kmad)
+  tests/deinterlace/kmad
+  tests/engine/scale)
 
 set(KA_SANITIZE -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
 add_compile_options(-Wall -g ${KA_SANITIZE})

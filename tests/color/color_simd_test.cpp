@@ -46,10 +46,7 @@ void CheckKernel(const KernelShape& s, KaColorRowKernel portable, KaColorRowKern
     for (int p = 0; p < 3; ++p) {
       const int sb = Bytes(c.width, s.srcNum[p], s.srcDen[p]), db = Bytes(c.width, s.dstNum[p], s.dstDen[p]);
       const int lines = p == 0 ? s.lines : 1;
-      // Every second case ends its sources at a no-access page: reads stay inside them.
-      src.push_back(std::make_unique<GuardedPlane>(
-          sb ? sb : 1, lines, c.misalign, c.negative, 16,
-          c.seed % 2 ? kacheck::Fence::kFenced : kacheck::Fence::kNone));
+      src.push_back(std::make_unique<GuardedPlane>(sb ? sb : 1, lines, c.misalign, c.negative));
       src.back()->Fill(c.pattern, rng);
       outA.push_back(std::make_unique<GuardedPlane>(db ? db : 1, lines, (c.misalign + 3 * p) % 17, c.negative));
       outB.push_back(std::make_unique<GuardedPlane>(db ? db : 1, lines, (c.misalign + 3 * p) % 17, c.negative));

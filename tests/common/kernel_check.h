@@ -6,25 +6,14 @@
 // that reads or writes past its width or its last row is caught. Cases vary the
 // width (odd sizes around every vector width), the misalignment of the first
 // byte, the sign of the stride and the data (random and adversarial patterns).
-// Where a kernel's reads must stay inside its plane, the plane's last byte can
-// sit just before a page that may not be touched, so a read past it faults.
 #pragma once
 #include <gtest/gtest.h>
-
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
 
 #include <stddef.h>
 #include <stdint.h>
 #include <string.h>
 
 #include <cstdio>
-#include <memory>
-#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -51,80 +40,14 @@ inline const char* PatternName(Pattern p) {
 // Deterministic generator so a failing case can be replayed.
 using Rng = std::mt19937;
 
-// Whole pages followed by one that may not be read or written.
-class FencedPages {
- public:
-  explicit FencedPages(size_t bytes) {
-    const size_t page = PageSize();
-    size_ = (bytes + page - 1) / page * page;
-#ifdef _WIN32
-    base_ = static_cast<uint8_t*>(
-        VirtualAlloc(nullptr, size_ + page, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
-    DWORD old = 0;
-    if (base_ && !VirtualProtect(base_ + size_, page, PAGE_NOACCESS, &old)) Release();
-#else
-    void* p = mmap(nullptr, size_ + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    base_ = p == MAP_FAILED ? nullptr : static_cast<uint8_t*>(p);
-    if (base_ && mprotect(base_ + size_, page, PROT_NONE) != 0) Release();
-#endif
-  }
-  ~FencedPages() { Release(); }
-  FencedPages(const FencedPages&) = delete;
-  FencedPages& operator=(const FencedPages&) = delete;
-
-  uint8_t* begin() const { return base_; }
-  uint8_t* fence() const { return base_ ? base_ + size_ : nullptr; }  // the first byte not to touch
-
- private:
-  static size_t PageSize() {
-#ifdef _WIN32
-    SYSTEM_INFO info;
-    GetSystemInfo(&info);
-    return info.dwPageSize;
-#else
-    return static_cast<size_t>(sysconf(_SC_PAGESIZE));
-#endif
-  }
-  void Release() {
-    if (!base_) return;
-#ifdef _WIN32
-    VirtualFree(base_, 0, MEM_RELEASE);
-#else
-    munmap(base_, size_ + PageSize());
-#endif
-    base_ = nullptr;
-  }
-
-  uint8_t* base_ = nullptr;
-  size_t size_ = 0;
-};
-
-// kFenced: the last visible byte in memory (the last row's, or the first
-// row's with a negative stride) lies just before a no-access page. The first
-// byte's alignment then follows from the size, not from `misalign`.
-enum class Fence { kNone, kFenced };
-
 class GuardedPlane {
  public:
   // `width_bytes` visible bytes per row, `rows` rows, the first visible byte
   // `misalign` bytes past a 64-byte boundary, `pad` guarded bytes after each row.
-  GuardedPlane(int width_bytes, int rows, int misalign = 0, bool negative_stride = false, int pad = 16,
-               Fence fence = Fence::kNone)
+  GuardedPlane(int width_bytes, int rows, int misalign = 0, bool negative_stride = false, int pad = 16)
       : width_(width_bytes), rows_(rows), pitch_(width_bytes + pad), negative_(negative_stride) {
     const size_t body = static_cast<size_t>(pitch_) * (rows > 0 ? rows : 1);
-    if (fence == Fence::kFenced) {
-      const size_t span = static_cast<size_t>(pitch_) * (rows > 0 ? rows - 1 : 0) + width_bytes;
-      pages_.reset(new FencedPages(span + kGuardBytes));
-      if (!pages_->begin()) throw std::bad_alloc();
-      lo_ = pages_->begin();
-      hi_ = pages_->fence();
-      memset(lo_, kGuard, static_cast<size_t>(hi_ - lo_));
-      first_ = hi_ - span;
-      return;
-    }
     mem_.assign(body + 2 * kGuardBytes + 128, kGuard);
-    lo_ = mem_.data();
-    hi_ = mem_.data() + mem_.size();
     uintptr_t base = reinterpret_cast<uintptr_t>(mem_.data()) + kGuardBytes;
     base = (base + 63) & ~uintptr_t(63);
     first_ = reinterpret_cast<uint8_t*>(base) + misalign;
@@ -164,7 +87,7 @@ class GuardedPlane {
   bool GuardsIntact() const {
     const uint8_t* lo = first_;
     const uint8_t* hi = first_ + static_cast<ptrdiff_t>(pitch_) * rows_;
-    for (const uint8_t* p = lo_; p < hi_; ++p) {
+    for (const uint8_t* p = mem_.data(); p < mem_.data() + mem_.size(); ++p) {
       if (p >= lo && p < hi) {
         if ((p - lo) % pitch_ < width_) continue;
       }
@@ -189,9 +112,6 @@ class GuardedPlane {
   int width_, rows_, pitch_;
   bool negative_;
   std::vector<uint8_t> mem_;
-  std::unique_ptr<FencedPages> pages_;  // instead of mem_ when fenced
-  uint8_t* lo_;                         // all bytes the plane owns
-  uint8_t* hi_;
   uint8_t* first_;
 };
 

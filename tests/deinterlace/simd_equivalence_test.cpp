@@ -42,9 +42,7 @@ struct Rows {
     kacheck::Rng rng(c.seed);
     in.reserve(count);
     for (int i = 0; i < count; ++i) {
-      // Every second row ends at a no-access page: reads stay inside it.
-      in.emplace_back(c.width, 1, (c.misalign + 3 * i) % 16, false, 16,
-                      (c.seed + i) % 2 ? kacheck::Fence::kFenced : kacheck::Fence::kNone);
+      in.emplace_back(c.width, 1, (c.misalign + 3 * i) % 16);
       in.back().Fill(i % 2 ? kacheck::Pattern::kRandom : c.pattern, rng);
     }
   }

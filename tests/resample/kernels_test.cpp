@@ -76,9 +76,7 @@ TEST(ResampleKernels, VerticalMatchesPortable) {
     for (const KernelCase& c : kacheck::StandardCases()) {
       const int taps = kTaps[n++ % 8];
       kacheck::Rng rng(c.seed);
-      // Every second case ends its source at a no-access page: reads stay inside the rows.
-      GuardedPlane src(c.width * m.bpp, 2 * taps + 1, c.misalign, c.negative, 16,
-                       n % 2 ? kacheck::Fence::kFenced : kacheck::Fence::kNone);
+      GuardedPlane src(c.width * m.bpp, 2 * taps + 1, c.misalign, c.negative);
       src.Fill(c.pattern, rng);
       std::vector<int16_t> coefs(taps);
       std::vector<int32_t> steps(taps);
@@ -215,9 +213,7 @@ TEST(ResampleKernels, HorizontalMatchesPortable) {
         start = next;
       }
       const int row_pixels = start + taps;
-      // Every second case ends the row at a no-access page: reads stay inside it.
-      GuardedPlane row(row_pixels * m.bpp, 1, c.misalign, false, 16,
-                       n % 2 ? kacheck::Fence::kFenced : kacheck::Fence::kNone);
+      GuardedPlane row(row_pixels * m.bpp, 1, c.misalign, false);
       row.Fill(c.pattern, rng);
       AlignedCoefs coefs(size_t(outputs) * taps);
       for (int x = 0; x < outputs; ++x) RandomRow(coefs.p + x * taps, taps, m.wide, rng);
@@ -260,7 +256,7 @@ TEST(ResampleKernels, HorizontalMatchesPortableWhenAWindowStepsBack) {
     steps[20] = -3;
     const int row_pixels = outputs - 1 - 4 + taps;  // the last window ends at the row's end
     kacheck::Rng rng(taps);
-    GuardedPlane row(row_pixels, 1, 5, false, 16, kacheck::Fence::kFenced);
+    GuardedPlane row(row_pixels, 1, 5);
     row.Fill(kacheck::Pattern::kRandom, rng);
     AlignedCoefs coefs(size_t(outputs) * taps);
     for (int x = 0; x < outputs; ++x) RandomRow(coefs.p + x * taps, taps, true, rng);

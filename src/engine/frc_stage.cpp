@@ -210,16 +210,15 @@ int32_t InterpolateHighQuality(FrcStage* stage, int32_t pairIndex, FrameRecord* 
   return KVPROC_OK;
 }
 
-// The input frame whose picture an output at t repeats; null when none.
-FrameRecord* RepeatSource(const FrcStage* stage, FrameRecord* p, FrameRecord* q, int64_t t) {
-  if (!p->annotations.doubleRatePair || InterlacedOutput(stage)) {
-    // A gap behind P is filled with P: the next frame is not shown early.
-    if (!q || t >= End(p)) return p;
-    return t < Start(p) + (3 * Duration(p)) / 4 ? p : q;
-  }
-  // Progressive output from double-rate fields: the pair's first field shows
-  // for the earlier half, the next frame for the later one.
-  return p->annotations.secondOfPair ? q : p;
+// The input frame whose picture an output at t repeats.
+FrameRecord* RepeatSource(FrameRecord* p, FrameRecord* q, int64_t t) {
+  // The fields of a double-rate pair are pictures of their own moments and
+  // are chosen like any other frame: a slot at the second field's start shows
+  // that field, not the next frame, and the last slot of a stream shows the
+  // last field. A gap behind P is filled with P: the next frame is not shown
+  // early.
+  if (!q || t >= End(p)) return p;
+  return t < Start(p) + (3 * Duration(p)) / 4 ? p : q;
 }
 
 FrameRecord* NewRepeat(FrcStage* stage, FrameRecord* source, int64_t t, int64_t period) {
@@ -296,9 +295,7 @@ int32_t RunOutputLoop(FrcStage* stage, FrameRecord* p, FrameRecord* q) {
       stage->nextTime = t + pd;
       // Interpolated pictures still in flight go out before this repeat.
       if (Frame_IsDiscontinuous(q)) WaitForTweener(stage);
-      FrameRecord* source = RepeatSource(stage, p, q, t);
-      if (!source) continue;
-      out = NewRepeat(stage, source, t, pd);
+      out = NewRepeat(stage, RepeatSource(p, q, t), t, pd);
       if (!out) return KVPROC_E_INVALID;
     }
     stage->deliver(stage->deliverContext, out);

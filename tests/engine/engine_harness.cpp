@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 
 namespace enginetest {
 
@@ -99,9 +100,15 @@ EngineCallbacks FakeFilter::Callbacks() {
 
 const BufferDescriptor* FakeFilter::NewInput(const VideoFormat& format, int64_t start,
                                              int64_t duration, uint8_t seed, int32_t fieldMode) {
+  TestPicture picture = MakePicture(format.pixelCode, format.width, format.height);
+  PaintYv12(&picture, seed);
+  return NewInput(std::move(picture), start, duration, fieldMode);
+}
+
+const BufferDescriptor* FakeFilter::NewInput(TestPicture picture, int64_t start,
+                                             int64_t duration, int32_t fieldMode) {
   auto input = std::make_unique<Input>();
-  input->picture = MakePicture(format.pixelCode, format.width, format.height);
-  PaintYv12(&input->picture, seed);
+  input->picture = std::move(picture);  // the planes stay where they are
   BufferDescriptor& d = input->picture.desc;
   d.sample = input.get();
   d.flags = BUFFER_FIELD_MODE_VALID | BUFFER_START_VALID | BUFFER_DURATION_VALID;

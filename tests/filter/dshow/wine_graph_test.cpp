@@ -10,7 +10,9 @@
 #include "graph/grabber_graph.h"
 #include "graph/interlace_tagger.h"
 #include "media/test_clip.h"
+#include "media/avi_writer.h"
 #include "media/test_picture.h"
+#include "woven_frames.h"
 
 using namespace katest;
 using kamedia::Layout;
@@ -130,4 +132,78 @@ TEST(WineGraph, EverySplitterFormatThroughEveryKindOfJob) {
     }
     DeleteFileW(path.c_str());
   }
+}
+
+namespace {
+
+// Writes I420 frames, tightly packed, as an uncompressed AVI at 25 fps.
+std::wstring WriteI420Clip(const wchar_t* name, const std::vector<katest::PlanarFrame>& frames) {
+  const std::wstring path = kagraph::PathBesideProgram(name);
+  kamedia::AviVideoFormat format;
+  format.width = frames[0].width;
+  format.height = frames[0].height;
+  format.fourcc = kamedia::LayoutFourcc(Layout::kI420);
+  format.bit_count = 12;
+  kamedia::AviWriter avi;
+  const std::string narrow(path.begin(), path.end());
+  const uint32_t bytes = uint32_t(frames[0].width * frames[0].height * 3 / 2);
+  if (!avi.Open(narrow, format, bytes)) return L"";
+  for (const katest::PlanarFrame& f : frames) {
+    std::vector<uint8_t> data;
+    for (const auto& plane : f.planes) data.insert(data.end(), plane.begin(), plane.end());
+    if (!avi.WriteFrame(data.data(), uint32_t(data.size()))) return L"";
+  }
+  return avi.Close() ? path : L"";
+}
+
+// A grabbed YV12 sample of kW x kH: luma, then Cr, then Cb.
+uint8_t ReadYv12(const void* sample, int p, int x, int y) {
+  const BYTE* d = static_cast<const kagraph::GrabbedSample*>(sample)->data.data();
+  const size_t luma = size_t(kW) * kH, chroma = luma / 4;
+  if (p == 0) return d[size_t(y) * kW + x];
+  return d[luma + (p == 2 ? 0 : chroma) + size_t(y) * (kW / 2) + x];
+}
+
+}  // namespace
+
+// Progressive frames 2n and 2n + 1 woven into interlaced frame n, played
+// from a file and deinterlaced at double rate onto a 50p grid: every output
+// is the original progressive frame of its moment.
+TEST(WineGraph, DoubleRateDeinterlacingGivesBackTheOriginalFrames) {
+  constexpr int kInterlaced = 100;
+  kagraph::ComScope com;
+  std::vector<katest::PlanarFrame> originals, woven;
+  for (int n = 0; n < 2 * kInterlaced; ++n) originals.push_back(katest::MovingFrame(kW, kH, n));
+  for (int n = 0; n < kInterlaced; ++n)
+    woven.push_back(katest::Weave(originals[2 * n], originals[2 * n + 1]));
+  const std::wstring path = WriteI420Clip(L"ka_filter_woven.avi", woven);
+  ASSERT_FALSE(path.empty());
+
+  HRESULT hr = S_OK;
+  auto* filter = static_cast<CFilter*>(CFilter::CreateInstance(nullptr, &hr));
+  filter->NonDelegatingAddRef();
+  ASSERT_EQ(S_OK, filter->SetXMLConfig(ConfigText("yv12", kW, kH, 50, 1,
+                                                  "<framestructure deinterlacemethod="
+                                                  "\"motionadaptive\">progressive"
+                                                  "</framestructure>\n")
+                                           .c_str()));
+  IBaseFilter* tagger = nullptr;
+  (new CInterlaceTagger(true, &hr))
+      ->NonDelegatingQueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(&tagger));
+  {
+    kagraph::GrabberGraph graph;
+    ASSERT_EQ(S_OK, graph.Build(path, {tagger, filter}, true));
+    ASSERT_EQ(S_OK, graph.RunToCompletion());
+    EXPECT_EQ(kInterlaced, graph.input_samples());
+    const std::vector<kagraph::GrabbedSample> got = graph.TakeSamples();
+    EXPECT_EQ(size_t(2 * kInterlaced), got.size());
+    for (size_t k = 0; k < got.size() && k < originals.size(); ++k) {
+      ASSERT_EQ(size_t(kW * kH * 3 / 2), got[k].data.size());
+      EXPECT_EQ(REFERENCE_TIME(k) * 200000, got[k].start);
+      ASSERT_EQ("", katest::CheckAgainstOriginal(originals[k], int(k), &got[k], ReadYv12, 3));
+    }
+  }
+  tagger->Release();
+  filter->NonDelegatingRelease();
+  DeleteFileW(path.c_str());
 }

@@ -495,3 +495,29 @@ TEST_F(Streaming, ControlStreamSamplesPassUnchanged) {
   ASSERT_TRUE(rig.sink->WaitForEnd());
   EXPECT_EQ(0u, rig.sink->Count());  // the engine never saw it
 }
+
+TEST_F(Streaming, EndOfStreamWaitingDownstreamLeavesThePinFree) {
+  FilterRig rig;
+  Build(rig, ConfigText("nv12", kW, kH), TypeOf(kFormats[0]));
+  IPinConnection* dynamic = nullptr;
+  ASSERT_EQ(S_OK, rig.In()->QueryInterface(IID_IPinConnection, reinterpret_cast<void**>(&dynamic)));
+  rig.sink->Hold(true);
+  ASSERT_EQ(S_OK, rig.source->Push(Picture(kFormats[0], 0), At(0)));
+  // The end of stream drains the engine, whose output waits in the sink.
+  std::thread end([&] { rig.source->pin->DeliverEndOfStream(); });
+  Sleep(100);
+  HANDLE answered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::thread notify([&] {
+    dynamic->NotifyEndOfStream(nullptr);
+    SetEvent(answered);
+  });
+  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(answered, 5000))
+      << "NotifyEndOfStream waited for the drain";
+  rig.sink->Release(false);
+  notify.join();
+  end.join();
+  EXPECT_TRUE(rig.sink->WaitForEnd());
+  EXPECT_EQ(1u, rig.sink->Count());
+  CloseHandle(answered);
+  dynamic->Release();
+}

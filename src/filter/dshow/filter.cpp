@@ -229,6 +229,17 @@ HRESULT CFilter::StartStreaming() {
   return S_OK;
 }
 
+// The engine stops its work first: a stage emitting many outputs for one
+// input (a very high output rate) notices between two of them, so that the
+// streaming thread, which may be waiting for the engine in Receive or
+// EndOfStream, soon lets go of the receive lock Stop waits for. The engine
+// is made and destroyed under the filter lock held here.
+STDMETHODIMP CFilter::Stop() {
+  CAutoLock lock(&m_csFilter);
+  if (m_Engine) Kvproc_BeginFlush(m_Engine);
+  return CTransformFilter::Stop();
+}
+
 HRESULT CFilter::StopStreaming() {
   KvprocEngine* engine;
   {

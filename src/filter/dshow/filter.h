@@ -35,6 +35,7 @@ class CFilter : public CTransformFilter,
   HRESULT SetMediaType(PIN_DIRECTION direction, const CMediaType* type) override;
 
   // Streaming.
+  STDMETHODIMP Stop() override;
   HRESULT StartStreaming() override;
   HRESULT StopStreaming() override;
   HRESULT Receive(IMediaSample* sample) override;

@@ -207,3 +207,44 @@ TEST(WineGraph, DoubleRateDeinterlacingGivesBackTheOriginalFrames) {
   filter->NonDelegatingRelease();
   DeleteFileW(path.c_str());
 }
+
+// A failure inside the engine while the graph runs ends the stream with
+// EC_ERRORABORT carrying an HRESULT, not with EC_COMPLETE and no frames.
+TEST(WineGraph, EngineFailureEndsTheStreamWithAnError) {
+  struct Case {
+    const char* name;
+    const char* method;  // frame-rate conversion
+    long end;
+    HRESULT carried;
+  } cases[] = {
+      // The motion-compensated interpolator cannot be made for 48x32 frames.
+      {"interpolator refused", "motioncompensated", EC_ERRORABORT, E_OUTOFMEMORY},
+      {"repeats", "nearestneighbour", EC_COMPLETE, S_OK},
+  };
+  kagraph::ComScope com;
+  const std::wstring path = kagraph::PathBesideProgram(L"ka_filter_small.avi");
+  const std::string narrow(path.begin(), path.end());
+  ASSERT_TRUE(kamedia::WriteTestClip(narrow, Layout::kYUY2, 48, 32, kFrames, false));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string config =
+        std::string("<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<configuration>\n"
+                    "<colorspace>yv12</colorspace>\n<resolution width=\"48\" height=\"32\" />\n"
+                    "<framerate num=\"50\" denom=\"1\" conversionmethod=\"") +
+        c.method + "\" />\n</configuration>\n";
+    HRESULT hr = S_OK;
+    auto* filter = static_cast<CFilter*>(CFilter::CreateInstance(nullptr, &hr));
+    filter->NonDelegatingAddRef();
+    ASSERT_EQ(S_OK, filter->SetXMLConfig(config.c_str()));
+    {
+      kagraph::GrabberGraph graph;
+      ASSERT_EQ(S_OK, graph.Build(path, {filter}, true));
+      EXPECT_EQ(c.end == EC_COMPLETE ? S_OK : E_FAIL, graph.RunToCompletion());
+      EXPECT_EQ(c.end, graph.end_code());
+      if (c.end == EC_ERRORABORT) EXPECT_EQ(c.carried, HRESULT(graph.end_param()));
+      if (c.end == EC_COMPLETE) EXPECT_EQ(2 * kFrames, graph.output_samples());
+    }
+    filter->NonDelegatingRelease();
+  }
+  DeleteFileW(path.c_str());
+}

@@ -99,6 +99,8 @@ int32_t Kvproc_SetOutput(KvprocEngine* engine, const VideoFormat* output,
     if (valid != KVPROC_OK) return valid;
     engine->output.format = *output;
     engine->output.generation++;
+    engine->sampleWidth = output->width;
+    engine->sampleHeight = output->height;
     engine->output.format.width &= ~1;
     engine->output.format.height &= ~1;
     engine->outputSet = 1;

@@ -215,7 +215,11 @@ int32_t OutStage_Process(void* handle, FrameRecord* frame) {
   if (stage->pending && ((c & 1) || !interlaced)) {
     FrameRecord* sample = stage->pending;
     stage->pending = nullptr;
-    if (!Frame_IsDropped(sample)) PaintBars(stage, sample, smaller);
+    if (!Frame_IsDropped(sample)) {
+      PaintBars(stage, sample, smaller);
+      OutStage_ExtendOddEdges(sample->desc, out, stage->engine->sampleWidth,
+                              stage->engine->sampleHeight);
+    }
     stage->deliver(stage->deliverContext, sample);
   }
   Engine_SetStageError(stage->engine, error);

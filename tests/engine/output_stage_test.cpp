@@ -110,6 +110,38 @@ TEST(OutputStage, NarrowerPictureIsCentredOnTheBorderColour) {
   }
 }
 
+TEST(OutputStage, OddSampleSizesRepeatTheLastColumnAndLine) {
+  // A 65x49 sample around the engine's even 64x48 picture: the picture is the
+  // input (luma x + 3y, Cb 64, Cr 192 at seed 0), column 64 repeats column 63
+  // and line 48 repeats line 47, in every plane.
+  for (int32_t code : {PIXEL_YV12, PIXEL_NV12, PIXEL_RGB32}) {
+    SCOPED_TRACE(testing::Message() << "code " << code);
+    const VideoFormat out = Format(code, 65, 49);
+    Stream run(out, Mode::kUnthreaded);
+    run.Feed(Format(PIXEL_YV12, 64, 48), 1);
+    ASSERT_EQ(1u, run.filter.Delivered().size());
+    const TestPicture& p = run.filter.Delivered()[0]->picture;
+    if (code == PIXEL_RGB32) {
+      for (int y = 0; y < 49; ++y) {
+        const int from = y < 48 ? y : 47;
+        EXPECT_EQ(Pixel32(p, 63, from), Pixel32(p, 64, y)) << y;
+        for (int x = 0; x < 64; ++x) ASSERT_EQ(Pixel32(p, x, from), Pixel32(p, x, y)) << x << "," << y;
+      }
+      continue;
+    }
+    for (int y = 0; y < 49; ++y)
+      for (int x = 0; x < 65; ++x)
+        ASSERT_EQ(uint8_t((x < 64 ? x : 63) + 3 * (y < 48 ? y : 47)), p.Luma(x, y)) << x << "," << y;
+    for (int y = 0; y < 25; ++y)
+      for (int x = 0; x < 33; ++x) {
+        const uint8_t cb = code == PIXEL_NV12 ? p.Row(1, y)[2 * x] : p.Row(1, y)[x];
+        const uint8_t cr = code == PIXEL_NV12 ? p.Row(1, y)[2 * x + 1] : p.Row(2, y)[x];
+        ASSERT_EQ(64, cb) << x << "," << y;
+        ASSERT_EQ(192, cr) << x << "," << y;
+      }
+  }
+}
+
 TEST(OutputStage, BorderColourInWorkingFormat) {
   uint8_t yuv[3];
   ASSERT_EQ(0, BorderColour_ToYuv(0xFF000000u, yuv));

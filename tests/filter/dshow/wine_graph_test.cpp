@@ -248,3 +248,133 @@ TEST(WineGraph, EngineFailureEndsTheStreamWithAnError) {
   }
   DeleteFileW(path.c_str());
 }
+
+// An odd output size: the type, the sample length and the bytes written
+// agree, and the column and line beyond the even picture repeat its edge.
+TEST(WineGraph, OddOutputSizesAreWrittenWhole) {
+  constexpr int W = 721, H = 577, CW = (W + 1) / 2, CH = (H + 1) / 2;
+  struct Case {
+    const char* colorspace;
+    GUID subtype;
+    DWORD bytes;
+  } cases[] = {
+      {"yv12", MEDIASUBTYPE_YV12, W * H + 2 * CW * CH},
+      {"nv12", MEDIASUBTYPE_NV12, W * H + 2 * CW * CH},
+      {"rgb32", MEDIASUBTYPE_RGB32, W * H * 4},
+  };
+  kagraph::ComScope com;
+  const std::wstring path = WriteClip(kClips[0]);
+  ASSERT_FALSE(path.empty());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.colorspace);
+    HRESULT hr = S_OK;
+    auto* filter = static_cast<CFilter*>(CFilter::CreateInstance(nullptr, &hr));
+    filter->NonDelegatingAddRef();
+    ASSERT_EQ(S_OK, filter->SetXMLConfig(ConfigText(c.colorspace, W, H).c_str()));
+    {
+      kagraph::GrabberGraph graph;
+      ASSERT_EQ(S_OK, graph.Build(path, {filter}, true));
+      ASSERT_EQ(S_OK, graph.RunToCompletion());
+      const AM_MEDIA_TYPE& type = graph.grabbed_type();
+      EXPECT_TRUE(IsEqualGUID(c.subtype, type.subtype));
+      const auto* v = reinterpret_cast<const VIDEOINFOHEADER2*>(type.pbFormat);
+      EXPECT_EQ(W, v->bmiHeader.biWidth);
+      EXPECT_EQ(H, v->bmiHeader.biHeight);
+      EXPECT_EQ(c.bytes, v->bmiHeader.biSizeImage);
+      EXPECT_EQ(c.bytes, type.lSampleSize);
+      const std::vector<kagraph::GrabbedSample> got = graph.TakeSamples();
+      ASSERT_EQ(size_t(kFrames), got.size());
+      for (const kagraph::GrabbedSample& sample : got) {
+        ASSERT_EQ(size_t(c.bytes), sample.data.size());
+        const BYTE* d = sample.data.data();
+        // Plane (base, pitch, unit bytes, columns, lines), top-down.
+        struct Plane {
+          const BYTE* base;
+          ptrdiff_t pitch;
+          int unit, width, height;
+        };
+        std::vector<Plane> planes;
+        if (c.subtype == MEDIASUBTYPE_RGB32) {
+          planes.push_back({d + size_t(W) * 4 * (H - 1), -ptrdiff_t(W) * 4, 4, W, H});
+        } else {
+          planes.push_back({d, W, 1, W, H});
+          if (c.subtype == MEDIASUBTYPE_NV12) {
+            planes.push_back({d + W * H, 2 * CW, 2, CW, CH});
+          } else {
+            planes.push_back({d + W * H, CW, 1, CW, CH});
+            planes.push_back({d + W * H + CW * CH, CW, 1, CW, CH});
+          }
+        }
+        for (const Plane& p : planes) {
+          auto at = [&](int x, int y) { return p.base + p.pitch * y + ptrdiff_t(p.unit) * x; };
+          for (int y = 0; y < p.height; ++y)
+            ASSERT_EQ(0, memcmp(at(p.width - 1, y), at(p.width - 2, y), p.unit)) << "line " << y;
+          ASSERT_EQ(0, memcmp(at(0, p.height - 1), at(0, p.height - 2), size_t(p.unit) * p.width));
+        }
+      }
+    }
+    filter->NonDelegatingRelease();
+  }
+  DeleteFileW(path.c_str());
+}
+
+// I420 and YV12 clips whose width is not a multiple of 4, stored with rows
+// padded to 4 bytes (the layout in which Wine's splitter delivers them,
+// while the media type gives the plain width): each output frame is the
+// original picture.
+TEST(WineGraph, PlanarInputWithPaddedRowsIsReadAsPadded) {
+  constexpr int kHeight = 64, kClipFrames = 3;
+  struct Case {
+    const char* name;
+    Layout layout;
+    int width;
+  } cases[] = {{"I420 318", Layout::kI420, 318}, {"YV12 322", Layout::kYV12, 322}};
+  kagraph::ComScope com;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int w = c.width, cw = (w + 1) / 2, ch = kHeight / 2;
+    const int lumaPitch = (w + 3) & ~3, chromaPitch = (cw + 3) & ~3;
+    const std::wstring path = kagraph::PathBesideProgram(L"ka_filter_padded.avi");
+    const std::string narrow(path.begin(), path.end());
+    {
+      kamedia::AviVideoFormat format;
+      format.width = w;
+      format.height = kHeight;
+      format.fourcc = kamedia::LayoutFourcc(c.layout);
+      format.bit_count = 12;
+      const size_t bytes = size_t(lumaPitch) * kHeight + 2 * size_t(chromaPitch) * ch;
+      kamedia::AviWriter avi;
+      ASSERT_TRUE(avi.Open(narrow, format, uint32_t(bytes)));
+      for (int n = 0; n < kClipFrames; ++n) {
+        std::vector<uint8_t> tight, padded(bytes, 0);
+        kamedia::DrawTestPicture(c.layout, w, kHeight, n, false, tight);
+        for (int y = 0; y < kHeight; ++y)
+          memcpy(&padded[size_t(y) * lumaPitch], &tight[size_t(y) * w], w);
+        for (int p = 0; p < 2; ++p)
+          for (int y = 0; y < ch; ++y)
+            memcpy(&padded[size_t(lumaPitch) * kHeight + (size_t(p) * ch + y) * chromaPitch],
+                   &tight[size_t(w) * kHeight + (size_t(p) * ch + y) * cw], cw);
+        ASSERT_TRUE(avi.WriteFrame(padded.data(), uint32_t(padded.size())));
+      }
+      ASSERT_TRUE(avi.Close());
+    }
+    HRESULT hr = S_OK;
+    auto* filter = static_cast<CFilter*>(CFilter::CreateInstance(nullptr, &hr));
+    filter->NonDelegatingAddRef();
+    ASSERT_EQ(S_OK, filter->SetXMLConfig(ConfigText("yv12", w, kHeight).c_str()));
+    {
+      kagraph::GrabberGraph graph;
+      ASSERT_EQ(S_OK, graph.Build(path, {filter}, true));
+      ASSERT_EQ(S_OK, graph.RunToCompletion());
+      const std::vector<kagraph::GrabbedSample> got = graph.TakeSamples();
+      ASSERT_EQ(size_t(kClipFrames), got.size());
+      for (int n = 0; n < kClipFrames; ++n) {
+        std::vector<uint8_t> original;
+        kamedia::DrawTestPicture(Layout::kYV12, w, kHeight, n, false, original);
+        EXPECT_TRUE(original == got[n].data) << "frame " << n;
+      }
+    }
+    filter->NonDelegatingRelease();
+    DeleteFileW(path.c_str());
+  }
+}

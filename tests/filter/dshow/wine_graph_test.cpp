@@ -295,6 +295,8 @@ TEST(WineGraph, OddOutputSizesAreWrittenWhole) {
         };
         std::vector<Plane> planes;
         if (c.subtype == MEDIASUBTYPE_RGB32) {
+          // Opaque everywhere: the fourth byte of every pixel is 255.
+          for (size_t i = 3; i < sample.data.size(); i += 4) ASSERT_EQ(255, d[i]) << i / 4;
           planes.push_back({d + size_t(W) * 4 * (H - 1), -ptrdiff_t(W) * 4, 4, W, H});
         } else {
           planes.push_back({d, W, 1, W, H});

@@ -1,0 +1,7 @@
+#include "interp/bimed_sse2.h"
+#include "interp/kernels8/bimed8_c.h"
+extern "C" {
+#define F(a, b, c, d) \
+  void TWEENER_BIMED_NAME(Bimed8_SSE2, a, b, c, d)(const BlockJob* job) { TWEENER_BIMED_NAME(Bimed8_C, a, b, c, d)(job); }
+TWEENER_BIMED_MEMBERS(F)
+}

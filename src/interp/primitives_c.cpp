@@ -4,6 +4,7 @@
 
 #include "interp/common/bimed_c.h"
 #include "interp/common/subpel_sample.h"
+#include "interp/touch_range.h"
 #include "interp/tweener_primitives.h"
 
 using tweener::BlendLow8;
@@ -86,8 +87,7 @@ void TweenerBimedFullPel8_C(const BlockJob* job) { tweener::BimedBlockC<8, 0, 0,
 void TweenerBimedFullPel16_C(const BlockJob* job) { tweener::BimedBlockC<16, 0, 0, 0, 0>(job); }
 
 void TweenerTouchMemory(const uint8_t* p, int32_t bytes) {
-  const int32_t words = bytes / 4;
-  const int32_t pairs = words - 16 > 0 ? (words - 16 + 31) / 32 : 1;
+  const int32_t pairs = tweener::TouchLinePairs(bytes);
   for (int32_t k = 0; k < pairs; ++k) {
     // Volatile, so the reads happen although their values are dropped.
     const volatile uint8_t* line = p + 128 * k;

@@ -118,6 +118,14 @@ TEST(TweenerProcess, RefusedCalls) {
   EXPECT_EQ(Tweener_Process(ctx.get(), &any.desc, nullptr, nullptr, 0, 1, 0, 0, 0), TWEENER_E_INVALID);
 }
 
+// With NV12 on both sides the output's plane 2 is not needed.
+TEST(TweenerProcess, Nv12OutputNeedsNoThirdPlane) {
+  Context ctx(Tweener_Create(kW, kH, 0, 0, 1, nullptr, nullptr));
+  Picture a(kW, kH, TWEENER_FOURCC_NV12), b(kW, kH, TWEENER_FOURCC_NV12), out(kW, kH, TWEENER_FOURCC_NV12);
+  out.desc.plane[2] = nullptr;
+  EXPECT_EQ(Tweener_Process(ctx.get(), &a.desc, &b.desc, &out.desc, 1, 2, 0, 0, 0), TWEENER_OK);
+}
+
 // Both source strides -width walk the rows upwards, and are accepted.
 TEST(TweenerProcess, BottomUpSourcesAreAccepted) {
   Context ctx(Tweener_Create(kW, kH, 0, 0, 1, nullptr, nullptr));

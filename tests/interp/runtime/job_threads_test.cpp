@@ -75,6 +75,31 @@ TEST(TweenerJobs, CompletionOrder) {
   }
 }
 
+// A task keeps the times of its own call, though the next call changes the
+// context's while the task still waits to render.
+TEST(TweenerJobs, TaskKeepsItsOwnTimes) {
+  SeamScope seams;
+  TweenerTestingSeams().processor_count = 2;
+  Recorder rec;
+  TweenerCallbacks cb = rec.callbacks();
+  Context ctx(Tweener_Create(kW, kH, 0, 0, 2, &cb, nullptr));
+  Job a(1), b(2);
+  rec.Hold(H(101));
+  ASSERT_EQ(Tweener_Process(ctx.get(), &a.later.desc, &a.earlier.desc, &a.out.desc, 1, 2, 0, 0, 0), TWEENER_OK);
+  ASSERT_EQ(Tweener_Process(ctx.get(), &b.later.desc, &b.earlier.desc, &b.out.desc, 3, 4, 0, 0, 0), TWEENER_OK);
+  rec.WaitFor('r', 1);
+  rec.Let(H(101));
+  Tweener_Wait(ctx.get());
+  const std::vector<TaskSeen> tasks = rec.Tasks();
+  ASSERT_EQ(tasks.size(), 2u);
+  for (const TaskSeen& t : tasks) {
+    const bool first = t.out_handle == H(101);
+    EXPECT_EQ(t.time, first ? 1 : 3);
+    EXPECT_EQ(t.time_base, first ? 2 : 4);
+    EXPECT_EQ(t.timefraction_x256, first ? 128 : 192);
+  }
+}
+
 TEST(TweenerJobs, StepWithoutOutputReleasesBeforeReturning) {
   SeamScope seams;
   Recorder rec;

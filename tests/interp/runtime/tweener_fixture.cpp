@@ -61,6 +61,11 @@ std::vector<Event> Recorder::Events() {
   return events_;
 }
 
+std::vector<TaskSeen> Recorder::Tasks() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return tasks_;
+}
+
 size_t Recorder::Count(char kind) {
   std::lock_guard<std::mutex> lock(mutex_);
   size_t n = 0;
@@ -122,6 +127,7 @@ void Recorder::Render(TweenerWorker* w, void* user) {
   r->started_.insert(handle);
   r->changed_.notify_all();
   r->changed_.wait(lock, [&] { return r->held_.count(handle) == 0; });
+  r->tasks_.push_back({handle, w->time, w->time_base, w->timefraction_x256});
 }
 
 }  // namespace tweentest

@@ -37,6 +37,12 @@ struct Event {
   bool on_caller;
 };
 
+// What a render task found in its worker record, once let through its gate.
+struct TaskSeen {
+  void* out_handle;
+  int32_t time, time_base, timefraction_x256;
+};
+
 // Records every callback, and holds render tasks at a gate until let through.
 class Recorder {
  public:
@@ -44,6 +50,7 @@ class Recorder {
   ~Recorder();
   TweenerCallbacks callbacks();
   std::vector<Event> Events();
+  std::vector<TaskSeen> Tasks();
   size_t Count(char kind);
   // Tasks whose out handle is in the held set wait until Let(handle).
   void Hold(void* handle);
@@ -62,6 +69,7 @@ class Recorder {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<Event> events_;
+  std::vector<TaskSeen> tasks_;
   std::set<void*> held_;
   std::set<void*> started_;
   unsigned long caller_ = 0;

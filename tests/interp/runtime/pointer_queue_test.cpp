@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -97,8 +99,8 @@ TEST(PointerQueue, ConsumersPassTheWakeOn) {
   }
 }
 
-// n producers asleep on a full queue, one for each of Push and PushFront by
-// turns; n pops in a row let them all in.
+// n producers asleep on a full queue, Push and PushFront by turns; n pops in
+// a row let them all in, and every item comes out exactly once.
 TEST(PointerQueue, ProducersPassTheWakeOn) {
   for (int n = 1; n <= 3; ++n) {
     SCOPED_TRACE(n);
@@ -111,9 +113,14 @@ TEST(PointerQueue, ProducersPassTheWakeOn) {
         else BlockingPtrQueue_Push(q.get(), P(i + 1));
       });
     UntilWaiting(q.get(), &BlockingPtrQueue::push_waiters, n);
-    for (int i = 0; i < n; ++i) EXPECT_EQ(BlockingPtrQueue_Pop(q.get()), P(100 + i));
+    std::multiset<void*> out;
+    for (int i = 0; i < n; ++i) out.insert(BlockingPtrQueue_Pop(q.get()));
     for (std::thread& t : producers) t.join();
     EXPECT_EQ(q->count, 3);
+    for (int i = 0; i < 3; ++i) out.insert(BlockingPtrQueue_Pop(q.get()));
+    std::multiset<void*> want = {P(100), P(101), P(102)};
+    for (int i = 1; i <= n; ++i) want.insert(P(i));
+    EXPECT_EQ(out, want);
   }
 }
 

@@ -12,11 +12,6 @@ namespace {
 
 using namespace tweentest;
 
-struct ContextDeleter {
-  void operator()(TweenerContext* c) const { Tweener_Destroy(c); }
-};
-using Context = std::unique_ptr<TweenerContext, ContextDeleter>;
-
 template <class T>
 const void* E(T* p) {
   return reinterpret_cast<const void*>(p);

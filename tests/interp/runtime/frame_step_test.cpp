@@ -12,11 +12,6 @@ using namespace tweentest;
 
 constexpr int kW = 96, kH = 64;
 
-struct ContextDeleter {
-  void operator()(TweenerContext* c) const { Tweener_Destroy(c); }
-};
-using Context = std::unique_ptr<TweenerContext, ContextDeleter>;
-
 TEST(TweenerCreate, SizeLimitsAndBlockSize) {
   struct Case {
     int w, h;
@@ -159,8 +154,7 @@ TEST(TweenerProcess, InternalOutputPicture) {
   const int w = 721, h = 97;
   Context ctx(Tweener_Create(w, h, 0, 0, 1, nullptr, nullptr));
   Picture a(w, h, TWEENER_FOURCC_YV12, 736), b(w, h, TWEENER_FOURCC_YV12, 736);
-  TweenerFrameDesc out{};
-  out.fourcc = TWEENER_FOURCC_YV12;
+  TweenerFrameDesc out = InternalOutput(TWEENER_FOURCC_YV12);
   ASSERT_EQ(Tweener_Process(ctx.get(), &a.desc, &b.desc, &out, 1, 2, 0, 0, 0), TWEENER_OK);
   const int64_t c = int64_t((h + 1) / 2) * 368;
   EXPECT_EQ(out.stride, 736);
@@ -172,21 +166,16 @@ TEST(TweenerProcess, InternalOutputPicture) {
 
   // A smaller stride keeps the buffer; a larger one replaces it.
   uint8_t* first = ctx->internal_output;
-  TweenerFrameDesc smaller{};
-  smaller.fourcc = TWEENER_FOURCC_YV12;
-  smaller.stride = 722;
+  TweenerFrameDesc smaller = InternalOutput(TWEENER_FOURCC_YV12, 722);
   ASSERT_EQ(Tweener_Process(ctx.get(), &a.desc, &b.desc, &smaller, 1, 2, 0, 0, 0), TWEENER_OK);
   EXPECT_EQ(ctx->internal_output, first);
   EXPECT_EQ(ctx->internal_output_size, 6 * c);
-  TweenerFrameDesc larger{};
-  larger.fourcc = TWEENER_FOURCC_YV12;
-  larger.stride = 2048;
+  TweenerFrameDesc larger = InternalOutput(TWEENER_FOURCC_YV12, 2048);
   ASSERT_EQ(Tweener_Process(ctx.get(), &a.desc, &b.desc, &larger, 1, 2, 0, 0, 0), TWEENER_OK);
   EXPECT_EQ(ctx->internal_output_size, 6 * int64_t((h + 1) / 2) * 1024);
 
   // A failed call after the picture was set up has still written into out.
-  TweenerFrameDesc late{};
-  late.fourcc = TWEENER_FOURCC_YV12;
+  TweenerFrameDesc late = InternalOutput(TWEENER_FOURCC_YV12);
   EXPECT_EQ(Tweener_Process(ctx.get(), &a.desc, &b.desc, &late, 1, 2, -1, 0, 0), TWEENER_E_INVALID);
   EXPECT_EQ(late.stride, 736);
   EXPECT_EQ(late.plane[0], ctx->internal_output);
@@ -198,8 +187,7 @@ TEST(TweenerProcess, InternalNv12OutputStaysInside) {
   const int w = 721, h = 97;
   Context ctx(Tweener_Create(w, h, 0, 0, 1, nullptr, nullptr));
   Picture na(w, h, TWEENER_FOURCC_NV12, 736), nb(w, h, TWEENER_FOURCC_NV12, 736);
-  TweenerFrameDesc nv{};
-  nv.fourcc = TWEENER_FOURCC_NV12;
+  TweenerFrameDesc nv = InternalOutput(TWEENER_FOURCC_NV12);
   ASSERT_EQ(Tweener_Process(ctx.get(), &na.desc, &nb.desc, &nv, 1, 2, 0, 0, 0), TWEENER_OK);
   EXPECT_EQ(ctx->internal_output_size, 6 * int64_t((h + 1) / 2) * 368);
   EXPECT_EQ(nv.plane[1] - nv.plane[0], int64_t(h) * 736);
@@ -212,21 +200,16 @@ TEST(TweenerProcess, InternalNv12OutputStaysInside) {
 TEST(TweenerProcess, InternalOutputTooLarge) {
   Context ctx(Tweener_Create(kW, kH, 0, 0, 1, nullptr, nullptr));
   Picture a(kW, kH), b(kW, kH);
-  TweenerFrameDesc out{};
-  out.fourcc = TWEENER_FOURCC_YV12;
+  TweenerFrameDesc out = InternalOutput(TWEENER_FOURCC_YV12);
   ASSERT_EQ(Tweener_Process(ctx.get(), &a.desc, &b.desc, &out, 1, 2, 0, 0, 0), TWEENER_OK);
-  TweenerFrameDesc huge{};
-  huge.fourcc = TWEENER_FOURCC_YV12;
-  huge.stride = 0x40000000;
+  TweenerFrameDesc huge = InternalOutput(TWEENER_FOURCC_YV12, 0x40000000);
   EXPECT_EQ(Tweener_Process(ctx.get(), &a.desc, &b.desc, &huge, 1, 2, 0, 0, 0), TWEENER_E_MEMORY);
-  TweenerFrameDesc big{};  // just fits int32, but no 32-bit process gets 2.1 GB in one piece
-  big.fourcc = TWEENER_FOURCC_YV12;
-  big.stride = 22000000;
+  // Just fits int32, but no 32-bit process gets 2.1 GB in one piece.
+  TweenerFrameDesc big = InternalOutput(TWEENER_FOURCC_YV12, 22000000);
   EXPECT_EQ(Tweener_Process(ctx.get(), &a.desc, &b.desc, &big, 1, 2, 0, 0, 0), TWEENER_E_MEMORY);
   EXPECT_EQ(ctx->internal_output, nullptr);
   EXPECT_EQ(ctx->internal_output_size, 0);
-  TweenerFrameDesc again{};
-  again.fourcc = TWEENER_FOURCC_YV12;
+  TweenerFrameDesc again = InternalOutput(TWEENER_FOURCC_YV12);
   EXPECT_EQ(Tweener_Process(ctx.get(), &a.desc, &b.desc, &again, 1, 2, 0, 0, 0), TWEENER_OK);
   EXPECT_NE(ctx->internal_output, nullptr);
 }

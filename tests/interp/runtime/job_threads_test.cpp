@@ -14,16 +14,28 @@ using namespace tweentest;
 
 constexpr int kW = 96, kH = 64;
 
-struct ContextDeleter {
-  void operator()(TweenerContext* c) const { Tweener_Destroy(c); }
-};
-using Context = std::unique_ptr<TweenerContext, ContextDeleter>;
-
 // One frame pair and an output picture per job; later handle n, out handle
 // 100 + n.
 struct Job {
   Picture later, earlier, out;
   explicit Job(int n) : later(kW, kH, TWEENER_FOURCC_YV12, 0, H(n)), earlier(kW, kH), out(kW, kH, TWEENER_FOURCC_YV12, 0, H(100 + n)) {}
+};
+
+// An asynchronous context of n workers on n processors, with its recorder.
+// Held tasks are let through before the context goes.
+struct Async {
+  SeamScope seams;
+  Recorder rec;
+  TweenerCallbacks cb;
+  Context ctx;
+  explicit Async(int workers) : cb(rec.callbacks()) {
+    TweenerTestingSeams().processor_count = workers;
+    ctx.reset(Tweener_Create(kW, kH, 0, 0, workers, &cb, nullptr));
+  }
+  ~Async() {
+    rec.LetAll();
+    ctx.reset();
+  }
 };
 
 TweenerResult Submit(TweenerContext* ctx, Job& j, int32_t index, uint32_t flags = 0) {
@@ -45,20 +57,18 @@ size_t Occurrences(const std::vector<Event>& ev, char kind, void* handle) {
 // complete comes in submission order, once, after the job's release, even
 // when later jobs finish rendering first.
 TEST(TweenerJobs, CompletionOrder) {
-  SeamScope seams;
-  TweenerTestingSeams().processor_count = 4;
-  Recorder rec;
-  TweenerCallbacks cb = rec.callbacks();
-  Context ctx(Tweener_Create(kW, kH, 0, 0, 4, &cb, nullptr));
+  Async as(4);
+  Recorder& rec = as.rec;
+  TweenerContext* ctx = as.ctx.get();
   ASSERT_TRUE(ctx);
   std::vector<std::unique_ptr<Job>> jobs;
   for (int n = 1; n <= 5; ++n) jobs.emplace_back(new Job(n));
   for (int n = 1; n <= 3; ++n) rec.Hold(H(100 + n));
-  for (int n = 1; n <= 5; ++n) ASSERT_EQ(Submit(ctx.get(), *jobs[n - 1], 0), TWEENER_OK);
+  for (int n = 1; n <= 5; ++n) ASSERT_EQ(Submit(ctx, *jobs[n - 1], 0), TWEENER_OK);
   rec.WaitFor('r', 2);  // jobs 4 and 5 have rendered
   EXPECT_EQ(rec.Count('c'), 0u) << "nothing completes before job 1";
   for (int n : {3, 2, 1}) rec.Let(H(100 + n));
-  Tweener_Wait(ctx.get());
+  Tweener_Wait(ctx);
 
   const std::vector<Event> ev = rec.Events();
   size_t last = 0;
@@ -78,18 +88,17 @@ TEST(TweenerJobs, CompletionOrder) {
 // A task keeps the times of its own call, though the next call changes the
 // context's while the task still waits to render.
 TEST(TweenerJobs, TaskKeepsItsOwnTimes) {
-  SeamScope seams;
-  TweenerTestingSeams().processor_count = 2;
-  Recorder rec;
-  TweenerCallbacks cb = rec.callbacks();
-  Context ctx(Tweener_Create(kW, kH, 0, 0, 2, &cb, nullptr));
+  Async as(2);
+  Recorder& rec = as.rec;
+  TweenerContext* ctx = as.ctx.get();
+  ASSERT_TRUE(ctx);
   Job a(1), b(2);
   rec.Hold(H(101));
-  ASSERT_EQ(Tweener_Process(ctx.get(), &a.later.desc, &a.earlier.desc, &a.out.desc, 1, 2, 0, 0, 0), TWEENER_OK);
-  ASSERT_EQ(Tweener_Process(ctx.get(), &b.later.desc, &b.earlier.desc, &b.out.desc, 3, 4, 0, 0, 0), TWEENER_OK);
+  ASSERT_EQ(Tweener_Process(ctx, &a.later.desc, &a.earlier.desc, &a.out.desc, 1, 2, 0, 0, 0), TWEENER_OK);
+  ASSERT_EQ(Tweener_Process(ctx, &b.later.desc, &b.earlier.desc, &b.out.desc, 3, 4, 0, 0, 0), TWEENER_OK);
   rec.WaitFor('r', 1);
   rec.Let(H(101));
-  Tweener_Wait(ctx.get());
+  Tweener_Wait(ctx);
   const std::vector<TaskSeen> tasks = rec.Tasks();
   ASSERT_EQ(tasks.size(), 2u);
   for (const TaskSeen& t : tasks) {
@@ -101,30 +110,30 @@ TEST(TweenerJobs, TaskKeepsItsOwnTimes) {
 }
 
 TEST(TweenerJobs, StepWithoutOutputReleasesBeforeReturning) {
-  SeamScope seams;
-  Recorder rec;
-  TweenerCallbacks cb = rec.callbacks();
-  Context ctx(Tweener_Create(kW, kH, 0, 0, 2, &cb, nullptr));
+  Async as(2);
+  Recorder& rec = as.rec;
+  TweenerContext* ctx = as.ctx.get();
+  ASSERT_TRUE(ctx);
   Job j(1);
-  ASSERT_EQ(Tweener_Process(ctx.get(), &j.later.desc, &j.earlier.desc, nullptr, 0, 0, 0, 0, 0), TWEENER_OK);
+  ASSERT_EQ(Tweener_Process(ctx, &j.later.desc, &j.earlier.desc, nullptr, 0, 0, 0, 0, 0), TWEENER_OK);
   const std::vector<Event> ev = rec.Events();
   ASSERT_EQ(ev.size(), 1u);
   EXPECT_EQ(ev[0].kind, 'r');
   EXPECT_TRUE(ev[0].on_caller);
-  Tweener_Wait(ctx.get());
+  Tweener_Wait(ctx);
   EXPECT_EQ(rec.Count('c'), 0u);
 }
 
 // A dropped picture is not rendered, reports bit 0, and its inputs are
 // released all the same.
 TEST(TweenerJobs, DroppedPictureCompletesUnrendered) {
-  SeamScope seams;
-  Recorder rec;
-  TweenerCallbacks cb = rec.callbacks();
-  Context ctx(Tweener_Create(kW, kH, 0, 0, 1, &cb, nullptr));
+  Async as(1);
+  Recorder& rec = as.rec;
+  TweenerContext* ctx = as.ctx.get();
+  ASSERT_TRUE(ctx);
   Job j(1);
-  ASSERT_EQ(Submit(ctx.get(), j, 0, TWEENER_FLAG_DROP | TWEENER_FLAG_DRAW_STATS), TWEENER_OK);
-  Tweener_Wait(ctx.get());
+  ASSERT_EQ(Submit(ctx, j, 0, TWEENER_FLAG_DROP | TWEENER_FLAG_DRAW_STATS), TWEENER_OK);
+  Tweener_Wait(ctx);
   const std::vector<Event> ev = rec.Events();
   ASSERT_EQ(ev.size(), 2u);
   EXPECT_EQ(ev[0].kind, 'r');
@@ -135,23 +144,22 @@ TEST(TweenerJobs, DroppedPictureCompletesUnrendered) {
 // Only completions that run while the flush runs carry bit 0; afterwards the
 // motion estimate starts afresh even for the index it had.
 TEST(TweenerJobs, FlushMarksOnlyItsOwnCompletions) {
-  SeamScope seams;
-  TweenerTestingSeams().processor_count = 2;
-  Recorder rec;
-  TweenerCallbacks cb = rec.callbacks();
-  Context ctx(Tweener_Create(kW, kH, 0, 0, 2, &cb, nullptr));
+  Async as(2);
+  Recorder& rec = as.rec;
+  TweenerContext* ctx = as.ctx.get();
+  ASSERT_TRUE(ctx);
   Job a(1), b(2), c(3);
-  ASSERT_EQ(Submit(ctx.get(), a, 7), TWEENER_OK);
+  ASSERT_EQ(Submit(ctx, a, 7), TWEENER_OK);
   rec.WaitFor('c', 1);
   rec.Hold(H(102));
-  ASSERT_EQ(Submit(ctx.get(), b, 7), TWEENER_OK);
-  std::thread flusher([&] { Tweener_Flush(ctx.get()); });
+  ASSERT_EQ(Submit(ctx, b, 7), TWEENER_OK);
+  std::thread flusher([&] { Tweener_Flush(ctx); });
   while (!ctx->flushing.load()) std::this_thread::yield();
   rec.Let(H(102));
   flusher.join();
   EXPECT_EQ(ctx->last_index, -2);
-  ASSERT_EQ(Submit(ctx.get(), c, 7), TWEENER_OK);
-  Tweener_Wait(ctx.get());
+  ASSERT_EQ(Submit(ctx, c, 7), TWEENER_OK);
+  Tweener_Wait(ctx);
   const std::vector<Event> ev = rec.Events();
   EXPECT_EQ(ev[Position(ev, 'c', H(101))].flags, 0u);
   EXPECT_EQ(ev[Position(ev, 'c', H(102))].flags, TWEENER_NOT_RENDERED);

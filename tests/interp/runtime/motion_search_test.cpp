@@ -12,11 +12,6 @@ namespace {
 
 using namespace tweentest;
 
-struct ContextDeleter {
-  void operator()(TweenerContext* c) const { Tweener_Destroy(c); }
-};
-using Context = std::unique_ptr<TweenerContext, ContextDeleter>;
-
 constexpr uint32_t kMmx = 1u << 23;
 
 uint32_t Lcg(uint32_t r, int steps) {

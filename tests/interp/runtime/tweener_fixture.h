@@ -3,6 +3,7 @@
 #include <stdint.h>
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -13,6 +14,19 @@
 #include "interp/tweener.h"
 
 namespace tweentest {
+
+struct ContextDeleter {
+  void operator()(TweenerContext* c) const { Tweener_Destroy(c); }
+};
+using Context = std::unique_ptr<TweenerContext, ContextDeleter>;
+
+// An output descriptor without planes: the context's own picture is used.
+inline TweenerFrameDesc InternalOutput(uint32_t fourcc = TWEENER_FOURCC_YV12, int32_t stride = 0) {
+  TweenerFrameDesc d{};
+  d.fourcc = fourcc;
+  d.stride = stride;
+  return d;
+}
 
 // A YV12 or NV12 picture in one buffer, with a descriptor over it.
 struct Picture {

@@ -378,4 +378,11 @@ class FencedWindow {
   uint8_t* origin_ = nullptr;
 };
 
+// A pointer into a no-access page, for the fields of a kernel's argument
+// record that the kernel must not read: a read faults and names the case.
+inline const uint8_t* NoAccessPointer() {
+  static FencedWindow window(1, 1, 1, Fence::kEnd);
+  return window.origin() + 1 + 64;  // well inside the fence after the window
+}
+
 }  // namespace kacheck

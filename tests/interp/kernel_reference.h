@@ -30,6 +30,12 @@ inline int Blend(int p1, int p2, int w) {
 }
 inline int Low8(int v) { return v & 0xFF; }
 
+// Field row interpolation: c + floor((a + b - 2c) w / 512), low 8 bits.
+inline int FieldInterp(int a, int b, int c, int w) {
+  const int64_t v = static_cast<int64_t>(a + b - 2 * c) * w;
+  return Low8(c + static_cast<int>(v >= 0 ? v / 512 : -((-v + 511) / 512)));
+}
+
 inline int Median3(int a, int b, int c) {
   int v[3] = {a, b, c};
   std::sort(v, v + 3);

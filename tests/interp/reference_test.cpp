@@ -62,6 +62,14 @@ TEST(Reference, BlendFloorsAndWrapsToLow8Bits) {
   for (const Case& c : cases) EXPECT_EQ(Low8(Blend(c.p1, c.p2, c.w)), c.want) << c.p1 << " " << c.p2 << " w=" << c.w;
 }
 
+TEST(Reference, FieldInterpolationMovesTowardsTheMeanOfTheNeighbours) {
+  EXPECT_EQ(FieldInterp(255, 255, 0, 256), 255);
+  EXPECT_EQ(FieldInterp(255, 255, 0, 128), 127);
+  EXPECT_EQ(FieldInterp(17, 240, 99, 0), 99);
+  EXPECT_EQ(FieldInterp(0, 0, 255, 256), 0);
+  EXPECT_EQ(FieldInterp(0, 1, 0, 256), 0);  // floor((0 + 1) / 2)
+}
+
 TEST(Reference, MedianTakesTheBlendBetweenThePredictions) {
   struct Case {
     int a, b, l, want;

@@ -1,6 +1,7 @@
 // The frame step of Tweener_Process: argument checks, the time fraction, the
 // context's own output picture, the precision of the call, then the control
 // step, and the export of the motion fields.
+#include <limits.h>
 #include <stdint.h>
 #include <string.h>
 
@@ -11,7 +12,9 @@ namespace {
 
 bool KnownFourcc(uint32_t fourcc) { return fourcc == TWEENER_FOURCC_NV12 || fourcc == TWEENER_FOURCC_YV12; }
 
-int64_t Magnitude(int32_t v) { return v < 0 ? -int64_t(v) : v; }
+// |v| as a signed 32-bit value: INT32_MIN stays negative and so is never
+// wide enough.
+int32_t Magnitude(int32_t v) { return v == INT32_MIN ? -1 : v < 0 ? -v : v; }
 
 // An odd YV12 stride halves (arithmetic shift) to a chroma stride that, walked
 // upwards, leaves its plane; such strides are refused whatever their sign.
@@ -113,6 +116,7 @@ TweenerResult TweenerProcessFrame(TweenerContext* ctx, const TweenerFrameDesc* l
     ctx->out_fourcc = out->fourcc;
     ctx->out_handle = out->handle;
     ctx->out_handle2 = out->handle2;
+    ctx->out_field = out->field;
   } else {
     memset(ctx->out_planes, 0, sizeof(ctx->out_planes));
   }

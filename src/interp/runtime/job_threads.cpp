@@ -154,7 +154,7 @@ void TweenerPrepareWorkerTask(TweenerContext* ctx, TweenerWorker* w, TweenerRend
   w->out_fourcc = ctx->out_fourcc;
   w->timefraction_x256 = ctx->timefraction_x256;
   w->flags = ctx->flags;
-  w->field_flag = 0;
+  w->field_flag = ctx->out_field;
   w->index = ctx->last_index;
   w->time = ctx->time;
   w->time_base = ctx->time_base;

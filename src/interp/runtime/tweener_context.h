@@ -69,6 +69,7 @@ struct TweenerContext {
   uint8_t* out_planes[3];  // plane 0 null: no output
   int32_t out_stride;
   uint32_t out_fourcc;
+  int32_t out_field;  // the output descriptor's field flag
   int32_t timefraction_x256;
   uint32_t flags;
   int32_t last_index;  // -2: no motion estimated since creation or reset

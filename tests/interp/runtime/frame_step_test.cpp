@@ -79,6 +79,7 @@ TEST(TweenerProcess, RefusedCalls) {
       {"later plane 1 missing", [](Call& c) { c.later.desc.plane[1] = nullptr; }, TWEENER_E_INVALID},
       {"earlier plane 2 missing", [](Call& c) { c.earlier.desc.plane[2] = nullptr; }, TWEENER_E_INVALID},
       {"source stride below width", [](Call& c) { c.later.desc.stride = c.earlier.desc.stride = kW - 2; }, TWEENER_E_INVALID},
+      {"source strides INT32_MIN", [](Call& c) { c.later.desc.stride = c.earlier.desc.stride = INT32_MIN; }, TWEENER_E_INVALID},
       {"source strides differ", [](Call& c) { c.later.desc.stride = kW + 32; }, TWEENER_E_INVALID},
       {"source strides width and -width", [](Call& c) { c.later.desc.stride = -kW; }, TWEENER_E_INVALID},
       {"sources YV12 and NV12", [](Call& c) { c.later.desc.fourcc = TWEENER_FOURCC_NV12; }, TWEENER_E_INVALID},

@@ -185,6 +185,58 @@ TEST(TweenerMotion, EqualCostsAndTheBadBlockLimit) {
   }
 }
 
+// Every kernel call of a search, with the candidate vector read back from
+// the pointers it was given, under a cost of k for every vector.
+struct CallLog {
+  const uint8_t *later, *earlier;
+  int32_t stride, k;
+  struct Call {
+    int x, y;
+    int32_t threshold;
+  };
+  std::vector<Call> calls;
+};
+CallLog g_log;
+
+template <int P>
+int32_t LoggedCost(const uint8_t* cur, const uint8_t* ref, int32_t stride, int32_t threshold) {
+  const ptrdiff_t d = (ref - g_log.earlier) - (cur - g_log.later);  // iy * stride + ix
+  const int iy = int((d + stride / 2 + 64 * stride) / stride) - 64;
+  const int ix = int(d - ptrdiff_t(iy) * stride);
+  g_log.calls.push_back({4 * ix + (P >> 2), 4 * iy + (P & 3), threshold});
+  return g_log.k;
+}
+
+// The first two blocks after a reset: seven calls each in the order zero,
+// two spatial, then update and temporal of chain 0 and of chain 1, each
+// bounded by what it has to beat; update entries 0 and 42, then 95 and 137,
+// clamped at the picture's top and left.
+TEST(TweenerMotion, CandidatesOfTheFirstBlocks) {
+  Context ctx(Tweener_Create(96, 64, 0, 0, 1, nullptr, nullptr));
+  Picture a(96, 64), b(96, 64);
+  g_log = CallLog{a.desc.plane[0], b.desc.plane[0], 96, 1000, {}};
+  static const SadKernel table[16] = {LoggedCost<0>,  LoggedCost<1>,  LoggedCost<2>,  LoggedCost<3>,
+                                      LoggedCost<4>,  LoggedCost<5>,  LoggedCost<6>,  LoggedCost<7>,
+                                      LoggedCost<8>,  LoggedCost<9>,  LoggedCost<10>, LoggedCost<11>,
+                                      LoggedCost<12>, LoggedCost<13>, LoggedCost<14>, LoggedCost<15>};
+  for (int s = kDspMotionCostFull; s <= kDspMotionCostQuarter; ++s) ctx->active.slot[s] = table;
+  ASSERT_EQ(Estimate(ctx.get(), a, b, 0), TWEENER_OK);  // the first of two passes starts fresh
+  ASSERT_GE(g_log.calls.size(), 14u);
+  const int k = 1000, max = 0x7FFFFFFF;
+  // {x, y, threshold}: zero, S0, S1, U0, T0, U1, T1. Every vector costs k,
+  // so each chain's update (k + 65) beats its spatial start (k + 130).
+  const CallLog::Call want[14] = {
+      {0, 0, max}, {0, 0, k + 261}, {0, 0, k + 261}, {0, 0, k + 130}, {0, 0, k + 65}, {4, 4, k + 130}, {0, 0, k + 65},
+      {0, 0, max}, {0, 0, k + 261}, {0, 0, k + 261}, {-4, 0, k + 130}, {0, 0, k + 65}, {0, 0, k + 130}, {0, 0, k + 65},
+  };
+  for (int i = 0; i < 14; ++i) {
+    EXPECT_EQ(g_log.calls[i].x, want[i].x) << "call " << i;
+    EXPECT_EQ(g_log.calls[i].y, want[i].y) << "call " << i;
+    EXPECT_EQ(g_log.calls[i].threshold, want[i].threshold) << "call " << i;
+  }
+  EXPECT_EQ(g_log.calls.size(), 7u * 12 * 8 * 2) << "two passes after the reset";
+}
+
 // A pair whose later picture is the earlier one moved by -v, sampled with
 // the kernels' own bilinear rule, so that the block at g in the later
 // picture equals the earlier picture at g + v exactly.

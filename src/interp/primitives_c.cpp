@@ -1,8 +1,9 @@
 // The portable forms of the dispatch set's fixed pixel operations. Weights
 // are not clamped: a result outside 0..255 keeps its low 8 bits.
-#include <stddef.h>
 
 #include "interp/common/bimed_c.h"
+#include "interp/common/block_rows.h"
+#include "interp/common/put_c.h"
 #include "interp/common/subpel_sample.h"
 #include "interp/touch_range.h"
 #include "interp/tweener_primitives.h"
@@ -13,29 +14,11 @@ namespace {
 
 template <int B>
 inline void BlendBlockC(const BlockJob* job) {
-  const ptrdiff_t ss = job->src_stride, ds = job->dst_stride;
   const int w = job->weight[0];
-  const uint8_t *a = job->refA, *b = job->refB;
-  uint8_t* d = job->dst;
-  for (int y = 0; y < B; ++y) {
+  tweener::BlockRows r(job);
+  for (int y = 0; y < B; ++y, r.Next()) {
 #pragma GCC unroll 16
-    for (int x = 0; x < B; ++x) d[x] = static_cast<uint8_t>(BlendLow8(a[x], b[x], w));
-    a += ss;
-    b += ss;
-    d += ds;
-  }
-}
-
-template <int B>
-inline void CopyBlockC(const BlockJob* job) {
-  const ptrdiff_t ss = job->src_stride, ds = job->dst_stride;
-  const uint8_t* s = job->refA;
-  uint8_t* d = job->dst;
-  for (int y = 0; y < B; ++y) {
-#pragma GCC unroll 16
-    for (int x = 0; x < B; ++x) d[x] = s[x];
-    s += ss;
-    d += ds;
+    for (int x = 0; x < B; ++x) r.dst[x] = static_cast<uint8_t>(BlendLow8(r.a[x], r.b[x], w));
   }
 }
 
@@ -79,8 +62,9 @@ void TweenerDeinterleaveRow_C(uint8_t* even_dst, uint8_t* odd_dst, const uint8_t
 
 void TweenerBlend8x8_C(const BlockJob* job) { BlendBlockC<8>(job); }
 void TweenerBlend16x16_C(const BlockJob* job) { BlendBlockC<16>(job); }
-void TweenerCopy8x8_C(const BlockJob* job) { CopyBlockC<8>(job); }
-void TweenerCopy16x16_C(const BlockJob* job) { CopyBlockC<16>(job); }
+// The block copy is the full-pel sub-pel copy.
+void TweenerCopy8x8_C(const BlockJob* job) { tweener::PutBlockC<8, 0, 0>(job); }
+void TweenerCopy16x16_C(const BlockJob* job) { tweener::PutBlockC<16, 0, 0>(job); }
 
 // The full-pel median is member 0 of the median-blend families.
 void TweenerBimedFullPel8_C(const BlockJob* job) { tweener::BimedBlockC<8, 0, 0, 0, 0>(job); }

@@ -2,6 +2,7 @@
 // copy, and the end-of-SIMD hook that clears the MMX state after them.
 #include <stddef.h>
 
+#include "interp/common/block_rows.h"
 #include "interp/common/subpel_sample.h"
 #include "interp/mmx_pixels.h"
 #include "interp/tweener_primitives.h"
@@ -15,16 +16,11 @@ namespace {
 
 template <int B>
 inline void BlendBlockMmx(const BlockJob* job) {
-  const ptrdiff_t ss = job->src_stride, ds = job->dst_stride;
   const __m64 w64 = WeightLanes(job);
-  const uint8_t *a = job->refA, *b = job->refB;
-  uint8_t* d = job->dst;
-  for (int y = 0; y < B; ++y) {
-    Store64(d, Blend8(Load64(a), Load64(b), w64));
-    if constexpr (B == 16) Store64(d + 8, Blend8(Load64(a + 8), Load64(b + 8), w64));
-    a += ss;
-    b += ss;
-    d += ds;
+  tweener::BlockRows r(job);
+  for (int y = 0; y < B; ++y, r.Next()) {
+    Store64(r.dst, Blend8(Load64(r.a), Load64(r.b), w64));
+    if constexpr (B == 16) Store64(r.dst + 8, Blend8(Load64(r.a + 8), Load64(r.b + 8), w64));
   }
 }
 

@@ -4,6 +4,7 @@
 #include <stddef.h>
 #include <xmmintrin.h>
 
+#include "interp/common/block_rows.h"
 #include "interp/mmx_pixels.h"
 #include "interp/touch_range.h"
 #include "interp/tweener_primitives.h"
@@ -38,19 +39,12 @@ inline int32_t SadBlockMmx(const uint8_t* cur, const uint8_t* ref, int32_t strid
 extern "C" {
 
 void TweenerBimedFullPel8_MMX(const BlockJob* job) {
-  const ptrdiff_t ss = job->src_stride, ds = job->dst_stride;
   const __m64 w64 = tweener::mmx::WeightLanes(job);
-  const uint8_t *a = job->refA, *b = job->refB, *p1 = job->P1, *p2 = job->P2;
-  uint8_t* d = job->dst;
-  for (int y = 0; y < 8; ++y) {
-    const __m64 va = Load64(a), vb = Load64(b);
-    const __m64 l = tweener::mmx::Blend8(Load64(p1), Load64(p2), w64);
-    Store64(d, _mm_min_pu8(_mm_max_pu8(va, vb), _mm_max_pu8(_mm_min_pu8(va, vb), l)));
-    a += ss;
-    b += ss;
-    p1 += ss;
-    p2 += ss;
-    d += ds;
+  tweener::BlockRows r(job);
+  for (int y = 0; y < 8; ++y, r.Next()) {
+    const __m64 va = Load64(r.a), vb = Load64(r.b);
+    const __m64 l = tweener::mmx::Blend8(Load64(r.p1), Load64(r.p2), w64);
+    Store64(r.dst, _mm_min_pu8(_mm_max_pu8(va, vb), _mm_max_pu8(_mm_min_pu8(va, vb), l)));
   }
 }
 

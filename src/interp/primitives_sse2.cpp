@@ -1,8 +1,8 @@
 // The SSE2 forms of the row blends, the 16x16 block blend, the 16x16 full-pel
 // median and the 16x16 full-block SAD.
-#include <stddef.h>
 
 #include "interp/bimed_block_sse2.h"
+#include "interp/common/block_rows.h"
 #include "interp/common/subpel_sample.h"
 #include "interp/sad_block_sse2.h"
 #include "interp/sse2_pixels.h"
@@ -55,16 +55,9 @@ void TweenerBlendRowNT_SSE2(uint8_t* dst, const uint8_t* a, const uint8_t* b, in
 }
 
 void TweenerBlend16x16_SSE2(const BlockJob* job) {
-  const ptrdiff_t ss = job->src_stride, ds = job->dst_stride;
   const __m128i w64 = WeightLanes(job);
-  const uint8_t *a = job->refA, *b = job->refB;
-  uint8_t* d = job->dst;
-  for (int y = 0; y < 16; ++y) {
-    Store16(d, Blend16(Load16(a), Load16(b), w64));
-    a += ss;
-    b += ss;
-    d += ds;
-  }
+  tweener::BlockRows r(job);
+  for (int y = 0; y < 16; ++y, r.Next()) Store16(r.dst, Blend16(Load16(r.a), Load16(r.b), w64));
 }
 
 // The full-pel median is member 0 of the median-blend family.

@@ -2,26 +2,9 @@
 // into the block at dst.
 #include "interp/put_kernels.h"
 
-#include <stddef.h>
+#include "interp/common/put_c.h"
 
-#include "interp/common/subpel_sample.h"
-
-namespace {
-
-template <int B, int fx, int fy>
-inline void PutBlockC(const BlockJob* job) {
-  const ptrdiff_t ss = job->src_stride, ds = job->dst_stride;
-  const uint8_t* s = job->refA;
-  uint8_t* d = job->dst;
-  for (int y = 0; y < B; ++y) {
-#pragma GCC unroll 16
-    for (int x = 0; x < B; ++x) d[x] = static_cast<uint8_t>(tweener::SampleQpel<fx, fy>(s, ss, x));
-    s += ss;
-    d += ds;
-  }
-}
-
-}  // namespace
+using tweener::PutBlockC;
 
 extern "C" {
 #define TWEENER_DEFINE_PUT8_C(fx, fy) \

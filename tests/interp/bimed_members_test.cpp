@@ -27,7 +27,10 @@ struct BimedCase {
   bool dst_negative;
   int dst_misalign;
   unsigned seed;
+  bool distinct_lanes = false;  // SSE2 members: lane x mod 8 weighs column x
 };
+
+const int kDistinctLanes[8] = {12, 40, 128, 200, 243, 1, 0, 256};
 
 std::string Describe(const BimedCase& c) {
   char stride[32], buf[160];
@@ -35,8 +38,9 @@ std::string Describe(const BimedCase& c) {
     snprintf(stride, sizeof stride, "%spage-pair (every row fenced)", c.src_negative ? "-" : "+");
   else
     snprintf(stride, sizeof stride, "%s(B+%d)", c.src_negative ? "-" : "+", 1 + c.src_stride_extra);
-  snprintf(buf, sizeof buf, "%s w=%d src_stride=%s dst_stride=%s(B+%d) dst_misalign=%d seed=%u", ProbeName(c.probe),
-           c.weight, stride, c.dst_negative ? "-" : "+", c.dst_pad, c.dst_misalign, c.seed);
+  snprintf(buf, sizeof buf, "%s w=%d%s src_stride=%s dst_stride=%s(B+%d) dst_misalign=%d seed=%u",
+           ProbeName(c.probe), c.weight, c.distinct_lanes ? " (lanes differ)" : "", stride,
+           c.dst_negative ? "-" : "+", c.dst_pad, c.dst_misalign, c.seed);
   return buf;
 }
 
@@ -56,6 +60,9 @@ std::vector<BimedCase> Cases(bool portable) {
   for (int w : {0, 128, 256}) cases.push_back({Probe::kExtremes, w, 2, false, 0, true, 1, seed++});
   if (portable)
     for (int w : {-1, 300, 511, -256}) cases.push_back({Probe::kRandom, w, 1, w < 0, 4, false, 3, seed++});
+  else
+    for (Probe p : {Probe::kRandom, Probe::kOnlyBlend})
+      cases.push_back({p, kDistinctLanes[0], -1, false, 5, true, 7, seed++, true});
   return cases;
 }
 
@@ -85,7 +92,9 @@ void CheckFamily(const BimedFamily& f) {
       job.src_stride = static_cast<int32_t>(ss);
       job.kernel_index = static_cast<uint32_t>(rng());  // no member reads it
       for (int lane = 0; lane < 8; ++lane)
-        job.weight[lane] = static_cast<int16_t>(lane == 0 || f.sse2 ? c.weight : static_cast<int>(rng()));
+        job.weight[lane] = static_cast<int16_t>(c.distinct_lanes ? kDistinctLanes[lane]
+                                                : lane == 0 || f.sse2 ? c.weight
+                                                                      : static_cast<int>(rng()));
 
       kacheck::ReadFenceLabel() = m.name + " " + Describe(c);
       m.fn(&job);
@@ -93,8 +102,9 @@ void CheckFamily(const BimedFamily& f) {
       std::string diff;
       for (int y = 0; y < B && diff.empty(); ++y)
         for (int x = 0; x < B; ++x) {
-          const int want = BimedPixel(a.origin(), b.origin(), scene.P1().origin(), scene.P2().origin(), ss, x, y,
-                                      pos.a, pos.b, c.weight);
+          const int w = c.distinct_lanes ? kDistinctLanes[x % 8] : c.weight;
+          const int want =
+              BimedPixel(a.origin(), b.origin(), scene.P1().origin(), scene.P2().origin(), ss, x, y, pos.a, pos.b, w);
           if (dst.row(y)[x] != want) {
             diff = "x=" + std::to_string(x) + " y=" + std::to_string(y) + ": got " +
                    std::to_string(dst.row(y)[x]) + ", want " + std::to_string(want);

@@ -5,7 +5,7 @@
 // It reads dst, the four sources, both strides and weight lane 0, nothing
 // else, and writes only the B x B block at dst.
 #pragma once
-#include "interp/common/kernel_records.h"
+#include "interp/common/block_rows.h"
 #include "interp/common/subpel_sample.h"
 
 namespace tweener {
@@ -13,27 +13,20 @@ namespace tweener {
 template <int B, int fxA, int fyA, int fxB, int fyB>
 inline void BimedBlockC(const BlockJob* job) {
   static_assert(B == 8 || B == 16, "8x8 and 16x16 blocks");
-  const ptrdiff_t ss = job->src_stride, ds = job->dst_stride;
   const int w = job->weight[0];
-  uint8_t* dst = job->dst;
-  const uint8_t *a = job->refA, *b = job->refB, *p1 = job->P1, *p2 = job->P2;
-  for (int y = 0; y < B; ++y) {
+  BlockRows r(job);
+  for (int y = 0; y < B; ++y, r.Next()) {
     // Each row runs as straight-line halves of 8 pixels: the 8 blend values
     // first, then the two predictions and the median of each pixel.
     for (int h = 0; h < B; h += 8) {
       int l[8];
 #pragma GCC unroll 8
-      for (int x = 0; x < 8; ++x) l[x] = BlendLow8(p1[h + x], p2[h + x], w);
+      for (int x = 0; x < 8; ++x) l[x] = BlendLow8(r.p1[h + x], r.p2[h + x], w);
 #pragma GCC unroll 8
       for (int x = 0; x < 8; ++x)
-        dst[h + x] = static_cast<uint8_t>(
-            MedianOf(SampleQpel<fxA, fyA>(a, ss, h + x), SampleQpel<fxB, fyB>(b, ss, h + x), l[x]));
+        r.dst[h + x] = static_cast<uint8_t>(
+            MedianOf(SampleQpel<fxA, fyA>(r.a, r.ss, h + x), SampleQpel<fxB, fyB>(r.b, r.ss, h + x), l[x]));
     }
-    dst += ds;
-    a += ss;
-    b += ss;
-    p1 += ss;
-    p2 += ss;
   }
 }
 

@@ -105,12 +105,11 @@ void PhaseOf(const FrameRecord* p, const FrameRecord* r, int32_t* phase, int32_t
 
 TweenerFrameDesc TweenerDesc(FrameRecord* frame) {
   TweenerFrameDesc d = {};
-  d.planes[0] = frame->desc.plane0;
-  d.planes[1] = frame->desc.plane1;
-  d.planes[2] = frame->desc.plane2;
+  d.plane[0] = frame->desc.plane0;
+  d.plane[1] = frame->desc.plane1;
+  d.plane[2] = frame->desc.plane2;
   d.stride = frame->desc.lumaPitch;
   d.fourcc = TWEENER_FOURCC_YV12;
-  d.field = 0;
   d.handle = frame;
   return d;
 }
@@ -353,20 +352,22 @@ int32_t FrcStage_Interpolate(FrcStage* stage, int32_t pairIndex, FrameRecord* p,
   }
 }
 
-void FrcStage_TweenerRelease(void*, void* later, void* earlier) {
+int FrcStage_TweenerRelease(void*, void* later, void* earlier) {
   Frame_Release(static_cast<FrameRecord*>(later));
   Frame_Release(static_cast<FrameRecord*>(earlier));
+  return 0;
 }
 
-void FrcStage_TweenerComplete(void* handle, void* output, uint32_t flags) {
+int FrcStage_TweenerComplete(void* handle, void* output, uint32_t flags) {
   FrcStage* stage = static_cast<FrcStage*>(handle);
   FrameRecord* frame = static_cast<FrameRecord*>(output);
   if (!(flags & TWEENER_NOT_RENDERED)) {
     stage->deliver(stage->deliverContext, frame);
-    return;
+    return 0;
   }
   Stage_DropFrame(&frame);
   Engine_SetStageError(stage->engine, KVPROC_E_PROCESS);
+  return 0;
 }
 
 int32_t FrcStage_Process(void* handle, FrameRecord* frame) {

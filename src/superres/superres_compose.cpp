@@ -75,6 +75,8 @@ void StoreBand(const SuperRes2xDspTable& dsp, uint8_t* plane, const uint8_t* ban
 }  // namespace
 
 void SuperRes2xFillHoles(const SuperRes2xDspTable* dsp, uint8_t* block) {
+  // Where every phase received samples there is nothing to fill.
+  if (!std::memchr(block, 0, 256)) return;
   uint8_t result[256];
   std::memset(result, 0, sizeof result);
   for (int y = 1; y < 15; ++y)
@@ -84,11 +86,14 @@ void SuperRes2xFillHoles(const SuperRes2xDspTable* dsp, uint8_t* block) {
         result[y * 16 + x] = *b;
         continue;
       }
+      // The non-zero neighbours, gathered without branches.
       const uint8_t around[8] = {b[-1], b[-17], b[15], b[1], b[-15], b[17], b[-16], b[16]};
-      uint8_t list[8];
+      uint8_t list[9];
       int m = 0;
-      for (uint8_t v : around)
-        if (v) list[m++] = v;
+      for (uint8_t v : around) {
+        list[m] = v;
+        m += v != 0;
+      }
       result[y * 16 + x] = dsp->median[m](list);
     }
   for (int i = 1; i < 15; ++i) {

@@ -3,6 +3,7 @@
 #include <mmintrin.h>
 
 #include "platform/simd/mmx_memory.h"
+#include "superres/superres_fade_mmx.h"
 #include "superres/superres_dsp.h"
 
 using kasimd::Load32;
@@ -41,21 +42,9 @@ void SuperRes2xCopyBlock_MMX(const uint8_t* block, uint8_t* band, int32_t bandSt
 void SuperRes2xBlendBlockH_MMX(const uint8_t* block, uint8_t* band, int32_t bandStride) {
   const __m64 oldLo = Words(7, 6, 5, 4), oldHi = Words(4, 3, 2, 1);
   const __m64 newLo = Words(1, 2, 3, 4), newHi = Words(4, 5, 6, 7);
-  const __m64 three = _mm_set1_pi16(3), zero = _mm_setzero_si64();
   for (int y = 0; y < 16; ++y) {
     uint8_t* d = band + y * bandStride;
-    const __m64 o = Load64(d), n = Load64(block + y * 16);
-    const __m64 lo = _mm_srli_pi16(
-        _mm_add_pi16(_mm_add_pi16(_mm_mullo_pi16(_mm_unpacklo_pi8(o, zero), oldLo),
-                                  _mm_mullo_pi16(_mm_unpacklo_pi8(n, zero), newLo)),
-                     three),
-        3);
-    const __m64 hi = _mm_srli_pi16(
-        _mm_add_pi16(_mm_add_pi16(_mm_mullo_pi16(_mm_unpackhi_pi8(o, zero), oldHi),
-                                  _mm_mullo_pi16(_mm_unpackhi_pi8(n, zero), newHi)),
-                     three),
-        3);
-    Store64(d, _mm_packs_pu16(lo, hi));
+    Store64(d, superres_simd::Fade8(Load64(d), Load64(block + y * 16), oldLo, oldHi, newLo, newHi));
     Store64(d + 8, Load64(block + y * 16 + 8));
   }
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/simd/mmx_memory.h"
+#include "superres/superres_fade_mmx.h"
 #include "superres/superres_dsp.h"
 
 using kasimd::Load32;
@@ -136,7 +137,6 @@ int32_t SuperRes2xDirCostV_SSE(const uint8_t* s, int32_t pitch, int32_t offset) 
 
 void SuperRes2xBlendBand_SSE(uint8_t* plane, const uint8_t* band, int32_t stride, int32_t width) {
   static const int32_t kOld[8] = {7, 6, 5, 4, 4, 3, 2, 1};
-  const __m64 zero = _mm_setzero_si64(), three = _mm_set1_pi16(3);
   for (int y = 0; y < 8; ++y) {
     uint8_t* d = plane + y * stride;
     const uint8_t* s = band + y * stride;
@@ -149,20 +149,8 @@ void SuperRes2xBlendBand_SSE(uint8_t* plane, const uint8_t* band, int32_t stride
       for (; x < width; ++x) d[x] = uint8_t((d[x] + s[x] + 1) >> 1);
       continue;
     }
-    for (; x + 8 <= width; x += 8) {
-      const __m64 o = Load64(d + x), n = Load64(s + x);
-      const __m64 lo = _mm_srli_pi16(
-          _mm_add_pi16(_mm_add_pi16(_mm_mullo_pi16(_mm_unpacklo_pi8(o, zero), mo),
-                                    _mm_mullo_pi16(_mm_unpacklo_pi8(n, zero), mn)),
-                       three),
-          3);
-      const __m64 hi = _mm_srli_pi16(
-          _mm_add_pi16(_mm_add_pi16(_mm_mullo_pi16(_mm_unpackhi_pi8(o, zero), mo),
-                                    _mm_mullo_pi16(_mm_unpackhi_pi8(n, zero), mn)),
-                       three),
-          3);
-      Store64(d + x, _mm_packs_pu16(lo, hi));
-    }
+    for (; x + 8 <= width; x += 8)
+      Store64(d + x, superres_simd::Fade8(Load64(d + x), Load64(s + x), mo, mo, mn, mn));
     for (; x < width; ++x) d[x] = uint8_t((wo * d[x] + wn * s[x] + 3) >> 3);
   }
   for (int y = 8; y < 16; ++y) std::memcpy(plane + y * stride, band + y * stride, size_t(width));

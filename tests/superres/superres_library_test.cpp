@@ -228,6 +228,19 @@ TEST(SuperResLibrary, InterpolationIsDeterministicAndIdenticalFramesAddNothing) 
   Upscale(c.get(), w, h);  // entry 0
   Picture out = Upscale(c.get(), w, h, stride);  // entry 1, four identical neighbours
   EXPECT_TRUE(out.bytes == first.bytes);
+
+  // A bottom-up output (negative stride) gets the same lines in reverse order.
+  Context flipped(SuperRes2x_Create(w, h, 0));
+  Add(flipped.get(), p);
+  Picture up(2 * w, 2 * h, stride);
+  uint8_t* planes[3] = {up.Y() + (2 * h - 1) * stride, up.U() + (h - 1) * (stride / 2),
+                        up.V() + (h - 1) * (stride / 2)};
+  ASSERT_EQ(SuperRes2x_Upscale(flipped.get(), planes, nullptr, -stride), 1);
+  for (int plane = 0; plane < 3; ++plane)
+    for (int y = 0; y < up.PlaneH(plane); ++y)
+      for (int x = 0; x < up.PlaneW(plane); ++x)
+        ASSERT_EQ(up.At(plane, x, up.PlaneH(plane) - 1 - y), first.At(plane, x, y))
+            << plane << " " << x << "," << y;
 }
 
 // A high-resolution picture split into its four phase pictures: the grid

@@ -25,12 +25,11 @@ struct DoubleContext {
 
 struct DoubleLog {
   int created = 0, destroyed = 0, nullDestroys = 0, adds = 0, upscales = 0;
-  bool failCreate = false;
   int32_t lastWidth = 0, lastHeight = 0, lastHistory = 0, outStride = 0;
 } g_double;
 
 SuperRes2xContext* DoubleCreate(int32_t w, int32_t h, int32_t history) {
-  if (g_double.failCreate) return nullptr;
+  if (w < 2 || h < 2) return nullptr;  // as the library refuses
   ++g_double.created;
   g_double.lastWidth = w;
   g_double.lastHeight = h;
@@ -110,7 +109,9 @@ class SrStageTest : public ::testing::TestWithParam<bool> {  // true: the real l
       EXPECT_EQ(out->desc.duration, kPeriod);
       EXPECT_EQ(out->format->width, 2 * f.g.format.width);
       EXPECT_EQ(out->format->height, 2 * f.g.format.height);
-      if (!GetParam()) EXPECT_EQ(out->desc.plane0[0], tag);
+      if (!GetParam()) {
+        EXPECT_EQ(out->desc.plane0[0], tag);
+      }
     }
     EXPECT_EQ(got, tags);
   }
@@ -237,13 +238,12 @@ TEST_P(SrStageTest, PoolFailureKeepsPicturesWithTheirOwnTimes) {
 }
 
 TEST_P(SrStageTest, FailedCreationIsAnOutOfMemoryError) {
-  if (GetParam()) GTEST_SKIP() << "the double refuses on demand";
-  g_double.failCreate = true;
-  Push(0);
+  const TestFormat refused(1, 2);
+  Push(0, &refused);
   EXPECT_EQ(engine.get()->stageError.load(), KVPROC_E_MEMORY);
   EndOfStream(format);
   EXPECT_TRUE(capture.Pictures().empty());
-  g_double.failCreate = false;
+  EXPECT_EQ(capture.seen().back().type, FRAME_END_OF_STREAM);
   Push(1);
   Push(2);
   Push(3);

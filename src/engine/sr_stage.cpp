@@ -29,7 +29,9 @@ void DropLibrary(SrStage* stage) {
 
 bool Active(const SrStage* stage, const FrameRecord* frame) {
   const KvprocEngine* e = stage->engine;
-  return e->config.superResolution != 0 &&
+  // The library reads three planes with a chroma stride of half the luma's.
+  return e->config.superResolution != 0 && frame->format->pixelCode == PIXEL_YV12 &&
+         2 * frame->desc.chromaPitch == frame->desc.lumaPitch &&
          SrStage_Doubles(frame->format->width, frame->format->height, e->output.format.width,
                          e->output.format.height);
 }
@@ -137,18 +139,22 @@ int32_t SrStage_Process(void* handle, FrameRecord* frame) {
   // A marker carries the engine's input format, which need not be the size
   // of the frames here: it flushes whatever the window holds.
   const bool active = frame ? Active(stage, frame) : !WindowEmpty(stage);
-  if (!active) {
-    if (frame) stage->deliver(stage->deliverContext, frame);
-    if (marker) stage->deliver(stage->deliverContext, marker);
-    return 0;
+  int32_t error = KVPROC_OK;
+  if (active) {
+    error = Pass(stage, frame);
+    frame = nullptr;
   }
-  int32_t error = Pass(stage, frame);
-  while (error == KVPROC_OK && marker && !WindowEmpty(stage)) error = Pass(stage, nullptr);
+  // Whatever goes on after the window (a marker, or a frame this stage does
+  // not double) waits until the window's frames have gone out before it.
+  const bool flush = marker || frame;
+  while (error == KVPROC_OK && flush && !WindowEmpty(stage)) error = Pass(stage, nullptr);
   if (error != KVPROC_OK) {
+    if (frame) Frame_Release(frame);
     if (marker) Frame_Release(marker);
     Engine_SetStageError(stage->engine, error);
     return 0;
   }
+  if (frame) stage->deliver(stage->deliverContext, frame);
   if (marker) stage->deliver(stage->deliverContext, marker);
   return 0;
 }

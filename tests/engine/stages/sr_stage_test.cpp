@@ -169,6 +169,20 @@ TEST_P(SrStageTest, InactiveStagePassesFramesAtOnce) {
   EXPECT_EQ(g_double.created, 0);
 }
 
+TEST_P(SrStageTest, FrameNotDoubledWaitsForTheWindow) {
+  Push(0);
+  Push(1);
+  engine.config().superResolution = 0;
+  FrameRecord* plain = Frame(2, format);
+  SrStage_Process(stage, plain);
+  ASSERT_EQ(capture.kept().size(), 3u);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(TagOf(capture.kept()[i]), i);
+    EXPECT_EQ(capture.kept()[i]->format->width, 128);
+  }
+  EXPECT_EQ(capture.kept()[2], plain);
+}
+
 TEST_P(SrStageTest, SizeChangeRecreatesTheLibrary) {
   const TestFormat larger(80, 64);
   SetOutput(200, 160);

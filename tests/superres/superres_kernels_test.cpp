@@ -157,8 +157,11 @@ void CheckTable(const SuperRes2xDspTable& ref, const SuperRes2xDspTable& simd) {
         k.interpH(p.At(p.in) + 1, p.At(p.out) + 4 * p.Pitch(), p.Pitch(), off);
         return 0;
       });
+  std::vector<int> sharpenWidths = kacheck::OddWidths();
+  // Two pixels beyond whole groups of four: the tail the SIMD filter leaves.
+  sharpenWidths.insert(sharpenWidths.end(), {6, 10, 14});
   if (differs(22) || differs(23))
-    for (int w : kacheck::OddWidths())
+    for (int w : sharpenWidths)
       Compare(ref, simd, w, 5, "sharpening", [w](const SuperRes2xDspTable& k, Planes& p) {
         k.sharpenV(p.At(p.in), p.At(p.out), p.Pitch(), w, 5);
         // The horizontal pass rewrites 4 bytes on both sides of each source line.

@@ -1,5 +1,6 @@
 #include "superres/superres_context.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 

@@ -1,9 +1,11 @@
 // Portable kernels of the super-resolution library: the reference every
 // SIMD kernel reproduces byte for byte.
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
 #include "superres/superres_dsp.h"
+#include "superres/superres_median_network.h"
 
 namespace {
 
@@ -127,12 +129,15 @@ void SuperRes2xQuadVariance_C(const uint8_t* a, int32_t pitch, int32_t out[4]) {
 
 uint8_t SuperRes2xMedian0_C(const uint8_t*) { return 0; }
 uint8_t SuperRes2xMedian1_C(const uint8_t* list) { return list[0]; }
-uint8_t SuperRes2xMedian2_C(const uint8_t* list) { return MedianOf<2>(list); }
-uint8_t SuperRes2xMedian3_C(const uint8_t* list) { return MedianOf<3>(list); }
-uint8_t SuperRes2xMedian4_C(const uint8_t* list) { return MedianOf<4>(list); }
-uint8_t SuperRes2xMedian5_C(const uint8_t* list) { return MedianOf<5>(list); }
+// The lengths without a SIMD twin sort by network: hole filling calls them
+// for most of its positions, and a sort's branches mispredict there. The two
+// lengths that have a branch-free twin keep the plain sort as its reference.
+uint8_t SuperRes2xMedian2_C(const uint8_t* list) { return uint8_t((list[0] + list[1]) >> 1); }
+uint8_t SuperRes2xMedian3_C(const uint8_t* list) { return superres_median::Median3(list); }
+uint8_t SuperRes2xMedian4_C(const uint8_t* list) { return superres_median::Median4(list); }
+uint8_t SuperRes2xMedian5_C(const uint8_t* list) { return superres_median::Median5(list); }
 uint8_t SuperRes2xMedian6_C(const uint8_t* list) { return MedianOf<6>(list); }
-uint8_t SuperRes2xMedian7_C(const uint8_t* list) { return MedianOf<7>(list); }
+uint8_t SuperRes2xMedian7_C(const uint8_t* list) { return superres_median::Median7(list); }
 uint8_t SuperRes2xMedian8_C(const uint8_t* list) { return MedianOf<8>(list); }
 
 int32_t SuperRes2xDirCostH_C(const uint8_t* s, int32_t pitch, int32_t k) {

@@ -2,6 +2,7 @@
 // average): the search costs, the direction costs, the band blend and the
 // sharpening filters. Widths that do not fill a register end with the
 // portable formula, so every width gives the portable bytes.
+#include <cstddef>
 #include <xmmintrin.h>
 
 #include <cstring>
@@ -20,10 +21,6 @@ namespace {
 inline int32_t Sad8(const uint8_t* a, const uint8_t* b) {
   return _mm_cvtsi64_si32(_mm_sad_pu8(Load64(a), Load64(b)));
 }
-inline int32_t Sad4(const uint8_t* a, const uint8_t* b) {
-  return _mm_cvtsi64_si32(_mm_sad_pu8(Load32(a), Load32(b)));
-}
-
 // |a - b| over the first six bytes of two 8-byte loads.
 inline int32_t Sad6(const uint8_t* a, const uint8_t* b) {
   const __m64 mask = _mm_set_pi32(0x0000FFFF, -1);
@@ -89,13 +86,17 @@ void SuperRes2xSad3_SSE(const uint8_t* c0, const uint8_t* c1, const uint8_t* c2,
 }
 
 void SuperRes2xSadQuad_SSE(const uint8_t* a, const uint8_t* b, int32_t pitch, int32_t out[4]) {
-  int32_t q[4] = {0, 0, 0, 0};
-  for (int y = 0; y < 8; ++y) {
+  // Two lines' halves side by side in one register: one SAD covers 2 x 4 pixels.
+  __m64 q[4] = {_mm_setzero_si64(), _mm_setzero_si64(), _mm_setzero_si64(), _mm_setzero_si64()};
+  for (int y = 0; y < 8; y += 2) {
+    const __m64 a0 = Load64(a + y * pitch), a1 = Load64(a + (y + 1) * pitch);
+    const __m64 b0 = Load64(b + y * pitch), b1 = Load64(b + (y + 1) * pitch);
     const int half = (y >> 2) * 2;
-    q[half] += Sad4(a + y * pitch, b + y * pitch);
-    q[half + 1] += Sad4(a + y * pitch + 4, b + y * pitch + 4);
+    q[half] = _mm_add_pi32(q[half], _mm_sad_pu8(_mm_unpacklo_pi32(a0, a1), _mm_unpacklo_pi32(b0, b1)));
+    q[half + 1] =
+        _mm_add_pi32(q[half + 1], _mm_sad_pu8(_mm_unpackhi_pi32(a0, a1), _mm_unpackhi_pi32(b0, b1)));
   }
-  for (int i = 0; i < 4; ++i) out[i] = q[i];
+  for (int i = 0; i < 4; ++i) out[i] = _mm_cvtsi64_si32(q[i]);
 }
 
 int32_t SuperRes2xSsd4x4_SSE(const uint8_t* a, const uint8_t* b, int32_t pitch) {

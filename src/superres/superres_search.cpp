@@ -2,6 +2,7 @@
 // matches as samples of the current frame's half-pixel phases.
 #include "superres/superres_context.h"
 
+#include <cstddef>
 #include <cstring>
 
 namespace {

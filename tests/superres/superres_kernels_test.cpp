@@ -3,6 +3,7 @@
 // then whole upscales with the portable table forced.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -178,6 +179,27 @@ TEST(SuperResKernels, EverySimdSlotMatchesPortable) {
   for (const Mask& m : kMasks) {
     SCOPED_TRACE(m.name);
     CheckTable(ref, Table(m.edx));
+  }
+}
+
+// Every median slot of every table against the definition: the middle of
+// the sorted list, or the mean of the two middle values rounded down.
+TEST(SuperResKernels, MediansAreTheMiddleOfTheSortedList) {
+  kacheck::Rng rng(7);
+  std::uniform_int_distribution<int> byte(0, 255), small(0, 3);
+  for (const Mask& m : kMasks) {
+    const SuperRes2xDspTable t = Table(m.edx);
+    EXPECT_EQ(t.median[0](nullptr), 0);
+    for (int n = 1; n <= 8; ++n)
+      for (int trial = 0; trial < 3000; ++trial) {
+        uint8_t list[8];
+        // Wide values, then few distinct values for ties.
+        for (int i = 0; i < n; ++i) list[i] = uint8_t(trial & 1 ? byte(rng) : 100 + small(rng));
+        std::vector<int> sorted(list, list + n);
+        std::sort(sorted.begin(), sorted.end());
+        const int want = n & 1 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+        ASSERT_EQ(t.median[n](list), want) << m.name << " n=" << n << " trial " << trial;
+      }
   }
 }
 

@@ -67,7 +67,10 @@ int32_t EmitOldest(SrStage* stage) {
     out->desc.rectHeight *= 2;
   }
   uint8_t* planes[3] = {out->desc.plane0, out->desc.plane1, out->desc.plane2};
-  stage->library->upscale(stage->context, planes, nullptr, out->desc.lumaPitch);
+  if (stage->library->upscale(stage->context, planes, nullptr, out->desc.lumaPitch) < 0) {
+    Stage_DropFrame(&out);
+    return KVPROC_E_PROCESS;
+  }
   Frame_Release(oldest);
   stage->oldest = nullptr;
   stage->deliver(stage->deliverContext, out);

@@ -26,6 +26,7 @@ struct DoubleContext {
 struct DoubleLog {
   int created = 0, destroyed = 0, nullDestroys = 0, adds = 0, upscales = 0;
   int32_t lastWidth = 0, lastHeight = 0, lastHistory = 0, outStride = 0;
+  int refuseMark = -1;  // the upscale of the frame with this mark is refused
 } g_double;
 
 SuperRes2xContext* DoubleCreate(int32_t w, int32_t h, int32_t history) {
@@ -45,8 +46,10 @@ int32_t DoubleUpscale(SuperRes2xContext* c, uint8_t* const out[3], void**, int32
   ++g_double.upscales;
   DoubleContext* d = reinterpret_cast<DoubleContext*>(c);
   g_double.outStride = stride;
-  out[0][0] = d->marks.empty() ? 0 : d->marks.front();
+  const int mark = d->marks.empty() ? 0 : d->marks.front();
   if (!d->marks.empty()) d->marks.pop_front();
+  if (mark == g_double.refuseMark) return -1;
+  out[0][0] = uint8_t(mark);
   return 0;
 }
 void DoubleDestroy(SuperRes2xContext* c) {
@@ -263,6 +266,21 @@ TEST_P(SrStageTest, FailedCreationIsAnOutOfMemoryError) {
   Push(3);
   ExpectDoubled({1}, format);
 }
+
+// Failures only the double can be made to give.
+class SrStageDoubleTest : public SrStageTest {};
+
+TEST_P(SrStageDoubleTest, RefusedUpscaleRestartsTheWindow) {
+  g_double.refuseMark = 1;
+  for (int tag = 0; tag < 4; ++tag) Push(tag);
+  EXPECT_EQ(engine.get()->stageError.load(), KVPROC_E_PROCESS);
+  for (int tag = 4; tag < 7; ++tag) Push(tag);
+  EndOfStream(format);
+  ExpectDoubled({0, 4, 5, 6}, format);
+}
+
+INSTANTIATE_TEST_SUITE_P(Library, SrStageDoubleTest, ::testing::Values(false),
+                         [](const ::testing::TestParamInfo<bool>&) { return "Double"; });
 
 INSTANTIATE_TEST_SUITE_P(Library, SrStageTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& i) {

@@ -164,6 +164,18 @@ uint8_t ReadYv12(const void* sample, int p, int x, int y) {
   return d[luma + (p == 2 ? 0 : chroma) + size_t(y) * (kW / 2) + x];
 }
 
+// Mean squared luma difference between a 1280x720 picture and frame n of the
+// 640x360 clip with every pixel doubled.
+double DoubledError(const std::vector<BYTE>& out, const std::vector<uint8_t>& in) {
+  double sum = 0;
+  for (int y = 0; y < 720; ++y)
+    for (int x = 0; x < 1280; ++x) {
+      const double d = double(out[size_t(y) * 1280 + x]) - in[size_t(y / 2) * 640 + x / 2];
+      sum += d * d;
+    }
+  return sum / (1280.0 * 720.0);
+}
+
 }  // namespace
 
 // Progressive frames 2n and 2n + 1 woven into interlaced frame n, played
@@ -379,4 +391,45 @@ TEST(WineGraph, PlanarInputWithPaddedRowsIsReadAsPadded) {
     filter->NonDelegatingRelease();
     DeleteFileW(path.c_str());
   }
+}
+
+TEST(WineGraph, SuperResolutionDoublesEveryFrameInOrder) {
+  constexpr int kSrFrames = 6;
+  kagraph::ComScope com;
+  const std::wstring path = kagraph::PathBesideProgram(L"ka_filter_clip_superres.avi");
+  const std::string narrow(path.begin(), path.end());
+  ASSERT_TRUE(kamedia::WriteTestClip(narrow, Layout::kI420, 640, 360, kSrFrames, false));
+  std::string config = ConfigText("yv12", 1280, 720, 25, 1);
+  config.replace(config.find("bilinear"), strlen("bilinear"), "superresolution");
+  HRESULT hr = S_OK;
+  auto* filter = static_cast<CFilter*>(CFilter::CreateInstance(nullptr, &hr));
+  filter->NonDelegatingAddRef();
+  ASSERT_EQ(S_OK, filter->SetXMLConfig(config.c_str()));
+  {
+    kagraph::GrabberGraph graph;
+    ASSERT_EQ(S_OK, graph.Build(path, {filter}, true));
+    ASSERT_EQ(S_OK, graph.RunToCompletion());
+    const auto* v = reinterpret_cast<const VIDEOINFOHEADER2*>(graph.grabbed_type().pbFormat);
+    EXPECT_TRUE(IsEqualGUID(MEDIASUBTYPE_YV12, graph.grabbed_type().subtype));
+    EXPECT_EQ(1280, v->bmiHeader.biWidth);
+    EXPECT_EQ(720, v->bmiHeader.biHeight);
+    std::vector<kagraph::GrabbedSample> got = graph.TakeSamples();
+    ASSERT_EQ(size_t(kSrFrames), got.size());
+    std::vector<std::vector<uint8_t>> clip(kSrFrames);
+    for (int n = 0; n < kSrFrames; ++n) kamedia::DrawTestPicture(Layout::kI420, 640, 360, n, false, clip[n]);
+    for (int i = 0; i < kSrFrames; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_TRUE(got[i].has_time);
+      EXPECT_EQ(got[i].start, i * 400000LL);
+      EXPECT_EQ(got[i].stop, (i + 1) * 400000LL);
+      ASSERT_GE(got[i].data.size(), size_t(1280 * 720 * 3 / 2));
+      // Each output shows its own frame: nearer to it than to its neighbours.
+      const double own = DoubledError(got[i].data, clip[i]);
+      EXPECT_LT(own, 100.0);  // above 28 dB
+      if (i > 0) EXPECT_LT(own, DoubledError(got[i].data, clip[i - 1]));
+      if (i + 1 < kSrFrames) EXPECT_LT(own, DoubledError(got[i].data, clip[i + 1]));
+    }
+  }
+  filter->NonDelegatingRelease();
+  DeleteFileW(path.c_str());
 }

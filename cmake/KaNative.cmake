@@ -15,12 +15,17 @@ set(KA_NATIVE_FOLDERS
   src/deinterlace/kmad
   src/deinterlace
   src/engine/scale
+  src/interp/common
+  src/interp/kernels8
+  src/interp/kernels16
+  src/interp
   tests/platform/cpu
   tests/color
   tests/resample
   tests/deinterlace
   tests/deinterlace/kmad
-  tests/engine/scale)
+  tests/engine/scale
+  tests/interp)
 
 set(KA_SANITIZE -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
 add_compile_options(-Wall -g ${KA_SANITIZE})

@@ -1,6 +1,5 @@
 // The portable forms of the dispatch set's fixed pixel operations. Weights
 // are not clamped: a result outside 0..255 keeps its low 8 bits.
-
 #include "interp/common/bimed_c.h"
 #include "interp/common/block_rows.h"
 #include "interp/common/put_c.h"

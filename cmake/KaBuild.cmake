@@ -115,6 +115,11 @@ function(ka_add_test name)
   target_include_directories(${name} PRIVATE ${KA_SOURCE_ROOT}/tests/common
                              ${KA_SOURCE_ROOT}/include)
   target_link_libraries(${name} PRIVATE ${A_LIBS} gtest_main gtest)
+  # Under Wine through a wrapper that tells a crash of Wine's own process exit
+  # from a failure of the program.
+  if(CMAKE_CROSSCOMPILING)
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${KA_SOURCE_ROOT}/tools/lib/wine-test)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT 120 RUN_SERIAL ${serial})
 endfunction()

@@ -190,8 +190,7 @@ TEST(SimdEquivalence, SadMembersGiveThePortableCosts) {
                 << MaskName(mask) << " " << simd.members[m].name << " threshold " << t << " " << kacheck::Describe(c);
           }
         }
-        // The full-block 16x16 SSE2 SAD has no early exit either (the planes
-        // are 16x16 only in the 16x16 family).
+        // The full-block 16x16 SSE2 SAD has no early exit either.
         if (B == 16) {
           const int32_t full0 = Sad16_C_x0y0(cur.origin(), ref.origin(), s, kMax);
           for (int32_t t : {-1, 0, full0 / 2, kMax})

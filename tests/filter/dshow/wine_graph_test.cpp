@@ -69,8 +69,10 @@ std::vector<uint8_t> Frame(Layout layout, int n) {
   return f;
 }
 
-std::wstring WriteClip(const Clip& clip) {
-  const std::wstring path = kagraph::PathBesideProgram(std::wstring(L"ka_filter_clip_") +
+// Each test names its own file: ctest runs the tests of this program as
+// separate processes at once, and two of them must never share a clip.
+std::wstring WriteClip(const Clip& clip, const wchar_t* test = L"clip") {
+  const std::wstring path = kagraph::PathBesideProgram(std::wstring(L"ka_filter_") + test + L"_" +
                                                        std::wstring(clip.name, clip.name + strlen(clip.name)) +
                                                        L".avi");
   const std::string narrow(path.begin(), path.end());
@@ -275,7 +277,7 @@ TEST(WineGraph, OddOutputSizesAreWrittenWhole) {
       {"rgb32", MEDIASUBTYPE_RGB32, W * H * 4},
   };
   kagraph::ComScope com;
-  const std::wstring path = WriteClip(kClips[0]);
+  const std::wstring path = WriteClip(kClips[0], L"odd_sizes");
   ASSERT_FALSE(path.empty());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.colorspace);

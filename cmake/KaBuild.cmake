@@ -47,3 +47,20 @@ function(ka_add_test name)
                        PROPERTIES TIMEOUT 120 RUN_SERIAL ${serial})
 endfunction()
 
+
+# ka_place_plugins(HOST SUBFOLDER PLUGIN...): copies the plug-in DLLs into
+# SUBFOLDER ("AI", "TVX" or ".") beside the program HOST, where the AI stage
+# looks for them, on every build.
+function(ka_place_plugins host subfolder)
+  set(copies)
+  foreach(plugin ${ARGN})
+    list(APPEND copies COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:${plugin}>
+         $<TARGET_FILE_DIR:${host}>/${subfolder}/)
+  endforeach()
+  string(REPLACE "." "here" tag "${subfolder}")
+  add_custom_target(${host}_plugins_${tag} ALL
+    COMMAND ${CMAKE_COMMAND} -E make_directory $<TARGET_FILE_DIR:${host}>/${subfolder}
+    ${copies}
+    VERBATIM)
+  add_dependencies(${host}_plugins_${tag} ${ARGN} ${host})
+endfunction()

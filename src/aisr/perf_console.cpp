@@ -44,9 +44,15 @@ bool ReadPerfSwitch() {
 
 bool OpenPerfConsole() {
   if (Engine_PerformanceConsoleOutput()) return true;
-  // A process that has a console already (a console host) keeps it, and its
-  // own standard output stays where it was.
+  // A process that has a console already (a console host) keeps it. A new
+  // console would also take over the standard handles, which a host may have
+  // pointed elsewhere (a pipe): they are put back, and the timing lines go
+  // through a handle of our own.
+  const DWORD kinds[3] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+  HANDLE standard[3];
+  for (int i = 0; i < 3; ++i) standard[i] = GetStdHandle(kinds[i]);
   if (!AllocConsole()) return false;
+  for (int i = 0; i < 3; ++i) SetStdHandle(kinds[i], standard[i]);
   HANDLE output = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
   if (output == INVALID_HANDLE_VALUE) {

@@ -62,7 +62,8 @@ endfunction()
 
 # ka_place_plugins(HOST SUBFOLDER PLUGIN...): copies the plug-in DLLs into
 # SUBFOLDER ("AI", "TVX" or ".") beside the program HOST, where the AI stage
-# looks for them, on every build.
+# looks for them, on every full build; the target is HOST_plugins_SUBFOLDER
+# ("here" for ".").
 function(ka_place_plugins host subfolder)
   set(copies)
   foreach(plugin ${ARGN})
@@ -75,5 +76,5 @@ function(ka_place_plugins host subfolder)
     ${copies}
     COMMENT "Plug-ins beside ${host} in ${subfolder}"
     VERBATIM)
-  add_dependencies(${host}_plugins_${tag} ${ARGN} ${host})
+  add_dependencies(${host}_plugins_${tag} ${ARGN})
 endfunction()

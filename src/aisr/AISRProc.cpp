@@ -29,8 +29,14 @@ void Frame_ReleaseAndClear(FrameRecord** frame) {
   *frame = nullptr;
 }
 
-// Rows of width x 4 bytes one after another, in the frame's own buffer; the
-// first row is already in place.
+// Frames whose rows cannot be packed where they are (bottom-up pictures,
+// rows shorter than the picture) are left alone.
+bool RowsPackable(const FrameRecord* frame) {
+  return frame->desc.lumaPitch >= frame->format->width * 4;
+}
+
+}  // namespace
+
 void PackRows(FrameRecord* frame) {
   const uint32_t rowBytes = uint32_t(frame->format->width) * 4;
   const int32_t pitch = frame->desc.lumaPitch;
@@ -40,13 +46,19 @@ void PackRows(FrameRecord* frame) {
     std::memmove(plane + row * rowBytes, plane + row * uint32_t(pitch), rowBytes);
 }
 
-// Frames whose rows cannot be packed where they are (bottom-up pictures,
-// rows shorter than the picture) are left alone.
-bool RowsPackable(const FrameRecord* frame) {
-  return frame->desc.lumaPitch >= frame->format->width * 4;
+void CopyTileIn(const uint8_t* picture, uint32_t width, uint32_t x, uint32_t y, uint32_t tileWidth,
+                uint32_t tileHeight, uint8_t* tile) {
+  for (uint32_t row = 0; row < tileHeight; ++row)
+    std::memcpy(tile + size_t(row) * tileWidth * 4, picture + (size_t(y + row) * width + x) * 4,
+                size_t(tileWidth) * 4);
 }
 
-}  // namespace
+void CopyTileOut(const uint8_t* tile, uint32_t tileWidth, uint32_t tileHeight, uint32_t scale,
+                 uint8_t* picture, uint32_t outputWidth, uint32_t x, uint32_t y) {
+  for (uint32_t row = 0; row < scale * tileHeight; ++row)
+    std::memcpy(picture + (size_t(scale * y + row) * outputWidth + scale * x) * 4,
+                tile + size_t(row) * scale * tileWidth * 4, size_t(scale) * tileWidth * 4);
+}
 
 bool IsArchitecture64(WORD architecture) {
   return architecture == PROCESSOR_ARCHITECTURE_AMD64 || architecture == PROCESSOR_ARCHITECTURE_IA64;
@@ -293,17 +305,13 @@ HRESULT Proc::_process_batch(FrameRecord* input, FrameRecord* output) {
     const uint32_t x = TileOrigin(i, tw, config_.width);
     for (uint32_t j = 0; j < config_.tilesDown; ++j) {
       const uint32_t y = TileOrigin(j, th, config_.height);
-      for (uint32_t row = 0; row < th; ++row)
-        std::memcpy(tileInput_ + size_t(row) * tw * 4,
-                    picture + (size_t(y + row) * config_.width + x) * 4, size_t(tw) * 4);
+      CopyTileIn(picture, config_.width, x, y, tw, th, tileInput_);
       r = _process_single(tileInput_, tileOutput_);
       if (FAILED(r)) {
         LogBackendError(kStem, L"AISR::Proc::_process_batch", 345, r);
         return r;
       }
-      for (uint32_t row = 0; row < scale * th; ++row)
-        std::memcpy(enlarged + (size_t(scale * y + row) * config_.outputWidth + scale * x) * 4,
-                    tileOutput_ + size_t(row) * scale * tw * 4, size_t(scale) * tw * 4);
+      CopyTileOut(tileOutput_, tw, th, scale, enlarged, config_.outputWidth, x, y);
     }
   }
   return r;

@@ -41,6 +41,16 @@ inline uint32_t TileOrigin(uint32_t index, uint32_t tile, uint32_t whole) {
   return at + tile > whole ? whole - tile : at;
 }
 
+// Rows of width x 4 bytes one after another in the frame's own buffer; row 0
+// stays, the pitch field is left as it was.
+void PackRows(FrameRecord* frame);
+// A tile of a packed picture into a packed tile buffer, and an enlarged tile
+// (scale x the tile's size) into the packed enlarged picture at scale x (x, y).
+void CopyTileIn(const uint8_t* picture, uint32_t width, uint32_t x, uint32_t y, uint32_t tileWidth,
+                uint32_t tileHeight, uint8_t* tile);
+void CopyTileOut(const uint8_t* tile, uint32_t tileWidth, uint32_t tileHeight, uint32_t scale,
+                 uint8_t* picture, uint32_t outputWidth, uint32_t x, uint32_t y);
+
 class Proc {
  public:
   Proc(KvprocEngine* engine, StageDeliverFn deliver, void* deliverContext);

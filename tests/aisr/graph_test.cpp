@@ -1,7 +1,8 @@
 // The filter in Wine's real graph with an AI model: a 640x360 clip to
-// 1280x720 goes through the plug-in beside the program (the test plug-in,
-// whose call log shows it), and without plug-ins every frame still arrives,
-// scaled, after one warning.
+// 1280x720 goes through the plug-in beside the program: the test plug-in in
+// "AI" (its call log shows it), our own plug-ins in "TVX" once "AI" is moved
+// away (both models), and without plug-ins every frame still arrives, scaled,
+// after one warning.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -11,6 +12,7 @@
 #include "graph/com_scope.h"
 #include "graph/grabber_graph.h"
 #include "media/test_clip.h"
+#include "media/test_picture.h"
 #include "test_plugin/test_plugin_control.h"
 
 namespace {
@@ -30,7 +32,7 @@ struct RunResult {
   std::vector<kagraph::GrabbedSample> samples;
 };
 
-RunResult RunClip() {
+RunResult RunClip(const char* model = "espcn") {
   RunResult result;
   const std::wstring clip = kagraph::PathBesideProgram(L"ka_aisr_640x360.avi");
   if (!kamedia::WriteTestClip(std::string(clip.begin(), clip.end()), kamedia::Layout::kYV12, kW, kH, kFrames,
@@ -41,7 +43,7 @@ RunResult RunClip() {
   filter->NonDelegatingAddRef();
   const std::string config = katest::ConfigText(
       "yv12", 2 * kW, 2 * kH, 25, 1,
-      "<aisr model=\"espcn\" hwa=\"0\" hwa_engine=\"0\" luid_low=\"0\" luid_high=\"0\" />\n");
+      std::string("<aisr model=\"") + model + "\" hwa=\"0\" hwa_engine=\"0\" luid_low=\"0\" luid_high=\"0\" />\n");
   if (filter->SetXMLConfig(config.c_str()) == S_OK) {
     kagraph::GrabberGraph graph;
     result.hr = graph.Build(clip, {filter}, true);
@@ -115,14 +117,60 @@ TEST(AisrGraph, EspcnGoesThroughThePluginForEveryFrameInOrder) {
   FreeLibrary(plugin);
 }
 
+// Moves a folder beside the program out of the way for the life of the object.
+class FolderAway {
+ public:
+  explicit FolderAway(const wchar_t* name)
+      : folder_(ProgramFolder() + name), away_(folder_ + L".away") {
+    moved_ = MoveFileW(folder_.c_str(), away_.c_str()) != 0;
+  }
+  ~FolderAway() {
+    if (moved_) MoveFileW(away_.c_str(), folder_.c_str());
+  }
+  bool moved() const { return moved_; }
+
+ private:
+  std::wstring folder_, away_;
+  bool moved_ = false;
+};
+
+// The luma plane of an output sample against the input's luma repeated 2x2:
+// the enlarged picture follows its source closely.
+double LumaDistance(const kagraph::GrabbedSample& sample, int frame) {
+  std::vector<uint8_t> in;
+  kamedia::DrawTestPicture(kamedia::Layout::kYV12, kW, kH, frame, false, in);
+  double sum = 0;
+  for (int y = 0; y < 2 * kH; ++y)
+    for (int x = 0; x < 2 * kW; ++x)
+      sum += std::abs(int(sample.data[size_t(y) * 2 * kW + x]) - int(in[size_t(y / 2) * kW + x / 2]));
+  return sum / (4.0 * kW * kH);
+}
+
+TEST(AisrGraph, BothModelsGoThroughOurPlugins) {
+  kagraph::ComScope com;
+  FolderAway testPlugins(L"AI");
+  ASSERT_TRUE(testPlugins.moved());
+  const RunResult espcn = RunClip("espcn"), upconv7 = RunClip("upconv7");
+  ExpectEveryFrameInOrder(espcn);
+  ExpectEveryFrameInOrder(upconv7);
+  EXPECT_TRUE(Warnings().empty());
+  ASSERT_EQ(espcn.samples.size(), upconv7.samples.size());
+  for (size_t i = 0; i < espcn.samples.size(); ++i) {
+    // The two settings of our enlarger differ; each stays close to its source.
+    EXPECT_FALSE(espcn.samples[i].data == upconv7.samples[i].data) << "frame " << i;
+    EXPECT_LT(LumaDistance(espcn.samples[i], int(i)), 6.0) << "frame " << i;
+    EXPECT_LT(LumaDistance(upconv7.samples[i], int(i)), 6.0) << "frame " << i;
+  }
+}
+
 TEST(AisrGraph, WithoutThePluginsEveryFrameArrivesScaledAfterOneWarning) {
   kagraph::ComScope com;
-  const std::wstring folder = ProgramFolder() + L"AI", away = ProgramFolder() + L"AI.away";
-  ASSERT_TRUE(MoveFileW(folder.c_str(), away.c_str()));
+  FolderAway testPlugins(L"AI"), ours(L"TVX");
+  ASSERT_TRUE(testPlugins.moved() && ours.moved());
   const RunResult r = RunClip();
-  MoveFileW(away.c_str(), folder.c_str());
   ExpectEveryFrameInOrder(r);
   const std::vector<std::string> warnings = Warnings();
   ASSERT_EQ(1u, warnings.size());
   EXPECT_NE(std::string::npos, warnings[0].find("Heron.dll")) << warnings[0];
+  for (size_t i = 0; i < r.samples.size(); ++i) EXPECT_LT(LumaDistance(r.samples[i], int(i)), 6.0);
 }

@@ -119,7 +119,10 @@ bool StageRig::Push(uint8_t seed, int32_t padding, uint32_t width, uint32_t heig
   // released it. Either way ours is the last one.
   const bool once = frame->refCount == 1;
   Frame_Release(frame);
-  return once || passedOn;
+  // Every frame the stage made or was given is back: no pool buffer in use.
+  int32_t inUse = 0;
+  for (int32_t i = 0; i < engine_->pool.count; ++i) inUse += engine_->pool.entries[i].inUse != 0;
+  return (once || passedOn) && inUse == 0;
 }
 
 int32_t StageRig::Collect(void* context, FrameRecord* frame) {

@@ -63,7 +63,7 @@ class StageRig {
   // Makes a frame of the given size (the set-up's by default) painted with
   // seed, rows padding bytes apart beyond width x 4, and hands it to the
   // stage; true when the stage released the frame's reference exactly once
-  // or passed it on.
+  // or passed it on, and every frame it made is back in the pool.
   bool Push(uint8_t seed, int32_t padding = 0, uint32_t width = 0, uint32_t height = 0);
   void Flush() { AisrStage_Process(stage_, nullptr); }
   void DestroyStage();

@@ -14,11 +14,11 @@ DWORD ReadProgramPath(wchar_t* buffer, DWORD capacity) {
 
 std::atomic<ModulePathReader> g_reader{&ReadProgramPath};
 
+const wchar_t* const kPluginFolders[3] = {L"\\AI\\", L"\\TVX\\", L"\\.\\"};
+
 std::wstring Widen(const char* text) { return std::wstring(text, text + strlen(text)); }
 
 }  // namespace
-
-const wchar_t* const kPluginFolders[3] = {L"\\AI\\", L"\\TVX\\", L"\\.\\"};
 
 void SetModulePathReader(ModulePathReader reader) {
   g_reader.store(reader ? reader : &ReadProgramPath);

@@ -23,11 +23,8 @@ void SetModulePathReader(ModulePathReader reader);
 bool HostFolderFromModulePath(const wchar_t* path, DWORD length, DWORD capacity,
                               std::wstring* folder);
 
-// The sub-folders tried in order: "\AI\", "\TVX\", "\.\".
-extern const wchar_t* const kPluginFolders[3];
-
 // Loads fileName from the first sub-folder of the host's folder that holds
-// it. Null with the reason in *why (may be null).
+// it, in the order "\AI\", "\TVX\", "\.\". Null with the reason in *why (may be null).
 HMODULE LoadPluginLibrary(const wchar_t* fileName, std::wstring* why);
 
 // A plug-in library with its factory export; the module reference belongs to

@@ -155,6 +155,10 @@ namespace {
 
 std::wstring PluginPath(const char* file) { return WinePath(std::string(KA_PLUGIN_DIR) + "/" + file); }
 
+typedef HRESULT(__thiscall* NoArgumentSlot)(void* self);
+typedef HRESULT(__thiscall* PictureSlot)(void* self, const uint8_t* picture);
+typedef void(__thiscall* DeleteSlot)(void* self, int32_t flags);
+
 // The object's method table, slot by slot.
 template <class T>
 void* const* Slots(T* object) {
@@ -164,7 +168,8 @@ void* const* Slots(T* object) {
 }  // namespace
 
 // Each plug-in through its factory: the unnamed slots refuse, the model
-// argument picks the kernel, and the results equal our enlarger's.
+// argument picks the kernel, the results equal our enlarger's, and each slot
+// sits at its number in the contract.
 TEST(OurPlugins, HonourTheirSlotTables) {
   const uint32_t w = 24, h = 10;
   const std::vector<uint8_t> in = Noise(w, h, 5);
@@ -219,13 +224,40 @@ TEST(OurPlugins, HonourTheirSlotTables) {
     EXPECT_TRUE(out == want);
     p->Delete(1);
   }
-  // The tables' slots are where the contract puts them: slot 0 of each is
-  // the object's first entry, and consecutive slots are distinct methods.
-  HeronPlugin* he = createHeron(4, 1);
-  void* const* slots = Slots(he);
-  for (int i = 0; i < kHeronSlots; ++i)
-    for (int j = i + 1; j < kHeronSlots; ++j) EXPECT_NE(slots[i], slots[j]) << i << " " << j;
-  he->Delete(1);
+  // The slots by their numbers in the contract, called through the raw
+  // tables rather than the header's names.
+  {
+    MarlinPlugin* m = createMarlin();
+    ASSERT_EQ(S_OK, m->Initialize(w, h, 2, 1, 1, nullptr));
+    void* const* t = Slots(m);
+    EXPECT_EQ(E_NOTIMPL, reinterpret_cast<NoArgumentSlot>(t[3])(m));
+    EXPECT_EQ(E_NOTIMPL, reinterpret_cast<NoArgumentSlot>(t[5])(m));
+    EXPECT_EQ(S_OK, reinterpret_cast<PictureSlot>(t[4])(m, in.data()));
+    EXPECT_EQ(S_OK, reinterpret_cast<NoArgumentSlot>(t[6])(m));
+    EXPECT_EQ(S_OK, reinterpret_cast<PictureSlot>(t[2])(m, out.data()));
+    EXPECT_TRUE(out == sharp);
+    reinterpret_cast<DeleteSlot>(t[0])(m, 1);
+  }
+  {
+    HeronPlugin* he = createHeron(4, 1);
+    ASSERT_EQ(S_OK, he->Initialize(w, h, 1, 1));
+    void* const* t = Slots(he);
+    EXPECT_EQ(S_OK, reinterpret_cast<PictureSlot>(t[3])(he, in.data()));
+    EXPECT_EQ(S_OK, reinterpret_cast<PictureSlot>(t[2])(he, out.data()));
+    EXPECT_TRUE(out == sharp);
+    reinterpret_cast<DeleteSlot>(t[0])(he, 1);
+  }
+  {
+    PloverPlugin* p = createPlover(1);
+    ASSERT_EQ(S_OK, p->Initialize(w, h, 1));
+    void* const* t = Slots(p);
+    EXPECT_EQ(E_NOTIMPL, reinterpret_cast<NoArgumentSlot>(t[1])(p));
+    EXPECT_EQ(E_NOTIMPL, reinterpret_cast<NoArgumentSlot>(t[2])(p));
+    EXPECT_EQ(S_OK, reinterpret_cast<PictureSlot>(t[5])(p, in.data()));
+    EXPECT_EQ(S_OK, reinterpret_cast<PictureSlot>(t[3])(p, out.data()));
+    EXPECT_TRUE(out == sharp);
+    reinterpret_cast<DeleteSlot>(t[0])(p, 1);
+  }
   FreeLibrary(plover);
   FreeLibrary(heron);
   FreeLibrary(marlin);

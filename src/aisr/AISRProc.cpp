@@ -157,11 +157,18 @@ bool Proc::NeedsUpscale(const FrameRecord* frame) const {
 
 void Proc::ProcessFrame(FrameRecord* frame) {
   if (!frame) return Flush();
-  if (disabled_ || !NeedsUpscale(frame) || !RowsPackable(frame)) return Deliver(frame);
+  if (disabled_ || !NeedsUpscale(frame) || !RowsPackable(frame)) {
+    // Frames passed on, markers among them, keep their place behind the
+    // enlarged frames that a worker still holds.
+    Flush();
+    return Deliver(frame);
+  }
   // A new picture size: the back-end and the buffers were made for the old one.
   if (initialised_ && (uint32_t(frame->format->width) != config_.width ||
-                       uint32_t(frame->format->height) != config_.height))
+                       uint32_t(frame->format->height) != config_.height)) {
+    Flush();
     Uninitialise();
+  }
   if (!initialised_ && !Initialize(frame)) {
     disabled_ = 1;
     g_engineLogger.Log(1, L"AI super resolution is off for this stream: %s: %s; frames pass unchanged",
@@ -201,6 +208,7 @@ bool Proc::Initialize(FrameRecord* frame) {
   outputFormat_.format.width = int32_t(config_.outputWidth);
   outputFormat_.format.height = int32_t(config_.outputHeight);
   initialised_ = 1;
+  if (timing_ && config_.asynchronous) proxy_->SetTiming(&perf_, kTimingLabel);
   g_engineLogger.Log(0, L"init aisr succeed on thread %d", int(GetCurrentThreadId()));
   return true;
 }
@@ -219,6 +227,7 @@ bool Proc::Process(FrameRecord* input, FrameRecord* output) {
     QueryPerformanceCounter(&now);
     perf_.start = now.QuadPart;
   }
+  if (config_.asynchronous) return ProcessAsynchronous(input, output);
   const HRESULT r = config_.tiled ? _process_batch(input, output)
                                   : _process_single(input->desc.plane0, output->desc.plane0);
   if (SUCCEEDED(r)) Deliver(output);
@@ -234,9 +243,32 @@ bool Proc::Process(FrameRecord* input, FrameRecord* output) {
   return SUCCEEDED(r);
 }
 
+// The output's place in the ring is reserved first, so that the stage waits
+// while the ring is full; the frame is published only after its picture (all
+// its tiles) went in. A failed submission gives the place back, and tiles of
+// it already submitted are fetched and thrown away once the worker has
+// caught up: every later frame stays paired with its own picture.
+bool Proc::ProcessAsynchronous(FrameRecord* input, FrameRecord* output) {
+  proxy_->ReservePlace();
+  submittedTiles_ = 0;
+  const HRESULT r = config_.tiled ? _process_batch(input, output)
+                                  : _process_single(input->desc.plane0, output->desc.plane0);
+  if (FAILED(r)) {
+    proxy_->GiveBackPlace();
+    if (submittedTiles_) {
+      proxy_->WaitExit();
+      for (uint32_t t = 0; t < submittedTiles_; ++t) proxy_->GetOutput(tileOutput_);
+    }
+    return false;
+  }
+  proxy_->Publish(output, perf_.start);
+  return true;
+}
+
 void Proc::Flush() {
-  // Every back-end finishes each picture before Process returns, so there is
-  // nothing held to hand on.
+  // A synchronous back-end finishes each picture before Process returns; an
+  // asynchronous one is drained, and its worker goes on for later frames.
+  if (proxy_ && config_.asynchronous) proxy_->WaitExit();
 }
 
 void Proc::GetProxyParams(ProxyParams* params) const {
@@ -290,6 +322,7 @@ HRESULT Proc::_process_single(const uint8_t* input, uint8_t* output) {
     LogBackendError(kStem, L"AISR::Proc::_process_single", 308, r);
     return r;
   }
+  if (config_.asynchronous) return r;  // the worker fetches
   r = proxy_->GetOutput(output);
   if (FAILED(r)) LogBackendError(kStem, L"AISR::Proc::_process_single", 310, r);
   return r;
@@ -311,7 +344,8 @@ HRESULT Proc::_process_batch(FrameRecord* input, FrameRecord* output) {
         LogBackendError(kStem, L"AISR::Proc::_process_batch", 345, r);
         return r;
       }
-      CopyTileOut(tileOutput_, tw, th, scale, enlarged, config_.outputWidth, x, y);
+      ++submittedTiles_;
+      if (!config_.asynchronous) CopyTileOut(tileOutput_, tw, th, scale, enlarged, config_.outputWidth, x, y);
     }
   }
   return r;

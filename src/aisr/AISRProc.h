@@ -83,6 +83,7 @@ class Proc {
  private:
   // Back to the state before the first frame: no proxy, no tile buffers.
   void Uninitialise();
+  bool ProcessAsynchronous(FrameRecord* input, FrameRecord* output);
   void Deliver(FrameRecord* frame) { deliver_(deliverContext_, frame); }
 
   uint8_t timing_ = 0;
@@ -100,6 +101,7 @@ class Proc {
   Config config_ = {};
   uint8_t* tileInput_ = nullptr;
   uint8_t* tileOutput_ = nullptr;
+  uint32_t submittedTiles_ = 0;  // of the picture being submitted
   // The library of the back-end chosen last and why it could not be used.
   const wchar_t* library_ = L"";
   std::wstring failure_;

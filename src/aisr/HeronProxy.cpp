@@ -13,9 +13,17 @@ HeronProxy* CreateHeronProxy(int32_t count, ProxyParams params, std::wstring* wh
 HRESULT HeronProxy::Initialize(KvprocEngine* engine, Config& config) {
   const HRESULT r = plugin_->Initialize(config.tileWidth, config.tileHeight,
                                         EngineAiModel(engine) == 2 ? 0 : 1, 1);
-  if (FAILED(r)) LogBackendError(L"HeronProxy", L"AISR::HeronProxy::Initialize", 34, r);
-  // Submissions and fetches both run on the stage thread until a worker of
-  // the proxy takes the fetches over.
+  if (FAILED(r)) {
+    LogBackendError(L"HeronProxy", L"AISR::HeronProxy::Initialize", 34, r);
+    return r;
+  }
+  // Untiled pictures on a 64-bit system are fetched by a worker, so that the
+  // next picture's submission overlaps. Its deliveries need a threaded engine:
+  // in an unthreaded one the stages behind would run on a second thread.
+  if (!config.tiled && config.is64 && EngineThreaded(engine)) {
+    if (!StartWorker(config)) return E_FAIL;
+    config.asynchronous = 1;
+  }
   return r;
 }
 

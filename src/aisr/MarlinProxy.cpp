@@ -9,6 +9,7 @@ const wchar_t kStem[] = L"MarlinProxy";
 }
 
 int32_t EngineAiModel(const KvprocEngine* engine) { return engine ? engine->config.aiModel : 0; }
+bool EngineThreaded(const KvprocEngine* engine) { return engine && engine->threaded != 0; }
 
 MarlinProxy* CreateMarlinProxy(ProxyParams params, std::wstring* why) {
   return MakePluginProxy<MarlinProxy>(

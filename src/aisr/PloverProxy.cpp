@@ -1,5 +1,8 @@
+#include <new>
+
 #include "aisr/error_line.h"
 #include "aisr/proxies.h"
+#include "engine/engine_context.h"
 
 namespace AISR {
 
@@ -19,9 +22,24 @@ HRESULT PloverProxy::Initialize(KvprocEngine* engine, Config& config) {
   }
   // This back-end is made for 64-bit systems only.
   if (!config.is64) return E_FAIL;
-  // Submissions and fetches both run on the stage thread until a worker of
-  // the proxy takes the fetches over.
+  // Fetched by a worker; in an unthreaded engine, whose stages behind would
+  // then run on a second thread, on the stage thread instead.
+  if (!EngineThreaded(engine)) return r;
+  if (config.tiled) {
+    try {
+      tileResult_.assign(size_t(config.tileWidth) * config.tileHeight * config.scale * config.scale * 4, 0);
+    } catch (const std::bad_alloc&) {
+      LogError("No memory for the AI super-resolution tile results.");
+      return E_OUTOFMEMORY;
+    }
+  }
+  if (!StartWorker(config)) return E_FAIL;
+  config.asynchronous = 1;
   return r;
+}
+
+HRESULT PloverProxy::FetchFrame(FrameRecord* frame, const Config& config) {
+  return config.tiled ? FetchTiles(frame, config, tileResult_.data()) : GetOutput(frame->desc.plane0);
 }
 
 HRESULT PloverProxy::Receive(const uint8_t* input) { return plugin_->Submit(input); }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "aisr/plugin/plugin_abi.h"
 #include "aisr/plugin_proxy.h"
@@ -31,7 +32,18 @@ class PloverProxy final : public PluginProxy<PloverPlugin> {
   HRESULT Initialize(KvprocEngine* engine, Config& config) override;
   HRESULT Receive(const uint8_t* input) override;
   HRESULT GetOutput(uint8_t* output) override;
+
+ protected:
+  // Tiled pictures come back tile by tile through a result buffer.
+  HRESULT FetchFrame(FrameRecord* frame, const Config& config) override;
+
+ private:
+  std::vector<uint8_t> tileResult_;
 };
+
+// Whether the engine runs its stages on worker threads of their own: only
+// then may a proxy deliver from a thread of its own.
+bool EngineThreaded(const KvprocEngine* engine);
 
 // Null with the reason in *why (may be null) when the library, its export or
 // the object is missing.

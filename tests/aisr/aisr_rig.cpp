@@ -27,6 +27,13 @@ std::vector<uint8_t> Repeated2x(const std::vector<uint8_t>& in, uint32_t width, 
   return out;
 }
 
+std::vector<TestPluginCall> OfKind(const std::vector<TestPluginCall>& calls, int32_t kind) {
+  std::vector<TestPluginCall> out;
+  for (const TestPluginCall& c : calls)
+    if (c.kind == kind) out.push_back(c);
+  return out;
+}
+
 std::wstring ProgramFolder() {
   wchar_t path[MAX_PATH];
   const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
@@ -45,6 +52,7 @@ TestPlugin::TestPlugin(const wchar_t* fileName) {
   if (!module_) return;
   reset_ = reinterpret_cast<TestPluginResetFn>(GetProcAddress(module_, "TestPlugin_Reset"));
   fail_ = reinterpret_cast<TestPluginFailFn>(GetProcAddress(module_, "TestPlugin_Fail"));
+  delay_ = reinterpret_cast<TestPluginDelayFetchFn>(GetProcAddress(module_, "TestPlugin_DelayFetch"));
   count_ = reinterpret_cast<TestPluginCallCountFn>(GetProcAddress(module_, "TestPlugin_CallCount"));
   get_ = reinterpret_cast<TestPluginGetCallFn>(GetProcAddress(module_, "TestPlugin_GetCall"));
   reset_();
@@ -62,7 +70,7 @@ std::vector<TestPluginCall> TestPlugin::Calls() const {
 
 StageRig::StageRig(const StageSetup& setup) : setup_(setup) {
   const EngineCallbacks callbacks = {};
-  const EngineOptions options = {0, 0, 0, 0};
+  const EngineOptions options = {0, setup.threaded ? -1 : 0, 0, 0};
   engine_ = Kvproc_Create(&callbacks, &options);
   VideoFormat out = {};
   out.width = int32_t(setup.outputWidth);
@@ -110,26 +118,44 @@ bool StageRig::Push(uint8_t seed, int32_t padding, uint32_t width, uint32_t heig
   for (uint32_t y = 0; y < height; ++y)
     std::memcpy(frame->desc.plane0 + y * pitch, &picture[size_t(y) * width * 4], width * 4);
   Frame_AddRef(frame);  // ours, to see what the stage does with its own
-  pushed_ = frame;
-  const size_t before = delivered_.size();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    pushed_ = frame;
+  }
   AisrStage_Process(stage_, frame);
-  pushed_ = nullptr;
-  const bool passedOn = delivered_.size() > before && delivered_.back().sameFrame;
-  // Passed on: Collect took the stage's reference; otherwise the stage
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    pushed_ = nullptr;
+  }
+  // Passed on, Collect took the stage's reference; otherwise the stage
   // released it. Either way ours is the last one.
   const bool once = frame->refCount == 1;
   Frame_Release(frame);
-  // Every frame the stage made or was given is back: no pool buffer in use.
-  int32_t inUse = 0;
-  for (int32_t i = 0; i < engine_->pool.count; ++i) inUse += engine_->pool.entries[i].inUse != 0;
-  return (once || passedOn) && inUse == 0;
+  // Unthreaded, every frame the stage made is back at once; a worker may
+  // still hold enlarged ones.
+  return once && (setup_.threaded || AllFramesBack());
+}
+
+void StageRig::PushMarker() {
+  int32_t error = 0;
+  FrameRecord* marker = Frame_New(engine_, FRAME_END_OF_STREAM, nullptr, &format_.format, &error);
+  if (marker) AisrStage_Process(stage_, marker);
+}
+
+bool StageRig::AllFramesBack() const {
+  for (int32_t i = 0; i < engine_->pool.count; ++i)
+    if (engine_->pool.entries[i].inUse) return false;
+  return true;
 }
 
 int32_t StageRig::Collect(void* context, FrameRecord* frame) {
   auto* rig = static_cast<StageRig*>(context);
+  std::lock_guard<std::mutex> lock(rig->mutex_);
   Delivered d;
-  d.width = uint32_t(frame->format->width);
-  d.height = uint32_t(frame->format->height);
+  d.marker = frame->type == FRAME_END_OF_STREAM;
+  d.thread = GetCurrentThreadId();
+  d.width = d.marker ? 0 : uint32_t(frame->format->width);
+  d.height = d.marker ? 0 : uint32_t(frame->format->height);
   d.sameFrame = frame == rig->pushed_;
   const uint32_t row = d.width * 4;
   d.picture.resize(size_t(row) * d.height);

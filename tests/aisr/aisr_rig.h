@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,9 @@ std::vector<uint8_t> Painted(uint32_t width, uint32_t height, uint8_t seed);
 // Every pixel repeated into a 2x2 block: what the test plug-in makes.
 std::vector<uint8_t> Repeated2x(const std::vector<uint8_t>& picture, uint32_t width, uint32_t height);
 
+// The calls to one kind of plug-in object, in order.
+std::vector<TestPluginCall> OfKind(const std::vector<TestPluginCall>& calls, int32_t kind);
+
 // The folder of this program, with a final backslash.
 std::wstring ProgramFolder();
 bool Is64BitSystem();
@@ -34,12 +38,14 @@ class TestPlugin {
   bool loaded() const { return module_ != nullptr; }
   void Reset() const { reset_(); }
   void Fail(int32_t kind, int32_t slot, int32_t nth, HRESULT code) const { fail_(kind, slot, nth, code); }
+  void DelayFetch(int32_t milliseconds) const { delay_(milliseconds); }
   std::vector<TestPluginCall> Calls() const;
 
  private:
   HMODULE module_ = nullptr;
   TestPluginResetFn reset_ = nullptr;
   TestPluginFailFn fail_ = nullptr;
+  TestPluginDelayFetchFn delay_ = nullptr;
   TestPluginCallCountFn count_ = nullptr;
   TestPluginGetCallFn get_ = nullptr;
 };
@@ -50,6 +56,7 @@ struct StageSetup {
   int32_t model = 2, hwa = 0, hwaEngine = 0;
   uint32_t luidLow = 0;
   int32_t luidHigh = 0;
+  bool threaded = false;  // an engine whose stages run on threads of their own
 };
 
 // A real engine (for its frame pool and records) and an AI stage made
@@ -65,8 +72,12 @@ class StageRig {
   // stage; true when the stage released the frame's reference exactly once
   // or passed it on, and every frame it made is back in the pool.
   bool Push(uint8_t seed, int32_t padding = 0, uint32_t width = 0, uint32_t height = 0);
+  // An end-of-stream marker through the stage.
+  void PushMarker();
   void Flush() { AisrStage_Process(stage_, nullptr); }
   void DestroyStage();
+  // No frame the stage made or was given is still out.
+  bool AllFramesBack() const;
 
   AISR::Proc& proc() { return *static_cast<AISR::Proc*>(stage_); }
   KvprocEngine* engine() const { return engine_; }
@@ -75,8 +86,14 @@ class StageRig {
     uint32_t width, height;
     std::vector<uint8_t> picture;  // rows packed
     bool sameFrame;                // the pushed frame itself, unchanged
+    bool marker;                   // the end-of-stream marker
+    DWORD thread;                  // the thread that delivered it
   };
-  const std::vector<Delivered>& delivered() const { return delivered_; }
+  // A copy: deliveries may come from a worker thread.
+  std::vector<Delivered> delivered() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return delivered_;
+  }
 
  private:
   static int32_t Collect(void* context, FrameRecord* frame);
@@ -86,6 +103,7 @@ class StageRig {
   void* stage_ = nullptr;
   GenerationFormat format_ = {};
   FrameRecord* pushed_ = nullptr;
+  mutable std::mutex mutex_;
   std::vector<Delivered> delivered_;
 };
 

@@ -19,13 +19,6 @@ struct Expected {
   std::vector<int32_t> args;  // empty: not checked
 };
 
-std::vector<TestPluginCall> OfKind(const std::vector<TestPluginCall>& calls, int32_t kind) {
-  std::vector<TestPluginCall> out;
-  for (const TestPluginCall& c : calls)
-    if (c.kind == kind) out.push_back(c);
-  return out;
-}
-
 void ExpectCalls(const std::vector<TestPluginCall>& calls, const std::vector<Expected>& want) {
   ASSERT_EQ(want.size(), calls.size());
   for (size_t i = 0; i < want.size(); ++i) {
@@ -40,9 +33,10 @@ void ExpectCalls(const std::vector<TestPluginCall>& calls, const std::vector<Exp
 }
 
 void ExpectEnlarged(const StageRig& rig, const std::vector<uint8_t>& seeds, uint32_t w, uint32_t h) {
-  ASSERT_EQ(seeds.size(), rig.delivered().size());
+  const std::vector<StageRig::Delivered> all = rig.delivered();
+  ASSERT_EQ(seeds.size(), all.size());
   for (size_t i = 0; i < seeds.size(); ++i) {
-    const StageRig::Delivered& d = rig.delivered()[i];
+    const StageRig::Delivered& d = all[i];
     EXPECT_FALSE(d.sameFrame);
     EXPECT_EQ(2 * w, d.width);
     EXPECT_EQ(2 * h, d.height);

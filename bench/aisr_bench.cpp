@@ -3,7 +3,9 @@
 // the system tiles it (a 32-bit system always tiles these sizes; a 64-bit one
 // tiles only with "hwa" set: run tools/bench in the 64-bit prefix too, see the
 // README), the plug-in's own rate on the whole picture and on the tiles, and
-// the packing and tile copies apart.
+// the packing and tile copies apart. The "_threaded" cases run the stage in a
+// threaded engine, where a 64-bit system fetches untiled pictures on the
+// proxy's worker while the stage submits the next.
 #include <windows.h>
 
 #include <cstdio>
@@ -64,9 +66,11 @@ double PluginSeconds(bool marlin, uint32_t w, uint32_t h, uint32_t count) {
   return s;
 }
 
-void StageCase(kabench::Run& run, uint32_t w, uint32_t h, int32_t hwa) {
+// threaded: an engine whose stages have threads of their own, where a 64-bit
+// system fetches untiled pictures on the proxy's worker.
+void StageCase(kabench::Run& run, uint32_t w, uint32_t h, int32_t hwa, bool threaded = false) {
   const EngineCallbacks callbacks = {};
-  const EngineOptions options = {0, 0, 0, 0};
+  const EngineOptions options = {0, threaded ? -1 : 0, 0, 0};
   KvprocEngine* engine = Kvproc_Create(&callbacks, &options);
   VideoFormat out = {};
   out.width = int32_t(2 * w);
@@ -95,6 +99,7 @@ void StageCase(kabench::Run& run, uint32_t w, uint32_t h, int32_t hwa) {
     return f;
   };
   run.Measure([&] { AisrStage_Process(stage, newFrame()); });
+  AisrStage_Process(stage, nullptr);  // the frames a worker still holds
   const double stage_s = run.seconds_per_iteration();
   const AISR::Config c = proc->config();
   const uint32_t tiles = c.tiled ? c.tilesAcross * c.tilesDown : 1;
@@ -120,9 +125,10 @@ void StageCase(kabench::Run& run, uint32_t w, uint32_t h, int32_t hwa) {
   const bool marlin = hwa != 0;
   const double whole_s = PluginSeconds(marlin, w, h, 1);
   const double tiles_s = c.tiled ? PluginSeconds(marlin, c.tileWidth, c.tileHeight, tiles) : whole_s;
-  std::printf("  %s, %s: stage %.2f fps; plug-in alone %.2f fps whole, %.2f fps in %u tiles of %ux%u;"
+  std::printf("  %s, %s, %s: stage %.2f fps; plug-in alone %.2f fps whole, %.2f fps in %u tiles of %ux%u;"
               " packing and tile copies %.2f ms a frame (%.1f%% of the stage)\n",
-              c.is64 ? "64-bit system" : "32-bit system", c.tiled ? "tiled" : "untiled", 1 / stage_s,
+              c.is64 ? "64-bit system" : "32-bit system", c.tiled ? "tiled" : "untiled",
+              c.asynchronous ? "asynchronous" : "synchronous", 1 / stage_s,
               1 / whole_s, 1 / tiles_s, tiles, c.tileWidth, c.tileHeight, copies_s * 1e3,
               100 * copies_s / stage_s);
 }
@@ -133,3 +139,7 @@ KA_BENCH("aisr/stage_640x360_to_1280x720", AisrStage360) { StageCase(run, 640, 3
 KA_BENCH("aisr/stage_640x360_to_1280x720_hwa", AisrStage360Hwa) { StageCase(run, 640, 360, 1); }
 KA_BENCH("aisr/stage_1920x1080_to_3840x2160", AisrStage1080) { StageCase(run, 1920, 1080, 0); }
 KA_BENCH("aisr/stage_1920x1080_to_3840x2160_hwa", AisrStage1080Hwa) { StageCase(run, 1920, 1080, 1); }
+KA_BENCH("aisr/stage_640x360_to_1280x720_threaded", AisrStage360Async) { StageCase(run, 640, 360, 0, true); }
+KA_BENCH("aisr/stage_1920x1080_to_3840x2160_threaded", AisrStage1080Async) {
+  StageCase(run, 1920, 1080, 0, true);
+}

@@ -34,19 +34,6 @@ std::vector<TestPluginCall> OfKind(const std::vector<TestPluginCall>& calls, int
   return out;
 }
 
-std::wstring ProgramFolder() {
-  wchar_t path[MAX_PATH];
-  const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::wstring s(path, n);
-  return s.substr(0, s.rfind(L'\\') + 1);
-}
-
-bool Is64BitSystem() {
-  SYSTEM_INFO info = {};
-  GetNativeSystemInfo(&info);
-  return AISR::IsArchitecture64(info.wProcessorArchitecture);
-}
-
 TestPlugin::TestPlugin(const wchar_t* fileName) {
   module_ = LoadLibraryW((ProgramFolder() + L"AI\\" + fileName).c_str());
   if (!module_) return;

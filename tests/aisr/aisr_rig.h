@@ -13,6 +13,7 @@
 #include "aisr/aisr_stage.h"
 #include "engine/frame_record.h"
 #include "engine/kvproc.h"
+#include "host_system.h"
 #include "test_plugin/test_plugin_control.h"
 
 namespace aisrtest {
@@ -25,9 +26,6 @@ std::vector<uint8_t> Repeated2x(const std::vector<uint8_t>& picture, uint32_t wi
 // The calls to one kind of plug-in object, in order.
 std::vector<TestPluginCall> OfKind(const std::vector<TestPluginCall>& calls, int32_t kind);
 
-// The folder of this program, with a final backslash.
-std::wstring ProgramFolder();
-bool Is64BitSystem();
 
 // One of the test plug-in's libraries in "AI" beside the program, loaded by
 // its full path (the proxies then share the module), with its controls.

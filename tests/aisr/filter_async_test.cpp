@@ -8,6 +8,7 @@
 
 #include "../filter/dshow/filter_rig.h"
 #include "graph/com_scope.h"
+#include "host_system.h"
 #include "media/test_picture.h"
 #include "test_plugin/test_plugin_control.h"
 
@@ -31,23 +32,14 @@ std::vector<BYTE> Picture(int n) {
   return out;
 }
 
-bool Is64BitSystem() {
-  SYSTEM_INFO info = {};
-  GetNativeSystemInfo(&info);
-  return info.wProcessorArchitecture == PROCESSOR_ARCHITECTURE_AMD64;
-}
-
 }  // namespace
 
 TEST(AisrFilterAsync, SeeksAndStopsWithFramesInFlightAHundredTimes) {
-  if (!Is64BitSystem()) GTEST_SKIP() << "asynchronous back-ends run on 64-bit systems only";
+  if (!aisrtest::Is64BitSystem()) GTEST_SKIP() << "asynchronous back-ends run on 64-bit systems only";
   kagraph::ComScope com;
   // The test plug-in beside the program, its fetches slowed down so that
   // frames wait in the ring when the flushes and stops come.
-  wchar_t path[MAX_PATH];
-  std::wstring folder(path, GetModuleFileNameW(nullptr, path, MAX_PATH));
-  folder.resize(folder.rfind(L'\\') + 1);
-  HMODULE plugin = LoadLibraryW((folder + L"AI\\Heron.dll").c_str());
+  HMODULE plugin = LoadLibraryW((aisrtest::ProgramFolder() + L"AI\\Heron.dll").c_str());
   ASSERT_TRUE(plugin);
   reinterpret_cast<TestPluginDelayFetchFn>(GetProcAddress(plugin, "TestPlugin_DelayFetch"))(2);
   const std::string config = ConfigText(

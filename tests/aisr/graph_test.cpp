@@ -13,18 +13,14 @@
 #include "graph/grabber_graph.h"
 #include "media/test_clip.h"
 #include "media/test_picture.h"
+#include "host_system.h"
 #include "test_plugin/test_plugin_control.h"
+
+using aisrtest::ProgramFolder;
 
 namespace {
 
 constexpr int kW = 640, kH = 360, kFrames = 5;
-
-std::wstring ProgramFolder() {
-  wchar_t path[MAX_PATH];
-  const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::wstring s(path, n);
-  return s.substr(0, s.rfind(L'\\') + 1);
-}
 
 struct RunResult {
   HRESULT hr = E_FAIL;
@@ -93,9 +89,7 @@ TEST(AisrGraph, EspcnGoesThroughThePluginForEveryFrameInOrder) {
   auto get = reinterpret_cast<TestPluginGetCallFn>(GetProcAddress(plugin, "TestPlugin_GetCall"));
   ExpectEveryFrameInOrder(RunClip());
   // hwa 0: Heron, "espcn" its model 0; on a 32-bit system in 2 x 2 tiles.
-  SYSTEM_INFO info = {};
-  GetNativeSystemInfo(&info);
-  const bool is64 = info.wProcessorArchitecture == PROCESSOR_ARCHITECTURE_AMD64;
+  const bool is64 = aisrtest::Is64BitSystem();
   const int tiles = is64 ? 1 : 4;
   int submits = 0, fetches = 0;
   std::vector<TestPluginCall> calls(static_cast<size_t>(count()));

@@ -7,17 +7,18 @@
 
 #include "aisr/plugin_loader.h"
 #include "aisr/proxies.h"
+#include "host_system.h"
 #include "wine_path.h"
 
 using namespace AISR;
 
 namespace {
 
+// Without its final backslash.
 std::wstring ProgramFolder() {
-  wchar_t path[MAX_PATH];
-  const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::wstring s(path, n);
-  return s.substr(0, s.rfind(L'\\'));
+  std::wstring folder = aisrtest::ProgramFolder();
+  folder.pop_back();
+  return folder;
 }
 
 std::wstring FullPath(const std::wstring& path) {

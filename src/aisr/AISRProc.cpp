@@ -222,12 +222,11 @@ FrameRecord* Proc::CreateOutputSample(FrameRecord* frame) {
 }
 
 bool Proc::Process(FrameRecord* input, FrameRecord* output) {
-  LARGE_INTEGER now;
-  if (timing_) {
-    QueryPerformanceCounter(&now);
-    perf_.start = now.QuadPart;
-  }
-  if (config_.asynchronous) return ProcessAsynchronous(input, output);
+  LARGE_INTEGER now = {};
+  if (timing_) QueryPerformanceCounter(&now);
+  // Asynchronous frames are timed by the worker, from here to their delivery.
+  if (config_.asynchronous) return ProcessAsynchronous(input, output, now.QuadPart);
+  perf_.start = now.QuadPart;
   const HRESULT r = config_.tiled ? _process_batch(input, output)
                                   : _process_single(input->desc.plane0, output->desc.plane0);
   if (SUCCEEDED(r)) Deliver(output);
@@ -248,7 +247,7 @@ bool Proc::Process(FrameRecord* input, FrameRecord* output) {
 // its tiles) went in. A failed submission gives the place back, and tiles of
 // it already submitted are fetched and thrown away once the worker has
 // caught up: every later frame stays paired with its own picture.
-bool Proc::ProcessAsynchronous(FrameRecord* input, FrameRecord* output) {
+bool Proc::ProcessAsynchronous(FrameRecord* input, FrameRecord* output, int64_t submittedAt) {
   proxy_->ReservePlace();
   submittedTiles_ = 0;
   const HRESULT r = config_.tiled ? _process_batch(input, output)
@@ -261,7 +260,7 @@ bool Proc::ProcessAsynchronous(FrameRecord* input, FrameRecord* output) {
     }
     return false;
   }
-  proxy_->Publish(output, perf_.start);
+  proxy_->Publish(output, submittedAt);
   return true;
 }
 

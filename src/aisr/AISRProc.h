@@ -83,7 +83,7 @@ class Proc {
  private:
   // Back to the state before the first frame: no proxy, no tile buffers.
   void Uninitialise();
-  bool ProcessAsynchronous(FrameRecord* input, FrameRecord* output);
+  bool ProcessAsynchronous(FrameRecord* input, FrameRecord* output, int64_t submittedAt);
   void Deliver(FrameRecord* frame) { deliver_(deliverContext_, frame); }
 
   uint8_t timing_ = 0;
@@ -95,7 +95,7 @@ class Proc {
   KvprocEngine* const engine_;
   const StageDeliverFn deliver_;
   void* const deliverContext_;
-  PerfCounter perf_ = {};
+  PerfCounter perf_ = {};  // the worker's alone once a worker times the frames
   GenerationFormat outputFormat_ = {};
   ProcBase* proxy_ = nullptr;
   Config config_ = {};

@@ -49,6 +49,11 @@ function(ka_add_test name)
   target_include_directories(${name} PRIVATE ${KA_SOURCE_ROOT}/tests/common
                              ${KA_SOURCE_ROOT}/src ${KA_SOURCE_ROOT}/include)
   target_link_libraries(${name} PRIVATE ${A_LIBS} gtest_main gtest)
+  # Under Wine through a wrapper that tells a crash of Wine's own process exit
+  # from a failure of the program.
+  if(CMAKE_CROSSCOMPILING)
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${KA_SOURCE_ROOT}/tools/lib/wine-test)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT 120 RUN_SERIAL ${serial})
   if(A_WIN64)
@@ -58,7 +63,6 @@ function(ka_add_test name)
                          ENVIRONMENT "WINEPREFIX=${KA_WINE64_PREFIX}")
   endif()
 endfunction()
-
 
 # ka_place_plugins(HOST SUBFOLDER PLUGIN...): copies the plug-in DLLs into
 # SUBFOLDER ("AI", "TVX" or ".") beside the program HOST, where the AI stage

@@ -160,7 +160,7 @@ void Proc::ProcessFrame(FrameRecord* frame) {
   if (disabled_ || !NeedsUpscale(frame) || !RowsPackable(frame)) {
     // Frames passed on, markers among them, keep their place behind the
     // enlarged frames that a worker still holds.
-    Flush();
+    if (proxy_ && config_.asynchronous && proxy_->Outstanding()) proxy_->WaitExit();
     return Deliver(frame);
   }
   // A new picture size: the back-end and the buffers were made for the old one.

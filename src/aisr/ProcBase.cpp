@@ -65,6 +65,11 @@ void ProcBase::WaitExit() {
   g_engineLogger.Info(L"WaitExit finished.");
 }
 
+bool ProcBase::Outstanding() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return running_ && delivered_ != published_;
+}
+
 HRESULT ProcBase::FetchFrame(FrameRecord* frame, const Config&) {
   return GetOutput(frame->desc.plane0);
 }

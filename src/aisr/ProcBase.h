@@ -48,6 +48,8 @@ class ProcBase {
   // The drain: returns once the worker has delivered (or dropped) every frame
   // published before. The worker keeps running.
   void WaitExit();
+  // True while published frames have not been delivered or dropped yet.
+  bool Outstanding();
   // Timing of the worker's frames, from submission to delivery (null: none).
   void SetTiming(PerfCounter* perf, const char* label) {
     perf_ = perf;

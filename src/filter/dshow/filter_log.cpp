@@ -17,3 +17,13 @@ void FilterLog(const char* format, ...) {
   const std::wstring wide(narrow.begin(), narrow.end());
   g_engineLogger.Log(2, L"KaVideoProc: %s", wide.c_str());
 }
+
+void FilterWarning(const char* format, ...) {
+  char line[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  // Configuration texts may carry any bytes: the line goes in as UTF-8.
+  g_engineLogger.Log(1, L"KaVideoProc: %s", Utf8ToWide(line).c_str());
+}

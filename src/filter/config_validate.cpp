@@ -44,21 +44,26 @@ Verdict TextIsKeyword(const TiXmlElement* element, const KeywordTable& table) {
   return Verdict();
 }
 
-Verdict NonZeroPair(const TiXmlElement* element, const char* first, const char* second) {
-  for (const char* name : {first, second}) {
-    if (ReadIntAttribute(element, name) == 0)
-      return Fails(element, Quoted(name) + " is missing, zero or not a number");
+// No text, and both attributes read as non-zero integers, stored in *a and *b.
+Verdict NumberPair(const TiXmlElement* element, const char* first, const char* second,
+                   int32_t* a = nullptr, int32_t* b = nullptr) {
+  Verdict v = NoText(element);
+  if (!v.empty()) return v;
+  int32_t values[2];
+  const char* names[2] = {first, second};
+  for (int i = 0; i < 2; ++i) {
+    values[i] = ReadIntAttribute(element, names[i]);
+    if (values[i] == 0) return Fails(element, Quoted(names[i]) + " is missing, zero or not a number");
   }
+  if (a) *a = values[0];
+  if (b) *b = values[1];
   return Verdict();
 }
 
 Verdict ValidResolution(const TiXmlElement* element) {
-  Verdict v = NoText(element);
-  if (v.empty()) v = NonZeroPair(element, "width", "height");
-  if (!v.empty()) return v;
-  const int32_t width = ReadIntAttribute(element, "width");
-  const int32_t height = ReadIntAttribute(element, "height");
-  if (FormatSizeFits(width, height)) return Verdict();
+  int32_t width = 0, height = 0;
+  Verdict v = NumberPair(element, "width", "height", &width, &height);
+  if (!v.empty() || FormatSizeFits(width, height)) return v;
   return Fails(element, std::to_string(width) + " x " + std::to_string(height) +
                             " is outside " + std::to_string(kFormatMinWidth) + " x " +
                             std::to_string(kFormatMinHeight) + " to " +
@@ -67,12 +72,9 @@ Verdict ValidResolution(const TiXmlElement* element) {
 }
 
 Verdict ValidAspect(const TiXmlElement* element) {
-  Verdict v = NoText(element);
-  if (v.empty()) v = NonZeroPair(element, "width", "height");
-  if (!v.empty()) return v;
-  const int32_t x = ReadIntAttribute(element, "width");
-  const int32_t y = ReadIntAttribute(element, "height");
-  if (FormatAspectFits(x, y)) return Verdict();
+  int32_t x = 0, y = 0;
+  Verdict v = NumberPair(element, "width", "height", &x, &y);
+  if (!v.empty() || FormatAspectFits(x, y)) return v;
   return Fails(element, std::to_string(x) + ":" + std::to_string(y) +
                             " is not a ratio of positive terms from 1:5 to 5:1");
 }
@@ -119,7 +121,7 @@ Verdict ValidElement(const KeywordTables& tables, const TiXmlElement* element, S
   if (is("pixelaspectratio")) return ValidAspect(element);
   if (is("framerate")) {
     seen->framerate = true;
-    return both(NoText(element), NonZeroPair(element, "num", "denom"));
+    return NumberPair(element, "num", "denom");
   }
   if (is("rotate")) return ValidRotation(element);
   if (is("starttime27mhz")) return NeedsText(element);

@@ -109,64 +109,61 @@ HRESULT CSeekingPassThrough::UpstreamMediaTime(IMediaSeeking** out) {
   return S_OK;
 }
 
-HRESULT CSeekingPassThrough::SecondsFrom(HRESULT (STDMETHODCALLTYPE IMediaSeeking::*get)(LONGLONG*),
-                                         REFTIME* out) {
+HRESULT CSeekingPassThrough::GetSeconds(HRESULT (STDMETHODCALLTYPE IMediaPosition::*position)(REFTIME*),
+                                        HRESULT (STDMETHODCALLTYPE IMediaSeeking::*seeking)(LONGLONG*),
+                                        REFTIME* out) {
+  Held<IMediaPosition> pos;
+  if (Upstream(IID_IMediaPosition, &pos.p) == S_OK) return (pos.p->*position)(out);
   if (!out) return E_POINTER;
   Held<IMediaSeeking> up;
   HRESULT hr = UpstreamMediaTime(&up.p);
   if (FAILED(hr)) return hr;
   LONGLONG units = 0;
-  hr = (up.p->*get)(&units);
+  hr = (up.p->*seeking)(&units);
   if (SUCCEEDED(hr)) *out = double(units) / kUnitsPerSecond;
   return hr;
 }
 
-// Each IMediaPosition call: the upstream IMediaPosition when there is one.
-#define KA_PASS_POSITION(call)                                  \
-  {                                                             \
-    Held<IMediaPosition> up;                                    \
-    if (Upstream(IID_IMediaPosition, &up.p) == S_OK) return up.p->call; \
-  }
+HRESULT CSeekingPassThrough::SetSeconds(HRESULT (STDMETHODCALLTYPE IMediaPosition::*position)(REFTIME),
+                                        bool stop, REFTIME time) {
+  Held<IMediaPosition> pos;
+  if (Upstream(IID_IMediaPosition, &pos.p) == S_OK) return (pos.p->*position)(time);
+  Held<IMediaSeeking> up;
+  HRESULT hr = UpstreamMediaTime(&up.p);
+  if (FAILED(hr)) return hr;
+  LONGLONG units = UnitsOf(time);
+  return stop ? up.p->SetPositions(nullptr, AM_SEEKING_NoPositioning, &units,
+                                   AM_SEEKING_AbsolutePositioning)
+              : up.p->SetPositions(&units, AM_SEEKING_AbsolutePositioning, nullptr,
+                                   AM_SEEKING_NoPositioning);
+}
 
 STDMETHODIMP CSeekingPassThrough::get_Duration(REFTIME* length) {
-  KA_PASS_POSITION(get_Duration(length))
-  return SecondsFrom(&IMediaSeeking::GetDuration, length);
+  return GetSeconds(&IMediaPosition::get_Duration, &IMediaSeeking::GetDuration, length);
 }
-
 STDMETHODIMP CSeekingPassThrough::get_CurrentPosition(REFTIME* time) {
-  KA_PASS_POSITION(get_CurrentPosition(time))
-  return SecondsFrom(&IMediaSeeking::GetCurrentPosition, time);
+  return GetSeconds(&IMediaPosition::get_CurrentPosition, &IMediaSeeking::GetCurrentPosition, time);
 }
-
 STDMETHODIMP CSeekingPassThrough::get_StopTime(REFTIME* time) {
-  KA_PASS_POSITION(get_StopTime(time))
-  return SecondsFrom(&IMediaSeeking::GetStopPosition, time);
+  return GetSeconds(&IMediaPosition::get_StopTime, &IMediaSeeking::GetStopPosition, time);
 }
-
 STDMETHODIMP CSeekingPassThrough::get_PrerollTime(REFTIME* time) {
-  KA_PASS_POSITION(get_PrerollTime(time))
-  return SecondsFrom(&IMediaSeeking::GetPreroll, time);
+  return GetSeconds(&IMediaPosition::get_PrerollTime, &IMediaSeeking::GetPreroll, time);
 }
-
 STDMETHODIMP CSeekingPassThrough::put_CurrentPosition(REFTIME time) {
-  KA_PASS_POSITION(put_CurrentPosition(time))
-  Held<IMediaSeeking> up;
-  HRESULT hr = UpstreamMediaTime(&up.p);
-  if (FAILED(hr)) return hr;
-  LONGLONG units = UnitsOf(time);
-  return up.p->SetPositions(&units, AM_SEEKING_AbsolutePositioning, nullptr,
-                            AM_SEEKING_NoPositioning);
+  return SetSeconds(&IMediaPosition::put_CurrentPosition, false, time);
+}
+STDMETHODIMP CSeekingPassThrough::put_StopTime(REFTIME time) {
+  return SetSeconds(&IMediaPosition::put_StopTime, true, time);
 }
 
-STDMETHODIMP CSeekingPassThrough::put_StopTime(REFTIME time) {
-  KA_PASS_POSITION(put_StopTime(time))
-  Held<IMediaSeeking> up;
-  HRESULT hr = UpstreamMediaTime(&up.p);
-  if (FAILED(hr)) return hr;
-  LONGLONG units = UnitsOf(time);
-  return up.p->SetPositions(nullptr, AM_SEEKING_NoPositioning, &units,
-                            AM_SEEKING_AbsolutePositioning);
-}
+// The upstream IMediaPosition when there is one, else what IMediaSeeking can
+// say instead.
+#define KA_PASS_POSITION(call)                                          \
+  {                                                                     \
+    Held<IMediaPosition> up;                                            \
+    if (Upstream(IID_IMediaPosition, &up.p) == S_OK) return up.p->call; \
+  }
 
 // IMediaSeeking has no way to set a preroll.
 STDMETHODIMP CSeekingPassThrough::put_PrerollTime(REFTIME time) {

@@ -72,7 +72,13 @@ class CSeekingPassThrough : public CUnknown, public IMediaSeeking, public IMedia
   HRESULT Upstream(REFIID iid, Interface** out);
   // The upstream IMediaSeeking, and whether it counts in 100 ns units.
   HRESULT UpstreamMediaTime(IMediaSeeking** out);
-  HRESULT SecondsFrom(HRESULT (STDMETHODCALLTYPE IMediaSeeking::*get)(LONGLONG*), REFTIME* out);
+  // A time in seconds: the upstream IMediaPosition's answer, or the
+  // upstream IMediaSeeking's converted from 100 ns units.
+  HRESULT GetSeconds(HRESULT (STDMETHODCALLTYPE IMediaPosition::*position)(REFTIME*),
+                     HRESULT (STDMETHODCALLTYPE IMediaSeeking::*seeking)(LONGLONG*), REFTIME* out);
+  // Sets the current (or, with stop, the stop) position the same way.
+  HRESULT SetSeconds(HRESULT (STDMETHODCALLTYPE IMediaPosition::*position)(REFTIME), bool stop,
+                     REFTIME time);
   HRESULT CanSeek(DWORD capability, LONG* can);
 
   CBasePin* const m_pInput;

@@ -158,11 +158,12 @@ TEST_F(ConfigInterfaces, PrintedConfigurationIsTakenBackUnchanged) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FilterRig rig;
-    ASSERT_EQ(c.first, rig.Configure(c.text));
-    if (c.first != S_OK) continue;
+    const HRESULT first = rig.Configure(c.text);
+    EXPECT_EQ(c.first, first);
+    if (first != S_OK) continue;
     const std::string printed = GetXml(rig.filter);
     for (int round = 0; round < 3; ++round) {
-      ASSERT_EQ(S_OK, rig.Configure(printed)) << "round " << round << "\n" << printed;
+      EXPECT_EQ(S_OK, rig.Configure(printed)) << "round " << round << "\n" << printed;
       EXPECT_EQ(printed, GetXml(rig.filter)) << "round " << round;
     }
   }

@@ -79,7 +79,17 @@ ka_wine_unmanaged() {
   wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1 || true
 }
 
-# Starts the Wine environment. Only the tests make windows (property pages,
+# Creates the project's prefix on first use.
+ka_wine_prefix() {
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    echo "tools: creating the Wine prefix in $WINEPREFIX"
+    wineboot -i >/dev/null 2>&1 || true
+    wineserver -w
+  fi
+}
+
+# Starts the Wine environment for many Wine processes in a row (the tests,
+# the benches). Only the tests make windows (property pages,
 # message boxes): `ka_wine_up --display` adds the virtual display for them;
 # everything else runs without one and does not wait for it.
 ka_wine_up() {
@@ -87,11 +97,7 @@ ka_wine_up() {
   if [ "${1:-}" = --display ]; then
     ka_display_up
   fi
-  if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    echo "tools: creating the Wine prefix in $WINEPREFIX"
-    wineboot -i >/dev/null 2>&1 || true
-    wineserver -w
-  fi
+  ka_wine_prefix
   # Keep one server alive for the whole run, so each test process starts fast.
   # Only a server started here is stopped again.
   if wineserver -p 2>/dev/null; then

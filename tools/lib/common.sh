@@ -27,6 +27,13 @@ ka_wine_env() {
   export DISPLAY=
 }
 
+# A host path as Wine programs see it: the Z: drive is the host's root.
+# Mapping here saves a winepath process (a fifth of a second) per argument.
+ka_winpath() { local p; p=$(realpath -m "$1"); echo "Z:${p//\//\\}"; }
+
+# kvrun's output argument: "-" discards the frames and is not a file name.
+ka_kvrun_output() { if [ "$1" = - ]; then echo -; else ka_winpath "$1"; fi; }
+
 KA_STARTED_WINESERVER=0
 KA_XVFB_PID=
 
@@ -95,14 +102,25 @@ ka_wine64_up() {
   WINEPREFIX="$KA_WINE64_PREFIX" ka_wine_unmanaged
 }
 
-ka_wine_up() {
-  ka_wine_env
-  ka_display_up
+# Creates the project's prefix on first use.
+ka_wine_prefix() {
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     echo "tools: creating the Wine prefix in $WINEPREFIX"
     WINEARCH=win32 wineboot -i >/dev/null 2>&1 || true
     wineserver -w
   fi
+}
+
+# Starts the Wine environment for many Wine processes in a row (the tests,
+# the benches). Only the tests make windows (property pages,
+# message boxes): `ka_wine_up --display` adds the virtual display for them;
+# everything else runs without one and does not wait for it.
+ka_wine_up() {
+  ka_wine_env
+  if [ "${1:-}" = --display ]; then
+    ka_display_up
+  fi
+  ka_wine_prefix
   # Keep one server alive for the whole run, so each test process starts fast.
   # Only a server started here is stopped again.
   if wineserver -p 2>/dev/null; then
@@ -113,7 +131,9 @@ ka_wine_up() {
   # service started by a test program would inherit its pipe and keep ctest
   # waiting for the pipe to close.
   wine cmd /c exit </dev/null >/dev/null 2>&1 || true
-  ka_wine_unmanaged
+  if [ "${1:-}" = --display ]; then
+    ka_wine_unmanaged
+  fi
 }
 
 ka_wine_down() {

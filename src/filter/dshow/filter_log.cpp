@@ -1,19 +1,33 @@
 #include "filter/dshow/filter_log.h"
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
 #include "engine/log/logger.h"
 
-void FilterLog(const char* format, ...) {
+namespace {
+
+void LogLine(int32_t level, const char* format, va_list args) {
   char line[512];
+  std::vsnprintf(line, sizeof line, format, args);
+  // Lines may quote configuration text, which can carry any bytes: UTF-8 in.
+  g_engineLogger.Log(level, L"KaVideoProc: %s", Utf8ToWide(line).c_str());
+}
+
+}  // namespace
+
+void FilterLog(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  std::vsnprintf(line, sizeof line, format, args);
+  LogLine(2, format, args);
   va_end(args);
-  // The filter's own texts are ASCII.
-  const std::string narrow = line;
-  const std::wstring wide(narrow.begin(), narrow.end());
-  g_engineLogger.Log(2, L"KaVideoProc: %s", wide.c_str());
+}
+
+void FilterWarning(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  LogLine(1, format, args);
+  va_end(args);
 }

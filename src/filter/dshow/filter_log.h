@@ -3,3 +3,6 @@
 #pragma once
 
 void FilterLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// A warning line: something the filter takes, but not as the caller may mean.
+void FilterWarning(const char* format, ...) __attribute__((format(printf, 1, 2)));

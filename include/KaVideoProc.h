@@ -7,7 +7,12 @@
  *
  * IKaXMLFilterConfig takes a new configuration only while the filter is
  * stopped and its output unconnected; IKaVideoProc only while the output is
- * unconnected. Text returned by GetXMLConfig is freed with CoTaskMemFree.
+ * unconnected. Text returned by GetXMLConfig is freed with CoTaskMemFree, and
+ * SetXMLConfig takes it back unchanged. Configuration texts are at most
+ * 65536 bytes; the output size is 30 x 20 to 8192 x 8192 and the pixel aspect
+ * ratio 1:5 to 5:1, as in VideoProcSettings. A refused configuration
+ * (E_INVALIDARG) leaves the reason in the thread's COM error object
+ * (GetErrorInfo) and in the log.
  */
 #ifndef KAVIDEOPROC_H_
 #define KAVIDEOPROC_H_
@@ -45,9 +50,9 @@ typedef struct VideoProcSettings {
   INT32 resizeMethod;   /* 0 automatic, 1 bilinear, 2 bicubic, 3 Lanczos, 4 super resolution */
   INT32 placement;      /* 0 standard, 1 stretch */
   double zoom;          /* 0.0 letterbox to 1.0 crop, standard placement only */
-  UINT32 width;         /* 16 to 8192 */
-  UINT32 height;        /* 16 to 8192 */
-  INT32 parX;           /* output pixel aspect ratio, non-zero terms */
+  UINT32 width;         /* 30 to 8192 */
+  UINT32 height;        /* 20 to 8192 */
+  INT32 parX;           /* output pixel aspect ratio: positive terms, 1:5 to 5:1 */
   INT32 parY;
   INT32 borderOn;       /* non-zero: borderColor is given */
   UINT32 borderColor;   /* 0xAARRGGBB */

@@ -3,20 +3,19 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "records/format_limits.h"
 #include "engine/kvproc.h"
-#include "platform/fpu/double_precision.h"
 
 int32_t Kvproc_ValidateFormat(const VideoFormat* format) {
   if (!format) return KVPROC_E_HANDLE;
-  const uint32_t w = uint32_t(format->width), h = uint32_t(format->height);
-  if (w < 30 || w > 8192 || h < 20 || h > 8192 || format->pixelCode == 0) return KVPROC_E_INVALID;
-  if (format->parX != 0 && format->parY != 0) {
-    // The limits are inclusive: 1:5 must give exactly the double 0.2, not
-    // the x87's wider quotient just below it.
-    kaplat::ScopedDoublePrecision ieee;
-    const double ratio = double(uint32_t(format->parX)) / double(uint32_t(format->parY));
-    if (ratio < 0.2 || ratio > 5.0) return KVPROC_E_INVALID;
-  }
+  // The terms are unsigned here: a negative one reads as a huge number.
+  if (!FormatSizeFits(uint32_t(format->width), uint32_t(format->height)) ||
+      format->pixelCode == 0)
+    return KVPROC_E_INVALID;
+  // 0 in either term of the aspect stands for "stretch to fill".
+  if (format->parX != 0 && format->parY != 0 &&
+      !FormatAspectFits(uint32_t(format->parX), uint32_t(format->parY)))
+    return KVPROC_E_INVALID;
   return KVPROC_OK;
 }
 

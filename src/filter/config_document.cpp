@@ -85,11 +85,50 @@ bool NestingWithinLimit(const char* p) {
 
 }  // namespace
 
-bool ParseConfigText(const char* text, TiXmlDocument* doc) {
+namespace {
+
+bool Refuse(std::string* why, const std::string& reason) {
+  if (why) *why = reason;
+  return false;
+}
+
+std::string ParseErrorText(const TiXmlDocument& doc) {
+  char where[64];
+  std::snprintf(where, sizeof where, " at line %d, column %d", doc.ErrorRow(), doc.ErrorCol());
+  return std::string("the text does not parse: ") + doc.ErrorDesc() + where;
+}
+
+// A few rounds settle every text seen; one that keeps changing is refused.
+constexpr int kSettleRounds = 4;
+
+}  // namespace
+
+bool ParseConfigText(const char* text, TiXmlDocument* doc, std::string* why) {
   doc->Clear();
-  if (!text || !NestingWithinLimit(text)) return false;
+  if (!text) return Refuse(why, "no text");
+  const size_t length = strnlen(text, kMaxConfigTextBytes + 1);
+  if (length > kMaxConfigTextBytes)
+    return Refuse(why, "the text is longer than " + std::to_string(kMaxConfigTextBytes) + " bytes");
+  if (!NestingWithinLimit(text))
+    return Refuse(why, "elements nest deeper than " + std::to_string(kMaxConfigNesting) + " levels");
   doc->Parse(text);
-  return !doc->Error();
+  if (doc->Error()) return Refuse(why, ParseErrorText(*doc));
+
+  std::string printed = PrintConfigDocument(*doc);
+  for (int round = 0; round < kSettleRounds; ++round) {
+    // The printer writes a NUL inside a text or an attribute value as this
+    // reference, and nowhere else.
+    if (printed.find("&#x00;") != std::string::npos)
+      return Refuse(why, "the text holds a character reference to NUL");
+    doc->Clear();
+    doc->Parse(printed.c_str());
+    if (doc->Error()) return Refuse(why, "the text does not read back as itself once printed");
+    std::string again = PrintConfigDocument(*doc);
+    if (again == printed) return true;
+    printed.swap(again);
+  }
+  doc->Clear();
+  return Refuse(why, "the text does not read back as itself once printed");
 }
 
 const TiXmlElement* ConfigRoot(const TiXmlDocument& doc) { return doc.RootElement(); }

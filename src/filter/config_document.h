@@ -3,6 +3,7 @@
 // the document does.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -24,10 +25,23 @@ void BuildDefaultDocument(TiXmlDocument* doc);
 // The document as text: one tab per nesting level, line feeds.
 std::string PrintConfigDocument(const TiXmlDocument& doc);
 
-// Parses a NUL-terminated text into doc (TinyXML's own encoding detection).
-// False for a null text, for nesting beyond kMaxConfigNesting (checked before
-// the parser runs) and for any parse error.
-bool ParseConfigText(const char* text, TiXmlDocument* doc);
+// Longest configuration text taken from outside, in bytes without the NUL.
+// Real configurations are well under a kilobyte; TinyXML takes time that
+// grows with the square of an element's attribute count, so a bound on the
+// text keeps every parse short.
+inline constexpr size_t kMaxConfigTextBytes = 64 * 1024;
+
+// Parses a NUL-terminated text from outside into doc (TinyXML's own encoding
+// detection), settled to the form that TinyXML reads back from its own print:
+// the document printed and parsed again until the print no longer changes.
+// TinyXML prints declaration values unescaped and loses white space that
+// character references put at the ends of a text, so a text's first print
+// may read back as another document. False, with the reason in *why when
+// why is given, for a null text, a text longer than kMaxConfigTextBytes or
+// nested deeper than kMaxConfigNesting (both checked before the parser
+// runs), a parse error, a character reference to NUL (which every copy of
+// the document would cut the string at), and a print that does not settle.
+bool ParseConfigText(const char* text, TiXmlDocument* doc, std::string* why = nullptr);
 
 // The document's first element (not necessarily named "configuration").
 const TiXmlElement* ConfigRoot(const TiXmlDocument& doc);

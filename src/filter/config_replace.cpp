@@ -4,14 +4,13 @@
 #include "filter/config_validate.h"
 #include "filter/settings_convert.h"
 
-HRESULT ReplaceConfigFromText(const KeywordTables& tables, const char* text, TiXmlDocument* doc) {
+HRESULT ReplaceConfigFromText(const KeywordTables& tables, const char* text, TiXmlDocument* doc,
+                              std::string* why) {
   if (!text) return E_POINTER;
-  if (!ValidateXMLConfig(tables, text)) return E_INVALIDARG;
-
   TiXmlDocument fresh;
-  if (!ParseConfigText(text, &fresh)) return E_FAIL;
+  if (!ParseConfigText(text, &fresh, why) || !ValidateConfigDocument(tables, fresh, why))
+    return E_INVALIDARG;
   TiXmlElement* root = fresh.RootElement();
-  if (!root) return E_FAIL;
   if (!root->FirstChildElement("aisr")) {
     TiXmlElement* aisr = AddElement(root, "aisr");
     aisr->SetAttribute("model", "none");
@@ -25,9 +24,9 @@ HRESULT ReplaceConfigFromText(const KeywordTables& tables, const char* text, TiX
 }
 
 HRESULT ReplaceConfigFromSettings(const KeywordTables& tables, const VideoProcSettings* settings,
-                                  TiXmlDocument* doc) {
+                                  TiXmlDocument* doc, std::string* why) {
   if (!settings) return E_POINTER;
-  if (!ValidateSettings(settings)) return E_INVALIDARG;
+  if (!ValidateSettings(settings, why)) return E_INVALIDARG;
   TiXmlDocument fresh;
   SettingsToXML(tables, &fresh, settings);
   *doc = fresh;

@@ -6,17 +6,21 @@
 
 #include <windows.h>
 
+#include <string>
+
 #include "filter/config_keywords.h"
 #include "KaVideoProc.h"
 #include "tinyxml.h"
 
-// E_POINTER for a null text, E_INVALIDARG when ValidateXMLConfig refuses it,
-// E_FAIL when it does not parse again; else S_OK with *doc replaced by the
-// text's document, with an "aisr" element (model "none", all numbers 0)
-// appended when the text has none.
-HRESULT ReplaceConfigFromText(const KeywordTables& tables, const char* text, TiXmlDocument* doc);
+// E_POINTER for a null text, E_INVALIDARG when ValidateXMLConfig refuses it
+// (with the reason in *why when why is given); else S_OK with *doc replaced
+// by the text's document, with an "aisr" element (model "none", all numbers
+// 0) appended when the text has none. The text is parsed once.
+HRESULT ReplaceConfigFromText(const KeywordTables& tables, const char* text, TiXmlDocument* doc,
+                              std::string* why = nullptr);
 
-// E_POINTER for a null record, E_INVALIDARG when ValidateSettings refuses it;
-// else S_OK with *doc rebuilt by SettingsToXML.
+// E_POINTER for a null record, E_INVALIDARG when ValidateSettings refuses it
+// (with the reason in *why when why is given); else S_OK with *doc rebuilt by
+// SettingsToXML.
 HRESULT ReplaceConfigFromSettings(const KeywordTables& tables, const VideoProcSettings* settings,
-                                  TiXmlDocument* doc);
+                                  TiXmlDocument* doc, std::string* why = nullptr);

@@ -11,8 +11,20 @@ struct KeywordCode {
   int32_t code;
 };
 
+using KeywordCodes = std::initializer_list<KeywordCode>;
+
+// The keywords of the attributes for which an absent or unknown value means
+// automatic choice (code 0, or the matrix by size).
+const KeywordCodes kResizeKernels = {{"bilinear", 1}, {"bicubic", 2}, {"lanczos", 3},
+                                     {"spline36", 4}, {"superresolution", 1}};
+const KeywordCodes kMatrices = {{"bt601", 1}, {"bt709", 2}};
+const KeywordCodes kDeinterlaceMethods = {{"weave", 1}, {"blend", 2}, {"bob", 3},
+                                          {"motionadaptive", 4}, {"motioncompensated", 5}};
+const KeywordCodes kRateConversions = {{"nearestneighbour", 1}, {"motioncompensated", 2},
+                                       {"motioncompensated_hq", 3}};
+
 // The code of a keyword in a short list; fallback for a null or unknown text.
-int32_t CodeOf(const char* text, std::initializer_list<KeywordCode> codes, int32_t fallback) {
+int32_t CodeOf(const char* text, KeywordCodes codes, int32_t fallback) {
   if (!text) return fallback;
   for (const KeywordCode& entry : codes) {
     if (std::strcmp(entry.keyword, text) == 0) return entry.code;
@@ -34,8 +46,7 @@ void ReadResolution(const TiXmlElement* resolution, VideoFormat* format,
     config->superResolution = 1;
     return;
   }
-  int32_t kernel =
-      CodeOf(method, {{"bilinear", 1}, {"bicubic", 2}, {"lanczos", 3}, {"spline36", 4}}, 0);
+  int32_t kernel = CodeOf(method, kResizeKernels, 0);
   config->upscaleKernel = config->downscaleKernel = kernel;
 }
 
@@ -62,8 +73,7 @@ bool ReadColorSpace(const TiXmlElement* colorspace, VideoFormat* format) {
   }
   if (!yuv) return true;
   int32_t bySize = (format->width >= 1280 || format->height >= 720) ? 2 : 1;
-  format->matrix =
-      CodeOf(AttributeText(colorspace, "matrixcoefficients"), {{"bt601", 1}, {"bt709", 2}}, bySize);
+  format->matrix = CodeOf(AttributeText(colorspace, "matrixcoefficients"), kMatrices, bySize);
   format->fullRange = Equals(AttributeText(colorspace, "lumarange"), "0_255") ? 1 : 0;
   return true;
 }
@@ -95,10 +105,7 @@ void ReadFrameStructure(const TiXmlElement* structure, VideoFormat* format,
     format->fieldOrder = Equals(AttributeText(structure, "dominance"), "topfieldfirst")
                              ? FIELD_TOP_FIRST
                              : FIELD_BOTTOM_FIRST;
-  config->deintMethod = CodeOf(AttributeText(structure, "deinterlacemethod"),
-                               {{"weave", 1}, {"blend", 2}, {"bob", 3}, {"motionadaptive", 4},
-                                {"motioncompensated", 5}},
-                               0);
+  config->deintMethod = CodeOf(AttributeText(structure, "deinterlacemethod"), kDeinterlaceMethods, 0);
 }
 
 void ReadBorder(const TiXmlElement* border, ProcessingConfig* config) {
@@ -145,10 +152,7 @@ HRESULT ConfigToEngineRecords(const KeywordTables& tables, const TiXmlDocument& 
   if (!framerate) return E_FAIL;
   config->frameRateNum = ReadIntAttribute(framerate, "num");
   config->frameRateDen = ReadIntAttribute(framerate, "denom");
-  config->frcMethod = CodeOf(AttributeText(framerate, "conversionmethod"),
-                             {{"nearestneighbour", 1}, {"motioncompensated", 2},
-                              {"motioncompensated_hq", 3}},
-                             0);
+  config->frcMethod = CodeOf(AttributeText(framerate, "conversionmethod"), kRateConversions, 0);
 
   ReadBorder(FindConfigElement(doc, "bordercolor"), config);
   config->quality =
@@ -174,4 +178,40 @@ HRESULT ConfigToEngineRecords(const KeywordTables& tables, const TiXmlDocument& 
   int32_t spare = allocatorBuffers > 0 ? allocatorBuffers - 1 : 0;
   if (spare < inputMin) options->syncFirstStage = 1;
   return S_OK;
+}
+
+namespace {
+
+bool IsKeyword(const char* text, KeywordCodes codes) {
+  for (const KeywordCode& entry : codes) {
+    if (std::strcmp(entry.keyword, text) == 0) return true;
+  }
+  return false;
+}
+
+void NoteUnknown(const TiXmlElement* element, const char* attribute, KeywordCodes codes,
+                 std::vector<std::string>* notes) {
+  const char* value = AttributeText(element, attribute);
+  if (!value || IsKeyword(value, codes)) return;
+  notes->push_back(std::string("\"") + element->Value() + "\" " + attribute + " \"" + value +
+                   "\" is not a known keyword; automatic choice is used");
+}
+
+}  // namespace
+
+std::vector<std::string> UnknownKeywordsReadAsAutomatic(const TiXmlDocument& doc) {
+  std::vector<std::string> notes;
+  if (const TiXmlElement* resolution = FindConfigElement(doc, "resolution"))
+    NoteUnknown(resolution, "resizemethod", kResizeKernels, &notes);
+  // The matrix is read only for the YUV outputs; no element means YV12.
+  const TiXmlElement* colorspace = FindConfigElement(doc, "colorspace");
+  const char* space = ElementText(colorspace);
+  if (colorspace && space && (Equals(space, "yv12") || Equals(space, "nv12")))
+    NoteUnknown(colorspace, "matrixcoefficients", kMatrices, &notes);
+  if (const TiXmlElement* framerate = FindConfigElement(doc, "framerate"))
+    NoteUnknown(framerate, "conversionmethod", kRateConversions, &notes);
+  // The deinterlacing method is read only beside a frame structure text.
+  const TiXmlElement* structure = FindConfigElement(doc, "framestructure");
+  if (ElementText(structure)) NoteUnknown(structure, "deinterlacemethod", kDeinterlaceMethods, &notes);
+  return notes;
 }

@@ -6,6 +6,8 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "records/kvproc_records.h"
 #include "filter/config_keywords.h"
@@ -19,3 +21,10 @@
 HRESULT ConfigToEngineRecords(const KeywordTables& tables, const TiXmlDocument& doc,
                               int32_t allocatorBuffers, int32_t inputMin, VideoFormat* format,
                               ProcessingConfig* config, EngineOptions* options);
+
+// One line for each keyword attribute whose value is not a keyword the start
+// of streaming knows, so that it is read as automatic choice: "resizemethod",
+// "matrixcoefficients" (YUV outputs), "conversionmethod" and
+// "deinterlacemethod" (beside a frame structure). Each line names the
+// element, the attribute and the value.
+std::vector<std::string> UnknownKeywordsReadAsAutomatic(const TiXmlDocument& doc);

@@ -4,7 +4,9 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "records/format_limits.h"
 #include "filter/config_document.h"
 #include "filter/frame_rate_limit.h"
 
@@ -47,22 +49,51 @@ const char* RotationText(int32_t rotation) {
 
 }  // namespace
 
-bool ValidateSettings(const VideoProcSettings* s) {
-  if (!s) return false;
-  if (!InRange(s->quality, 0, 2)) return false;
-  if (!InRange(s->colorSpace, 0, 3)) return false;
-  if (!InRange(s->matrix, 0, 2)) return false;
-  if (!InRange(s->resizeMethod, 0, 4)) return false;
-  if (!InRange(s->placement, 0, 1)) return false;
+namespace {
+
+bool Refuse(std::string* why, const std::string& reason) {
+  if (why) *why = reason;
+  return false;
+}
+
+// Checks one coded field; false with the reason when it is out of range.
+bool FieldInRange(const char* name, int32_t value, int32_t low, int32_t high, std::string* why) {
+  if (InRange(value, low, high)) return true;
+  return Refuse(why, std::string(name) + " " + std::to_string(value) + " is not " +
+                         std::to_string(low) + " to " + std::to_string(high));
+}
+
+}  // namespace
+
+bool ValidateSettings(const VideoProcSettings* s, std::string* why) {
+  if (!s) return Refuse(why, "no record");
+  if (!FieldInRange("quality", s->quality, 0, 2, why)) return false;
+  if (!FieldInRange("colorSpace", s->colorSpace, 0, 3, why)) return false;
+  if (!FieldInRange("matrix", s->matrix, 0, 2, why)) return false;
+  if (!FieldInRange("resizeMethod", s->resizeMethod, 0, 4, why)) return false;
+  if (!FieldInRange("placement", s->placement, 0, 1, why)) return false;
   // Written so that a NaN zoom fails as well.
-  if (!(s->zoom >= 0.0 && s->zoom <= 1.0)) return false;
-  if (s->width < 16 || s->width > 8192 || s->height < 16 || s->height > 8192) return false;
-  if (s->parX == 0 || s->parY == 0) return false;
-  if (!InRange(s->frcMethod, 0, 3)) return false;
-  if (s->frameRateNum == 0 || s->frameRateDen == 0) return false;
-  if (!FrameRateFitsSampleTime(s->frameRateNum, s->frameRateDen)) return false;
-  if (!InRange(s->deintMethod, 0, 5)) return false;
-  if (!InRange(s->frameStructure, 0, 2)) return false;
+  if (!(s->zoom >= 0.0 && s->zoom <= 1.0))
+    return Refuse(why, "zoom " + std::to_string(s->zoom) + " is not 0.0 to 1.0");
+  if (!FormatSizeFits(s->width, s->height))
+    return Refuse(why, "width x height " + std::to_string(s->width) + " x " +
+                           std::to_string(s->height) + " is outside " +
+                           std::to_string(kFormatMinWidth) + " x " +
+                           std::to_string(kFormatMinHeight) + " to " +
+                           std::to_string(kFormatMaxSide) + " x " + std::to_string(kFormatMaxSide));
+  if (!FormatAspectFits(s->parX, s->parY))
+    return Refuse(why, "parX:parY " + std::to_string(s->parX) + ":" + std::to_string(s->parY) +
+                           " is not a ratio of positive terms from 1:5 to 5:1");
+  if (!FieldInRange("frcMethod", s->frcMethod, 0, 3, why)) return false;
+  if (s->frameRateNum == 0 || s->frameRateDen == 0)
+    return Refuse(why, "frameRateNum/frameRateDen " + std::to_string(s->frameRateNum) + "/" +
+                           std::to_string(s->frameRateDen) + " has a zero term");
+  if (!FrameRateFitsSampleTime(s->frameRateNum, s->frameRateDen))
+    return Refuse(why, "frameRateNum/frameRateDen " + std::to_string(s->frameRateNum) + "/" +
+                           std::to_string(s->frameRateDen) +
+                           " is faster than one frame per 100 ns");
+  if (!FieldInRange("deintMethod", s->deintMethod, 0, 5, why)) return false;
+  if (!FieldInRange("frameStructure", s->frameStructure, 0, 2, why)) return false;
   return true;
 }
 

@@ -5,9 +5,13 @@
 #include "KaVideoProc.h"
 #include "tinyxml.h"
 
-// True when every coded field is in range, the size is 16 to 8192 each way,
-// the aspect and frame-rate terms are non-zero and zoom lies in [0, 1].
-bool ValidateSettings(const VideoProcSettings* settings);
+#include <string>
+
+// True when every coded field is in range, the size is 30 x 20 to 8192 x 8192,
+// the aspect terms are positive and neither more than five times the other,
+// the frame-rate terms are non-zero and zoom lies in [0, 1]. When the record
+// is refused and why is given, *why names the field and its value.
+bool ValidateSettings(const VideoProcSettings* settings, std::string* why = nullptr);
 
 // Fills a zeroed record from the document. Stops silently at the first element
 // that does not fit: what was read stays, the rest stays zero. Rotation and

@@ -86,16 +86,23 @@ TEST(ValidateXMLConfig, Table) {
       {"width zero", Wrap("<resolution width=\"0\" height=\"480\" /><framerate num=\"1\" denom=\"1\" />"), false},
       {"width not numeric", Wrap("<resolution width=\"wide\" height=\"480\" /><framerate num=\"1\" denom=\"1\" />"), false},
       {"width absent", Wrap("<resolution height=\"480\" /><framerate num=\"1\" denom=\"1\" />"), false},
-      {"width negative", Wrap("<resolution width=\"-640\" height=\"480\" /><framerate num=\"1\" denom=\"1\" />"), true},
-      {"width huge", Wrap("<resolution width=\"123456789012345678901\" height=\"4\" /><framerate num=\"1\" denom=\"1\" />"), true},
-      {"resolution with text", Wrap("<resolution width=\"2\" height=\"2\">x</resolution><framerate num=\"1\" denom=\"1\" />"), false},
-      {"framerate denom zero", Wrap("<resolution width=\"2\" height=\"2\" /><framerate num=\"1\" denom=\"0\" />"), false},
+      {"width negative", Wrap("<resolution width=\"-640\" height=\"480\" /><framerate num=\"1\" denom=\"1\" />"), false},
+      {"width huge", Wrap("<resolution width=\"123456789012345678901\" height=\"40\" /><framerate num=\"1\" denom=\"1\" />"), false},
+      {"smallest size", Wrap("<resolution width=\"30\" height=\"20\" /><framerate num=\"1\" denom=\"1\" />"), true},
+      {"largest size", Wrap("<resolution width=\"8192\" height=\"8192\" /><framerate num=\"1\" denom=\"1\" />"), true},
+      {"width 29", Wrap("<resolution width=\"29\" height=\"480\" /><framerate num=\"1\" denom=\"1\" />"), false},
+      {"height 19", Wrap("<resolution width=\"640\" height=\"19\" /><framerate num=\"1\" denom=\"1\" />"), false},
+      {"width 16", Wrap("<resolution width=\"16\" height=\"480\" /><framerate num=\"1\" denom=\"1\" />"), false},
+      {"width 8193", Wrap("<resolution width=\"8193\" height=\"480\" /><framerate num=\"1\" denom=\"1\" />"), false},
+      {"height 8193", Wrap("<resolution width=\"640\" height=\"8193\" /><framerate num=\"1\" denom=\"1\" />"), false},
+      {"resolution with text", Wrap("<resolution width=\"64\" height=\"48\">x</resolution><framerate num=\"1\" denom=\"1\" />"), false},
+      {"framerate denom zero", Wrap("<resolution width=\"64\" height=\"48\" /><framerate num=\"1\" denom=\"0\" />"), false},
       // A frame must last at least one 100 ns unit of a sample time.
-      {"framerate period one unit", Wrap("<resolution width=\"2\" height=\"2\" /><framerate num=\"10000000\" denom=\"1\" />"), true},
-      {"framerate period below one unit", Wrap("<resolution width=\"2\" height=\"2\" /><framerate num=\"10000001\" denom=\"1\" />"), false},
-      {"framerate largest terms", Wrap("<resolution width=\"2\" height=\"2\" /><framerate num=\"2147483647\" denom=\"215\" />"), true},
-      {"framerate largest terms too fast", Wrap("<resolution width=\"2\" height=\"2\" /><framerate num=\"2147483647\" denom=\"214\" />"), false},
-      {"framerate negative too fast", Wrap("<resolution width=\"2\" height=\"2\" /><framerate num=\"-20000000\" denom=\"1\" />"), false},
+      {"framerate period one unit", Wrap("<resolution width=\"64\" height=\"48\" /><framerate num=\"10000000\" denom=\"1\" />"), true},
+      {"framerate period below one unit", Wrap("<resolution width=\"64\" height=\"48\" /><framerate num=\"10000001\" denom=\"1\" />"), false},
+      {"framerate largest terms", Wrap("<resolution width=\"64\" height=\"48\" /><framerate num=\"2147483647\" denom=\"215\" />"), true},
+      {"framerate largest terms too fast", Wrap("<resolution width=\"64\" height=\"48\" /><framerate num=\"2147483647\" denom=\"214\" />"), false},
+      {"framerate negative too fast", Wrap("<resolution width=\"64\" height=\"48\" /><framerate num=\"-20000000\" denom=\"1\" />"), false},
       {"resolution without framerate", Wrap("<resolution width=\"640\" height=\"480\" />"), false},
       {"framerate without resolution", Wrap("<framerate num=\"1\" denom=\"1\" />"), false},
       {"rotate 45", WithSizeAndRate("<rotate>45</rotate>"), false},
@@ -121,10 +128,17 @@ TEST(ValidateXMLConfig, Table) {
       {"crop missing bottom", WithSizeAndRate("<crop left=\"0\" top=\"0\" right=\"0\" />"), false},
       {"bordercolor missing alpha", WithSizeAndRate("<bordercolor r=\"0\" g=\"0\" b=\"0\" />"), false},
       {"pixel aspect height zero", WithSizeAndRate("<pixelaspectratio width=\"1\" height=\"0\" />"), false},
+      {"pixel aspect 1:5", WithSizeAndRate("<pixelaspectratio width=\"1\" height=\"5\" />"), true},
+      {"pixel aspect 5:1", WithSizeAndRate("<pixelaspectratio width=\"5\" height=\"1\" />"), true},
+      {"pixel aspect 10:51", WithSizeAndRate("<pixelaspectratio width=\"10\" height=\"51\" />"), false},
+      {"pixel aspect 51:10", WithSizeAndRate("<pixelaspectratio width=\"51\" height=\"10\" />"), false},
+      {"pixel aspect negative terms", WithSizeAndRate("<pixelaspectratio width=\"-1\" height=\"-1\" />"), false},
+      {"pixel aspect one negative term", WithSizeAndRate("<pixelaspectratio width=\"-4\" height=\"3\" />"), false},
       {"start time with text", WithSizeAndRate("<starttime27mhz>junk</starttime27mhz>"), true},
       {"start time empty", WithSizeAndRate("<starttime27mhz />"), false},
-      {"two good resolutions", WithSizeAndRate("<resolution width=\"8\" height=\"8\" />"), true},
-      {"second resolution bad", WithSizeAndRate("<resolution width=\"0\" height=\"8\" />"), false},
+      {"two good resolutions", WithSizeAndRate("<resolution width=\"64\" height=\"48\" />"), true},
+      {"second resolution bad", WithSizeAndRate("<resolution width=\"0\" height=\"48\" />"), false},
+      {"second resolution too small", WithSizeAndRate("<resolution width=\"8\" height=\"8\" />"), false},
       {"comments between elements", WithSizeAndRate("<!-- note -->"), true},
       {"wrong root", "<config>" + kSizeAndRate + "</config>", false},
       {"empty root", "<configuration />", false},
@@ -139,6 +153,57 @@ TEST(ValidateXMLConfig, Table) {
     EXPECT_EQ(ValidateXMLConfig(tables, c.text.c_str()), c.valid) << c.name;
   }
   EXPECT_FALSE(ValidateXMLConfig(tables, nullptr));
+}
+
+// A refusal names the element and the value at fault.
+TEST(ValidateXMLConfig, RefusalNamesWhatWasRefused) {
+  const struct {
+    std::string text;
+    const char* named;
+  } cases[] = {
+      {Wrap("<resolution width=\"16\" height=\"480\" /><framerate num=\"1\" denom=\"1\" />"),
+       "\"resolution\": 16 x 480 is outside 30 x 20 to 8192 x 8192"},
+      {WithSizeAndRate("<pixelaspectratio width=\"1\" height=\"6\" />"),
+       "\"pixelaspectratio\": 1:6 is not a ratio of positive terms from 1:5 to 5:1"},
+      {WithSizeAndRate("<quality>best</quality>"), "\"quality\": \"best\" is not one of its keywords"},
+      {WithSizeAndRate("<resolutoin />"), "unknown element \"resolutoin\""},
+      {WithSizeAndRate("<rotate>45</rotate>"), "\"rotate\": \"45\" is not 0, 90, 180 or 270"},
+      {WithSizeAndRate("<bordercolor r=\"0\" g=\"0\" b=\"0\" />"), "\"bordercolor\": has no \"a\""},
+      {Wrap("<resolution width=\"640\" height=\"480\" />"), "\"framerate\" is missing"},
+      {"<config>" + kSizeAndRate + "</config>", "the root element is \"config\""},
+      {Wrap(kSizeAndRate + "<quality>"), "the text does not parse: "},
+      {Wrap(kSizeAndRate + "<starttime27mhz>&#0;</starttime27mhz>"), "character reference to NUL"},
+  };
+  KeywordTables tables;
+  for (const auto& c : cases) {
+    std::string why;
+    EXPECT_FALSE(ValidateXMLConfig(tables, c.text.c_str(), &why)) << c.text;
+    EXPECT_NE(std::string::npos, why.find(c.named)) << why;
+  }
+}
+
+// The size is judged before the parser runs: a text over 64 KiB is refused
+// whatever it holds, one of exactly 64 KiB is taken.
+TEST(ValidateXMLConfig, TextsOver64KiBAreRefused) {
+  KeywordTables tables;
+  const std::string head = Wrap(kSizeAndRate + "<!--");
+  const std::string tail = "-->" + std::string("</configuration>");
+  std::string fits = head.substr(0, head.size() - std::string("</configuration>").size());
+  fits += std::string(kMaxConfigTextBytes - fits.size() - tail.size(), 'x') + tail;
+  ASSERT_EQ(kMaxConfigTextBytes, fits.size());
+  EXPECT_TRUE(ValidateXMLConfig(tables, fits.c_str()));
+
+  std::string over = fits;
+  over.insert(over.size() - tail.size(), "x");
+  std::string why;
+  EXPECT_FALSE(ValidateXMLConfig(tables, over.c_str(), &why));
+  EXPECT_EQ("the text is longer than 65536 bytes", why);
+
+  // Many attributes on one element, the text that made parsing take minutes.
+  std::string attributes = "<quality";
+  for (int i = 0; attributes.size() < 2 * kMaxConfigTextBytes; ++i)
+    attributes += " a" + std::to_string(i) + "=\"\"";
+  EXPECT_FALSE(ValidateXMLConfig(tables, WithSizeAndRate(attributes + ">normal</quality>").c_str()));
 }
 
 TEST(ValidateXMLConfig, DeepNestingIsRejectedWithoutRecursing) {

@@ -13,6 +13,7 @@
 #include <windows.h>
 #include <dshow.h>
 #include <dvdmedia.h>
+#include <oleauto.h>
 
 #include <cstdio>
 #include <cstring>
@@ -112,6 +113,46 @@ bool DescribeOutput(const AM_MEDIA_TYPE& mt, OutputPicture* out) {
   return out->width > 0 && out->height > 0;
 }
 
+// What the filter said about a configuration it refused: its COM error
+// object names the element or value at fault.
+std::string RefusalReason() {
+  IErrorInfo* info = nullptr;
+  if (GetErrorInfo(0, &info) != S_OK || !info) return "";
+  BSTR description = nullptr;
+  std::string text;
+  if (SUCCEEDED(info->GetDescription(&description)) && description) {
+    const int n = WideCharToMultiByte(CP_UTF8, 0, description, -1, nullptr, 0, nullptr, nullptr);
+    if (n > 1) {
+      text.resize(size_t(n));
+      WideCharToMultiByte(CP_UTF8, 0, description, -1, &text[0], n, nullptr, nullptr);
+      text.pop_back();
+    }
+    SysFreeString(description);
+  }
+  info->Release();
+  return text;
+}
+
+struct Fraction {
+  uint32_t num = 0, den = 0;
+};
+
+// The frame rate of the configuration the filter holds; 0:0 when it has none
+// that a file can carry.
+Fraction ConfiguredRate(IBaseFilter* filter) {
+  Fraction rate;
+  IKaVideoProc* settings = nullptr;
+  if (FAILED(filter->QueryInterface(IID_IKaVideoProc, reinterpret_cast<void**>(&settings))))
+    return rate;
+  VideoProcSettings s = {};
+  if (settings->GetSettings(&s) == S_OK && s.frameRateNum > 0 && s.frameRateDen > 0) {
+    rate.num = uint32_t(s.frameRateNum);
+    rate.den = uint32_t(s.frameRateDen);
+  }
+  settings->Release();
+  return rate;
+}
+
 enum class Interlacing { kAsDelivered, kTopFirst, kBottomFirst };
 
 int Process(const std::string& module_path, Interlacing interlacing, const std::string& input,
@@ -138,10 +179,13 @@ int Process(const std::string& module_path, Interlacing interlacing, const std::
     config->Release();
   }
   if (FAILED(hr)) {
-    fprintf(stderr, "kvrun: the filter refused the configuration %s (0x%08lX)\n", config_path.c_str(), hr);
+    const std::string why = RefusalReason();
+    fprintf(stderr, "kvrun: the filter refused the configuration %s (0x%08lX)%s%s\n",
+            config_path.c_str(), hr, why.empty() ? "" : ": ", why.c_str());
     filter->Release();
     return 1;
   }
+  const Fraction rate = ConfiguredRate(filter);
 
   // The AVI splitter offers every stream as progressive; the tagger tells the
   // filter the truth about an interlaced clip.
@@ -169,8 +213,14 @@ int Process(const std::string& module_path, Interlacing interlacing, const std::
     kamedia::AviWriter avi;
     const bool discard = output == "-";
     bool opened = discard;
-    const uint32_t rate_num = pic.frame_time > 0 ? 10000000u : 25u;
-    const uint32_t rate_den = pic.frame_time > 0 ? uint32_t(pic.frame_time) : 1u;
+    // The configured rate: the media type's frame time is rounded to 100 ns
+    // and would give 10000000:333666 for 30000:1001.
+    uint32_t rate_num = rate.num, rate_den = rate.den;
+    if (!rate_num || !rate_den) {
+      rate_num = pic.frame_time > 0 ? 10000000u : 25u;
+      rate_den = pic.frame_time > 0 ? uint32_t(pic.frame_time) : 1u;
+    }
+    kamedia::ReduceFraction(&rate_num, &rate_den);
     if (discard) {
     } else if (yuv_out) {
       kamedia::Y4mFormat f;

@@ -1,8 +1,17 @@
 #include "y4m_writer.h"
 
+#include <numeric>
 #include <vector>
 
 namespace kamedia {
+
+void ReduceFraction(uint32_t* num, uint32_t* den) {
+  const uint32_t divisor = std::gcd(*num, *den);
+  if (divisor > 1) {
+    *num /= divisor;
+    *den /= divisor;
+  }
+}
 
 bool Y4mWriter::Open(const std::string& path, const Y4mFormat& format) {
   Close();
@@ -10,9 +19,12 @@ bool Y4mWriter::Open(const std::string& path, const Y4mFormat& format) {
   file_ = fopen(path.c_str(), "wb");
   if (!file_) return false;
   format_ = format;
-  ok_ = fprintf(file_, "YUV4MPEG2 W%d H%d F%u:%u I%c A%u:%u C420jpeg\n", format.width,
-                format.height, format.rate_num, format.rate_den, format.interlace,
-                format.aspect_num, format.aspect_den) > 0;
+  // Readers compare the fractions with the customary ones: 30000:1001, 1:1.
+  ReduceFraction(&format_.rate_num, &format_.rate_den);
+  ReduceFraction(&format_.aspect_num, &format_.aspect_den);
+  ok_ = fprintf(file_, "YUV4MPEG2 W%d H%d F%u:%u I%c A%u:%u C420jpeg\n", format_.width,
+                format_.height, format_.rate_num, format_.rate_den, format_.interlace,
+                format_.aspect_num, format_.aspect_den) > 0;
   return ok_;
 }
 

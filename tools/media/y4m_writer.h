@@ -15,6 +15,10 @@ struct Y4mFormat {
   char interlace = 'p';                     // 'p', 't' (top first) or 'b'
 };
 
+// Divides both terms by their greatest common divisor (0:0 stays as it is).
+void ReduceFraction(uint32_t* num, uint32_t* den);
+
+// The header carries the rate and the aspect as reduced fractions.
 class Y4mWriter {
  public:
   ~Y4mWriter() { Close(); }

@@ -1,21 +1,45 @@
 #include "filter/dshow/filter_log.h"
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
 #include "engine/log/logger.h"
 
-void FilterLog(const char* format, ...) {
+namespace {
+
+void LogLine(int32_t level, bool perSample, const char* format, va_list args) {
   char line[512];
+  std::vsnprintf(line, sizeof line, format, args);
+  // Lines may quote configuration text, which can carry any bytes: UTF-8 in.
+  const std::wstring text = Utf8ToWide(line);
+  if (perSample) {
+    g_engineLogger.LogRepeatable(level, L"KaVideoProc: %s", text.c_str());
+  } else {
+    g_engineLogger.Log(level, L"KaVideoProc: %s", text.c_str());
+  }
+}
+
+}  // namespace
+
+void FilterLog(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  std::vsnprintf(line, sizeof line, format, args);
+  LogLine(2, false, format, args);
   va_end(args);
-  // The filter's own texts are ASCII.
-  const std::string narrow = line;
-  const std::wstring wide(narrow.begin(), narrow.end());
-  // Most of these lines come once per sample: a run of the same line is
-  // counted, not written again.
-  g_engineLogger.LogRepeatable(2, L"KaVideoProc: %s", wide.c_str());
+}
+
+void FilterWarning(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  LogLine(1, false, format, args);
+  va_end(args);
+}
+
+void FilterSampleLog(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  LogLine(2, true, format, args);
+  va_end(args);
 }

@@ -2,6 +2,7 @@
 // the configuration describes, buffer sizes, and stamping output samples.
 #include <algorithm>
 
+#include "records/format_limits.h"
 #include "filter/auto_config.h"
 #include "filter/dshow/filter.h"
 #include "filter/dshow/filter_log.h"
@@ -27,6 +28,16 @@ HRESULT CFilter::CheckInputType(const CMediaType* in) {
   int32_t cropX, cropY;
   if (FAILED(BuildInputFormat(&format, in, nullptr, &cropX, &cropY)))
     return VFW_E_TYPE_NOT_ACCEPTED;
+  // A picture the engine cannot take would connect and then fail every
+  // sample: refuse it while the upstream filter can still offer another.
+  if (Kvproc_ValidateFormat(&format) != 0) {
+    FilterLog("input picture %dx%d, pixel aspect %d:%d refused: the engine takes %dx%d to "
+              "%dx%d and pixel aspects from 1:%d to %d:1",
+              format.width, format.height, format.parX, format.parY, int(kFormatMinWidth),
+              int(kFormatMinHeight), int(kFormatMaxSide), int(kFormatMaxSide),
+              int(kFormatMaxAspectSpread), int(kFormatMaxAspectSpread));
+    return VFW_E_TYPE_NOT_ACCEPTED;
+  }
   return S_OK;
 }
 
@@ -59,8 +70,8 @@ HRESULT CFilter::SetMediaType(PIN_DIRECTION direction, const CMediaType* type) {
       int32_t cropX = 0, cropY = 0;
       if (FAILED(BuildInputFormat(&candidate, type, &m_ConfigDocument, &cropX, &cropY)) ||
           Kvproc_ValidateFormat(&candidate) != 0) {
-        FilterLog("input format %dx%d, pixel code %d refused while streaming", candidate.width,
-                  candidate.height, candidate.pixelCode);
+        FilterSampleLog("input format %dx%d, pixel code %d refused while streaming",
+                        candidate.width, candidate.height, candidate.pixelCode);
         return E_FAIL;
       }
     }

@@ -22,5 +22,6 @@
 #include "platform/dshow/output_pin.h"
 #include "platform/dshow/property_page.h"
 #include "platform/dshow/registration.h"
+#include "platform/dshow/seeking_pass_through.h"
 #include "platform/dshow/setup_records.h"
 #include "platform/dshow/transform_filter.h"

@@ -7,6 +7,7 @@
 #include "platform/dshow/base_filter.h"
 #include "platform/dshow/input_pin.h"
 #include "platform/dshow/output_pin.h"
+#include "platform/dshow/seeking_pass_through.h"
 
 class CTransformFilter;
 
@@ -36,6 +37,11 @@ class CTransformInputPin : public CBaseInputPin {
 class CTransformOutputPin : public CBaseOutputPin {
  public:
   CTransformOutputPin(LPCTSTR objectName, CTransformFilter* filter, HRESULT* phr, LPCWSTR name);
+  ~CTransformOutputPin() override;
+
+  // IMediaSeeking and IMediaPosition pass through to the pin upstream of the
+  // filter's input, so that a graph seeks through the filter.
+  STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
 
   // Needs a connected input: output types follow from the input type.
   HRESULT CheckConnect(IPin* pin) override;
@@ -48,6 +54,11 @@ class CTransformOutputPin : public CBaseOutputPin {
 
  protected:
   CTransformFilter* m_pTransformFilter;
+
+ private:
+  // Made on the first request, when both pins exist.
+  CSeekingPassThrough* m_pPosition = nullptr;
+  CCritSec m_csPosition;
 };
 
 class CTransformFilter : public CBaseFilter {

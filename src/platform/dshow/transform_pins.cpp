@@ -1,5 +1,7 @@
 #include "platform/dshow/transform_filter.h"
 
+#include <new>
+
 CTransformInputPin::CTransformInputPin(LPCTSTR objectName, CTransformFilter* filter,
                                        HRESULT* phr, LPCWSTR name)
     : CBaseInputPin(objectName, filter, &filter->m_csFilter, phr, name),
@@ -79,6 +81,27 @@ CTransformOutputPin::CTransformOutputPin(LPCTSTR objectName, CTransformFilter* f
                                          HRESULT* phr, LPCWSTR name)
     : CBaseOutputPin(objectName, filter, &filter->m_csFilter, phr, name),
       m_pTransformFilter(filter) {}
+
+CTransformOutputPin::~CTransformOutputPin() { delete m_pPosition; }
+
+STDMETHODIMP CTransformOutputPin::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
+  if (!ppv) return E_POINTER;
+  if (IsEqualGUIDs(riid, IID_IMediaSeeking) || IsEqualGUIDs(riid, IID_IMediaPosition)) {
+    CSeekingPassThrough* position = nullptr;
+    {
+      CAutoLock lock(&m_csPosition);
+      if (!m_pPosition && m_pTransformFilter->m_pInput)
+        m_pPosition = new (std::nothrow) CSeekingPassThrough(GetOwner(), m_pTransformFilter->m_pInput);
+      position = m_pPosition;
+    }
+    if (!position) {
+      *ppv = nullptr;
+      return E_OUTOFMEMORY;
+    }
+    return position->NonDelegatingQueryInterface(riid, ppv);
+  }
+  return CBaseOutputPin::NonDelegatingQueryInterface(riid, ppv);
+}
 
 HRESULT CTransformOutputPin::CheckConnect(IPin* pin) {
   CTransformInputPin* in = m_pTransformFilter->m_pInput;

@@ -225,3 +225,32 @@ TEST_F(Negotiation, InputAllocatorFollowsTheEngineCounts) {
   ASSERT_EQ(S_OK, rig.ConnectInput(VideoType(MEDIASUBTYPE_YUY2, 64, 48, 16)));
   EXPECT_EQ(3, rig.source->granted.cBuffers);
 }
+
+// The engine takes pictures from 30 x 20 up: a smaller input would connect
+// and then fail every sample and end of stream, so it is refused at once.
+TEST_F(Negotiation, InputsBelowTheEngineSmallestPictureAreRefusedAtConnection) {
+  const struct {
+    LONG width, height;
+    bool vih2;
+    HRESULT connect;
+  } cases[] = {
+      {30, 20, false, S_OK},
+      {30, 20, true, S_OK},
+      {29, 20, false, VFW_E_TYPE_NOT_ACCEPTED},
+      {30, 19, false, VFW_E_TYPE_NOT_ACCEPTED},
+      {30, 19, true, VFW_E_TYPE_NOT_ACCEPTED},
+      {16, 16, false, VFW_E_TYPE_NOT_ACCEPTED},
+      {8194, 480, false, VFW_E_TYPE_NOT_ACCEPTED},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    FilterRig rig;
+    const CMediaType type = VideoType(MEDIASUBTYPE_YUY2, c.width, c.height, 16, c.vih2);
+    EXPECT_EQ(c.connect == S_OK ? S_OK : VFW_E_TYPE_NOT_ACCEPTED,
+              rig.filter->CheckInputType(&type));
+    EXPECT_EQ(c.connect, rig.ConnectInput(type));
+    IPin* peer = nullptr;
+    EXPECT_EQ(c.connect == S_OK ? S_OK : VFW_E_NOT_CONNECTED, rig.In()->ConnectedTo(&peer));
+    if (peer) peer->Release();
+  }
+}

@@ -232,3 +232,52 @@ TEST_F(WineGraph, FlushThenContinue) {
   EXPECT_EQ(EC_COMPLETE, RunToCompletion());
   ExpectEveryFrame();
 }
+
+// The graph seeks through the filter: its renderer asks our output pin, which
+// passes every call to the splitter upstream.
+TEST_F(WineGraph, SeeksThroughTheFilter) {
+  IMediaSeeking* graphSeek = nullptr;
+  ASSERT_EQ(S_OK, graph->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&graphSeek)));
+  LONGLONG duration = 0;
+  EXPECT_EQ(S_OK, graphSeek->GetDuration(&duration));
+  EXPECT_EQ(kFrames * kFrameTime, duration);
+  DWORD caps = 0;
+  EXPECT_EQ(S_OK, graphSeek->GetCapabilities(&caps));
+  const DWORD wanted = AM_SEEKING_CanSeekAbsolute | AM_SEEKING_CanSeekForwards |
+                       AM_SEEKING_CanSeekBackwards | AM_SEEKING_CanGetDuration;
+  EXPECT_EQ(wanted, caps & wanted);
+  graphSeek->Release();
+
+  // The pin's IMediaPosition counts in seconds; the splitter has only
+  // IMediaSeeking, so the pass-through converts.
+  IPin* out = kagraph::FindPin(xf, PINDIR_OUTPUT, /*free_only=*/false);
+  IMediaPosition* position = nullptr;
+  ASSERT_EQ(S_OK, out->QueryInterface(IID_IMediaPosition, reinterpret_cast<void**>(&position)));
+  out->Release();
+  REFTIME seconds = 0;
+  EXPECT_EQ(S_OK, position->get_Duration(&seconds));
+  EXPECT_DOUBLE_EQ(kFrames * kFrameTime / 1e7, seconds);
+  LONG can = 0;
+  EXPECT_EQ(S_OK, position->CanSeekBackward(&can));
+  EXPECT_EQ(-1, can);  // OATRUE
+
+  // Paused part-way, then a seek to frame 6: what was queued is flushed, and
+  // frames 6 to 9 follow in a segment that starts at frame 6's time.
+  xf->onEndFlush = ClearGrab;
+  xf->flushContext = &grab;
+  ASSERT_TRUE(SUCCEEDED(control->Pause()));
+  OAFilterState st;
+  ASSERT_EQ(S_OK, control->GetState(5000, &st));
+  EXPECT_EQ(S_OK, position->put_CurrentPosition(6 * kFrameTime / 1e7));
+  position->Release();
+  EXPECT_GE(xf->endFlushes.load(), 1);
+  EXPECT_EQ(EC_COMPLETE, RunToCompletion());
+  EXPECT_EQ(6 * kFrameTime, xf->Input()->CurrentStartTime());
+  std::lock_guard<std::mutex> l(grab.m);
+  ASSERT_EQ(size_t(kFrames - 6), grab.times.size());
+  for (int i = 0; i < kFrames - 6; ++i) {
+    EXPECT_EQ(6 + i, grab.firstBytes[i]) << i;
+    EXPECT_EQ(i * kFrameTime, grab.times[i].first) << i;
+    EXPECT_EQ((i + 1) * kFrameTime, grab.times[i].second) << i;
+  }
+}

@@ -1,0 +1,151 @@
+// The graph runner as a user runs it: a small clip through the module in
+// Wine's graph, into a Y4M file, into nothing ("-"), or refused with the
+// reason the filter gave.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "graph/grabber_graph.h"
+#include "media/test_clip.h"
+#include "media/test_picture.h"
+#include "media/y4m_writer.h"
+#include "wine_path.h"
+
+namespace {
+
+struct Outcome {
+  DWORD code = 0xffffffff;
+  std::string output;  // stdout and stderr together
+};
+
+// Each test runs in a process of its own, beside the others: file names of
+// their own keep one from reading what another is writing.
+std::wstring Scratch(const wchar_t* name) {
+  return kagraph::PathBesideProgram(std::to_wstring(GetCurrentProcessId()) + L"_" + name);
+}
+
+// Runs kvrun with the module and the arguments, and collects what it prints.
+// The output goes to a file, not a pipe: a Wine service that kvrun starts
+// would inherit a pipe's end and keep it open long after kvrun has exited.
+Outcome RunKvrun(const std::wstring& args) {
+  Outcome result;
+  // A file per run, as a service may hold the last one open.
+  static int runs = 0;
+  const std::wstring printed = Scratch((L"kvrun_printed_" + std::to_wstring(++runs) + L".txt").c_str());
+  SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
+  HANDLE file = CreateFileW(printed.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return result;
+  STARTUPINFOW si = {sizeof si};
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdOutput = si.hStdError = file;
+  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  std::wstring cmd = L"\"" + WinePath(KA_KVRUN) + L"\" --module \"" + WinePath(KA_MODULE) +
+                     L"\" " + args;
+  PROCESS_INFORMATION pi = {};
+  const BOOL started =
+      CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+  CloseHandle(file);
+  if (!started) return result;
+  WaitForSingleObject(pi.hProcess, 60000);
+  GetExitCodeProcess(pi.hProcess, &result.code);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  {
+    std::ifstream in(std::string(printed.begin(), printed.end()), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    result.output = text.str();
+  }
+  DeleteFileW(printed.c_str());
+  return result;
+}
+
+std::string Narrow(const std::wstring& w) { return std::string(w.begin(), w.end()); }
+
+void WriteText(const std::wstring& path, const std::string& text) {
+  std::ofstream(Narrow(path), std::ios::binary) << text;
+}
+
+std::string FirstLine(const std::wstring& path) {
+  std::ifstream in(Narrow(path), std::ios::binary);
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
+std::string Config(int width, int num, int denom, const std::string& extra = "") {
+  return "<configuration><colorspace>yv12</colorspace><resolution width=\"" +
+         std::to_string(width) + "\" height=\"48\" /><framerate num=\"" + std::to_string(num) +
+         "\" denom=\"" + std::to_string(denom) + "\" />" + extra + "</configuration>";
+}
+
+class Kvrun : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ASSERT_TRUE(kamedia::WriteTestClip(Narrow(Scratch(L"kvrun_clip.avi")), kamedia::Layout::kYUY2,
+                                       64, 48, 4, /*interlaced=*/false));
+  }
+  static void TearDownTestSuite() {
+    for (const wchar_t* name : {L"kvrun_clip.avi", L"kvrun_config.xml", L"kvrun_out.y4m"})
+      DeleteFileW(Scratch(name).c_str());
+  }
+  std::wstring Args(const std::wstring& config, const std::wstring& out) {
+    return L"\"" + Scratch(L"kvrun_clip.avi") + L"\" \"" + config + L"\" " + out;
+  }
+};
+
+}  // namespace
+
+// The header carries the configured rate and pixel aspect as reduced
+// fractions, not the rate rounded to the media type's 100 ns frame time.
+TEST_F(Kvrun, Y4mHeaderCarriesTheConfiguredRateAndAspectReduced) {
+  const struct {
+    std::string config;
+    const char* header;
+  } cases[] = {
+      {Config(64, 30000, 1001), "YUV4MPEG2 W64 H48 F30000:1001 Ip A1:1 C420jpeg"},
+      {Config(64, 50000, 2000, "<pixelaspectratio width=\"32\" height=\"22\" />"),
+       "YUV4MPEG2 W64 H48 F25:1 Ip A16:11 C420jpeg"},
+  };
+  const std::wstring config = Scratch(L"kvrun_config.xml"), out = Scratch(L"kvrun_out.y4m");
+  for (const auto& c : cases) {
+    WriteText(config, c.config);
+    DeleteFileW(out.c_str());
+    const Outcome run = RunKvrun(Args(config, L"\"" + out + L"\""));
+    EXPECT_EQ(0u, run.code) << run.output;
+    EXPECT_EQ(c.header, FirstLine(out)) << c.config;
+  }
+}
+
+TEST_F(Kvrun, DashDiscardsTheFramesAndRefusalsSayWhy) {
+  const std::wstring config = Scratch(L"kvrun_config.xml");
+  WriteText(config, Config(64, 25, 1));
+  Outcome run = RunKvrun(Args(config, L"-"));
+  EXPECT_EQ(0u, run.code) << run.output;
+  EXPECT_NE(std::string::npos, run.output.find("4 frames in, 4 frames out")) << run.output;
+
+  WriteText(config, Config(16, 25, 1));
+  run = RunKvrun(Args(config, L"-"));
+  EXPECT_EQ(1u, run.code);
+  EXPECT_NE(std::string::npos,
+            run.output.find("(0x80070057): \"resolution\": 16 x 48 is outside 30 x 20 to 8192 x 8192"))
+      << run.output;
+}
+
+TEST(Y4m, FractionsAreReduced) {
+  const struct {
+    uint32_t num, den, reducedNum, reducedDen;
+  } cases[] = {{60000, 2002, 30000, 1001}, {192, 192, 1, 1}, {10000000, 400000, 25, 1},
+               {16, 11, 16, 11}, {0, 0, 0, 0}, {7, 0, 1, 0}};
+  for (const auto& c : cases) {
+    uint32_t num = c.num, den = c.den;
+    kamedia::ReduceFraction(&num, &den);
+    EXPECT_EQ(c.reducedNum, num) << c.num << ":" << c.den;
+    EXPECT_EQ(c.reducedDen, den) << c.num << ":" << c.den;
+  }
+}

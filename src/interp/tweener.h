@@ -88,6 +88,17 @@ typedef struct TweenerCallbacks {
   void* user;
 } TweenerCallbacks;
 
+// One cell of the vector export that an accelerator's render reads: the
+// displacement in pixels of the later and of the earlier picture at the
+// output time. One row of grid_columns cells per block row, rows at the pitch
+// that lock gave; the buffer and the pitch are multiples of 16.
+typedef struct TweenerAccelVector {
+  float later_dx;
+  float later_dy;
+  float earlier_dx;
+  float earlier_dy;
+} TweenerAccelVector;
+
 // An outside accelerator that may render pictures itself; the engine passes
 // none. init, acquire_output and release_output are required.
 typedef struct TweenerAccelHooks {

@@ -138,7 +138,9 @@ TweenerResult Tweener_Process(TweenerContext* ctx, const TweenerFrameDesc* later
 // Waits until every render job is back; jobs completing meanwhile report
 // TWEENER_NOT_RENDERED. The next pair starts a fresh motion estimate.
 void Tweener_Flush(TweenerContext* ctx);
-// Blocks until every render job submitted so far has been reported.
+// Blocks until every render job submitted so far has been reported. The
+// release of a call without an output picture has returned before that call
+// did, so after Tweener_Wait every release of the calls before it has run.
 void Tweener_Wait(TweenerContext* ctx);
 // Reports the jobs in flight, stops and joins the threads and frees the
 // context; null is ignored.

@@ -155,7 +155,9 @@ INSTANTIATE_TEST_SUITE_P(Engine, FrcInterpTest, ::testing::Values(0, 1),
 INSTANTIATE_TEST_SUITE_P(Threaded, FrcInterpInFlightTest, ::testing::Values(1));
 
 TEST(FrcWithoutInterpolators, MethodsFailWithMemoryCode) {
-  Frc_SetInterpolators(nullptr);
+  // A build without either library: every entry null.
+  static const FrcInterpolators kNone = {};
+  Frc_SetInterpolators(&kNone);
   TestEngine engine;
   Capture capture;
   TestFormat format(64, 48);
@@ -174,6 +176,7 @@ TEST(FrcWithoutInterpolators, MethodsFailWithMemoryCode) {
     FrcStage_Destroy(stage);
     EXPECT_EQ(engine.LiveFrames(), 0);
   }
+  Frc_SetInterpolators(nullptr);
 }
 
 }  // namespace

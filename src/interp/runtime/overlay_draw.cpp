@@ -49,30 +49,20 @@ void TweenerDrawLine(uint8_t* p, int32_t stride, int32_t dx, int32_t dy, uint8_t
   const ptrdiff_t sy = dy > 0 ? stride : dy < 0 ? -ptrdiff_t(stride) : 0;
   const int32_t a = dx < 0 ? -dx : dx, b = dy < 0 ? -dy : dy;
   *p = value;
-  if (a > b) {
-    int32_t e = a / 2;
-    for (int32_t i = 0; i < a; ++i) {
-      e -= b;
-      if (e < 0) {
-        e += a;
-        p += sx + sy;
-      } else {
-        p += sx;
-      }
-      *p = value;
+  // Every sample steps along the major axis; the error term adds the minor step.
+  const bool x_major = a > b;
+  const int32_t major = x_major ? a : b, minor = x_major ? b : a;
+  const ptrdiff_t major_step = x_major ? sx : sy;
+  int32_t e = major / 2;
+  for (int32_t i = 0; i < major; ++i) {
+    e -= minor;
+    if (e < 0) {
+      e += major;
+      p += sx + sy;
+    } else {
+      p += major_step;
     }
-  } else {
-    int32_t e = b / 2;
-    for (int32_t i = 0; i < b; ++i) {
-      e -= a;
-      if (e < 0) {
-        e += b;
-        p += sx + sy;
-      } else {
-        p += sy;
-      }
-      *p = value;
-    }
+    *p = value;
   }
 }
 

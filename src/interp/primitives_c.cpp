@@ -1,6 +1,5 @@
 // The portable forms of the dispatch set's fixed pixel operations. Weights
 // are not clamped: a result outside 0..255 keeps its low 8 bits.
-
 #include "interp/common/bimed_c.h"
 #include "interp/common/block_rows.h"
 #include "interp/common/put_c.h"
@@ -32,7 +31,12 @@ void TweenerBlendRow_C(uint8_t* dst, const uint8_t* a, const uint8_t* b, int32_t
 
 void TweenerFieldRowInterp_C(uint8_t* dst, const uint8_t* a, const uint8_t* b, const uint8_t* c, int32_t w,
                              int32_t count) {
-  for (int32_t i = 0; i < count; ++i) dst[i] = static_cast<uint8_t>(c[i] + (((a[i] + b[i] - 2 * c[i]) * w) >> 9));
+  // The product is formed unsigned, so that any weight wraps as 32-bit
+  // arithmetic does instead of overflowing.
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t d = static_cast<int32_t>(static_cast<uint32_t>(a[i] + b[i] - 2 * c[i]) * static_cast<uint32_t>(w));
+    dst[i] = static_cast<uint8_t>(c[i] + (d >> 9));
+  }
 }
 
 void TweenerBlendDeinterleaveRow_C(uint8_t* even_dst, uint8_t* odd_dst, const uint8_t* a, const uint8_t* b,

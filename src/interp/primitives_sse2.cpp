@@ -51,7 +51,12 @@ void TweenerBlendRow_SSE2(uint8_t* dst, const uint8_t* a, const uint8_t* b, int3
 }
 
 void TweenerBlendRowNT_SSE2(uint8_t* dst, const uint8_t* a, const uint8_t* b, int32_t w, int32_t count) {
-  BlendRowSse2<RowStore::kStreaming>(dst, a, b, w, count);
+  // Streaming stores fault on a destination off a 16-byte boundary; such a
+  // row takes the ordinary stores instead of bringing the process down.
+  if (reinterpret_cast<uintptr_t>(dst) & 15)
+    BlendRowSse2<RowStore::kUnaligned>(dst, a, b, w, count);
+  else
+    BlendRowSse2<RowStore::kStreaming>(dst, a, b, w, count);
 }
 
 void TweenerBlend16x16_SSE2(const BlockJob* job) {

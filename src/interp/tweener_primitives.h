@@ -31,9 +31,9 @@ void TweenerDeinterleaveRow_C(uint8_t* even_dst, uint8_t* odd_dst, const uint8_t
 // 16 (SSE2), and dst must overlap neither source.
 void TweenerBlendRow_MMX(uint8_t* dst, const uint8_t* a, const uint8_t* b, int32_t w, int32_t count);
 void TweenerBlendRow_SSE2(uint8_t* dst, const uint8_t* a, const uint8_t* b, int32_t w, int32_t count);
-// Streaming stores for the whole steps: dst must be 16-byte aligned. Ends
-// with a store fence, so the row is visible to any thread the picture is
-// handed to next.
+// Streaming stores for the whole steps, which need dst 16-byte aligned (an
+// unaligned dst gets ordinary stores). Ends with a store fence, so the row
+// is visible to any thread the picture is handed to next.
 void TweenerBlendRowNT_SSE2(uint8_t* dst, const uint8_t* a, const uint8_t* b, int32_t w, int32_t count);
 
 // Block operations. Blend: refB + ((refA - refB) * w) >> 8. Copy: refA.

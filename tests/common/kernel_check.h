@@ -200,7 +200,8 @@ inline size_t PageSize() {
 #endif
 }
 
-// The fence pages alive now, so that only faults on them are reported.
+// The fenced allocations alive now, so that only faults inside them are
+// reported as fence hits.
 struct FencePages {
   std::mutex lock;
   std::vector<std::pair<uintptr_t, uintptr_t>> ranges;  // [begin, end)
@@ -222,8 +223,8 @@ inline void RemoveFence(const uint8_t* p) {
       return;
     }
 }
-// No lock: the faulting thread may hold it only while it changes the list,
-// never while a kernel runs.
+// Read without the lock: the handler runs on the faulting thread, and no
+// kernel runs while a thread changes the list.
 inline bool OnFence(uintptr_t a) {
   for (const auto& r : Fences().ranges)
     if (a >= r.first && a < r.second) return true;

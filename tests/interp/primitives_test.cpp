@@ -55,7 +55,8 @@ TEST(RowPrimitives, BlendRowsMatchTheReference) {
   const RowBlendForm forms[] = {{"TweenerBlendRow_C", TweenerBlendRow_C, 0, false, true},
                                 {"TweenerBlendRow_MMX", TweenerBlendRow_MMX, kMmx, false, false},
                                 {"TweenerBlendRow_SSE2", TweenerBlendRow_SSE2, kSse2, false, false},
-                                {"TweenerBlendRowNT_SSE2", TweenerBlendRowNT_SSE2, kSse2, true, false}};
+                                {"TweenerBlendRowNT_SSE2", TweenerBlendRowNT_SSE2, kSse2, true, false},
+                                {"TweenerBlendRowNT_SSE2 off 16 bytes", TweenerBlendRowNT_SSE2, kSse2, false, false}};
   for (const RowBlendForm& f : forms) {
     if (!Has(f.needs)) continue;
     int i = 0;
@@ -65,7 +66,7 @@ TEST(RowPrimitives, BlendRowsMatchTheReference) {
       for (int w : weights) {
         SCOPED_TRACE(std::string(f.name) + " width " + std::to_string(width) + " w " + std::to_string(w));
         const SourceRows src(width, 100 + i, PatternOf(i));
-        GuardedPlane dst(width, 1, f.aligned_dst ? 0 : (i * 7) % 16);
+        GuardedPlane dst(width, 1, f.aligned_dst ? 0 : 1 + (i * 7) % 15);
         ++i;
         f.fn(dst.row(0), src.a.row(0), src.b.row(0), w, width);
         TweenerEmms();

@@ -191,8 +191,8 @@ TEST(SimdEquivalence, SadMembersGiveThePortableCosts) {
           }
         }
         // The full-block 16x16 SSE2 SAD has no early exit either.
-        const int32_t full0 = Sad16_C_x0y0(cur.origin(), ref.origin(), s, kMax);
         if (B == 16) {
+          const int32_t full0 = Sad16_C_x0y0(cur.origin(), ref.origin(), s, kMax);
           for (int32_t t : {-1, 0, full0 / 2, kMax})
             ASSERT_EQ(TweenerSad16x16_SSE2(cur.origin(), ref.origin(), s, t), full0) << kacheck::Describe(c);
         }

@@ -2,8 +2,9 @@
 // block size B and positions (fxA, fyA), (fxB, fyB) writes, per pixel,
 // median(A', B', L8), A' and B' the sub-pel samples of refA and refB and L8
 // the low 8 bits of the time blend of P1 and P2 with lane 0 of the weight.
-// It reads dst, the four sources, both strides and weight lane 0, nothing
-// else, and writes only the B x B block at dst.
+// It reads the dst pointer (never the samples there), the four sources,
+// both strides and weight lane 0, nothing else, and writes only the B x B
+// block at dst.
 #pragma once
 #include "interp/common/block_rows.h"
 #include "interp/common/subpel_sample.h"

@@ -39,8 +39,14 @@ inline int MaxOf(int a, int b) {
 // The median of a, b and l: l clamped to the range between a and b.
 inline int MedianOf(int a, int b, int l) { return MinOf(MaxOf(a, b), MaxOf(MinOf(a, b), l)); }
 
-// The time blend of the median blends: floor((p1 w + p2 (256 - w)) / 256),
-// of which only the low 8 bits count (a weight outside 0..256 wraps).
-inline int BlendLow8(int p1, int p2, int w) { return ((p1 * w + p2 * (256 - w)) >> 8) & 0xFF; }
+// The time blend: floor((p1 w + p2 (256 - w)) / 256) in signed 32-bit
+// arithmetic, of which only the low 8 bits count (a weight outside 0..256
+// wraps). The products are formed unsigned, so that even an absurd weight
+// wraps as 32-bit arithmetic does instead of overflowing.
+inline int BlendLow8(int p1, int p2, int w) {
+  const uint32_t uw = static_cast<uint32_t>(w);
+  const int32_t sum = static_cast<int32_t>(static_cast<uint32_t>(p1) * uw + static_cast<uint32_t>(p2) * (256u - uw));
+  return (sum >> 8) & 0xFF;
+}
 
 }  // namespace tweener

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bench.h"
+#include "tweener_texture.h"
 #include "interp/tweener.h"
 
 namespace {
@@ -23,16 +24,7 @@ struct Clip {
 Clip MakeClip(int w, int h, int count) {
   Clip c{w, h, {}, std::vector<uint8_t>(size_t(w) * h * 3 / 2 * 5, 0)};
   const int tw = w + 3 * count + 2, th = h + count + 2;
-  std::vector<uint8_t> noise(size_t(tw) * th), tex(noise.size());
-  srand(11);
-  for (uint8_t& v : noise) v = uint8_t(rand());
-  for (int y = 1; y < th - 1; ++y)
-    for (int x = 1; x < tw - 1; ++x) {
-      int s = 0;
-      for (int dy = -1; dy <= 1; ++dy)
-        for (int dx = -1; dx <= 1; ++dx) s += noise[size_t(y + dy) * tw + x + dx];
-      tex[size_t(y) * tw + x] = uint8_t(s / 9);
-    }
+  const std::vector<uint8_t> tex = kabench::BlurredNoise(tw, th, 11);
   for (int n = 0; n < count; ++n) {
     std::vector<uint8_t> f(size_t(w) * h * 3 / 2, 128);
     for (int y = 0; y < h; ++y)

@@ -4,9 +4,6 @@
 // being rendered.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <thread>
-
 #include "engine_direct.h"
 #include "filter_rig.h"
 #include "graph/com_scope.h"
@@ -39,18 +36,10 @@ std::vector<BYTE> Picture(int n, int w = kW, int h = kH) {
   return std::vector<BYTE>(p.begin(), p.end());
 }
 
-PushOptions At(int n) {
-  PushOptions o;
-  o.start = n * kInputFrame;
-  o.stop = o.start + kInputFrame;
-  return o;
-}
+PushOptions At(int n) { return FrameAt(n, kInputFrame); }
 
 void Build(FilterRig& rig, const std::string& config, const CMediaType& in) {
-  ASSERT_EQ(S_OK, rig.Configure(config));
-  ASSERT_EQ(S_OK, rig.ConnectInput(in));
-  ASSERT_EQ(S_OK, rig.ConnectOutput());
-  ASSERT_EQ(S_OK, rig.control->Run());
+  ASSERT_EQ(S_OK, rig.Start(config, in));
 }
 
 void PushBoth(FilterRig& rig, EngineDirect& direct, int n, int w = kW, int h = kH) {
@@ -109,23 +98,10 @@ TEST_F(InterpolationGraph, ReconnectAndFlushWithPicturesInFlight) {
   Build(rig, Config(), Yv12());
   const CMediaType smaller = Yv12(64, 48);
   rig.source->types.push_back(smaller);
-  rig.sink->Hold(true);
-  std::atomic<int> pushed{0};
-  std::thread feeder([&] {
-    for (int n = 0; n < 8; ++n) {
-      if (rig.source->Push(Picture(n), At(n)) != S_OK) break;
-      ++pushed;
-    }
-  });
-  ASSERT_TRUE(rig.sink->WaitFor(1));
-  Sleep(50);
-  EXPECT_EQ(S_OK, rig.source->pin->Reconnect(smaller));
-  rig.sink->Hold(false);
-  feeder.join();
-  EXPECT_EQ(8, pushed.load());
-  ASSERT_EQ(S_OK, rig.source->pin->DeliverBeginFlush());
-  ASSERT_EQ(S_OK, rig.source->pin->DeliverEndFlush());
-  rig.sink->Take();
+  int pushed = 0;
+  EXPECT_EQ(S_OK, rig.ReconnectWhileHeld(smaller, 8, [&](int n) { return rig.source->Push(Picture(n), At(n)); },
+                                         &pushed));
+  EXPECT_EQ(8, pushed);
 
   EngineDirect direct;
   ASSERT_TRUE(direct.Start(Config(), smaller));

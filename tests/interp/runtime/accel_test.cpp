@@ -35,7 +35,11 @@ struct AccelDouble {
   TweenerFrameDesc later{}, earlier{}, out{};
   int32_t weights[2] = {};
   int32_t split = -1;
-  alignas(16) uint8_t buffer[16 * 1024];
+  // Export buffers, one per lock in turn, so that workers rendering at the
+  // same time never share one.
+  alignas(16) uint8_t buffers[8][4096];
+  int next_buffer = 0;
+  std::vector<uint8_t*> locked, unlocked;
 
   void Record(const char* what) {
     std::lock_guard<std::mutex> lock(mutex);
@@ -56,14 +60,17 @@ struct AccelDouble {
     EXPECT_EQ(*buf, nullptr);
     EXPECT_EQ(*pitch, 0);
     if (!d->lock_result) return false;
-    *buf = d->null_buffer ? nullptr : d->buffer + d->misalign;
+    std::lock_guard<std::mutex> lock(d->mutex);
+    *buf = d->null_buffer ? nullptr : d->buffers[d->next_buffer++ % 8] + d->misalign;
     *pitch = d->pitch;
+    d->locked.push_back(*buf);
     return true;
   }
   static void Unlock(void* a, uint8_t* buf) {
     AccelDouble* d = static_cast<AccelDouble*>(a);
     d->Record("unlock");
-    EXPECT_EQ(buf, d->null_buffer ? nullptr : d->buffer + d->misalign);
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->unlocked.push_back(buf);
   }
   static bool Acquire(TweenerFrameDesc* o) {
     AccelDouble* d = current;
@@ -82,6 +89,7 @@ struct AccelDouble {
                      const TweenerFrameDesc* o, const int32_t* w, int32_t split) {
     AccelDouble* d = static_cast<AccelDouble*>(a);
     d->Record("render");
+    std::lock_guard<std::mutex> lock(d->mutex);
     d->later = *l;
     d->earlier = *e;
     d->out = *o;
@@ -183,6 +191,7 @@ TEST(TweenerAccel, CallOrderForEachOutcome) {
     rig.Bind(later, earlier, given, 64, c.flags);
     rig.Render();
     EXPECT_EQ(d.Calls(), c.calls);
+    if (!d.unlocked.empty()) EXPECT_EQ(d.unlocked, d.locked) << "unlock gives back the buffer lock gave";
     EXPECT_EQ(rig.job.flags, c.not_rendered ? TWEENER_NOT_RENDERED : 0u);
     // The CPU never draws into the picture the accelerator was given.
     EXPECT_EQ(*given.Luma(40, 40), 77);
@@ -231,6 +240,45 @@ TEST(TweenerAccel, RenderIsHandedThePicturesWeightsAndSplit) {
       EXPECT_EQ(x.got.field, 0);
     }
   }
+}
+
+// Workers enter the hooks at the same time, one picture each; every picture
+// is rendered by the accelerator once and reported in order.
+TEST(TweenerAccel, WorkersShareTheAccelerator) {
+  SeamScope seams;
+  TweenerTestingSeams().processor_count = 4;
+  AccelDouble d;
+  d.pitch = 16 * 12;
+  const TweenerAccelHooks hooks = d.Hooks();
+  Recorder rec;
+  const TweenerCallbacks cb = rec.callbacks();
+  Context ctx(Tweener_Create(kW, kH, 0, kAll, 4, &cb, &hooks));
+  ASSERT_TRUE(ctx);
+  if (!ctx->accel_hooks.accel) GTEST_SKIP() << "accelerators need SSE2";
+  Picture later(kW, kH), earlier(kW, kH);
+  std::vector<std::unique_ptr<Picture>> outs;
+  for (int n = 0; n < 12; ++n) {
+    outs.emplace_back(new Picture(kW, kH, TWEENER_FOURCC_YV12, 0, H(100 + n)));
+    ASSERT_EQ(TWEENER_OK, Tweener_Process(ctx.get(), &later.desc, &earlier.desc, &outs.back()->desc, n % 7, 7,
+                                          0, 0, 0));
+  }
+  Tweener_Wait(ctx.get());
+  const std::string calls = d.Calls();
+  size_t locks = 0, renders = 0;
+  for (size_t at = 0; (at = calls.find("lock", at)) != std::string::npos; at += 4) ++locks;
+  for (size_t at = 0; (at = calls.find("render", at)) != std::string::npos; at += 6) ++renders;
+  EXPECT_EQ(locks, 12u);
+  EXPECT_EQ(renders, 12u);
+  EXPECT_EQ(calls.find("unlock"), std::string::npos);
+  const std::vector<Event> ev = rec.Events();
+  std::vector<void*> completed;
+  for (const Event& e : ev)
+    if (e.kind == 'c') {
+      completed.push_back(e.handle);
+      EXPECT_EQ(e.flags, 0u);
+    }
+  ASSERT_EQ(completed.size(), 12u);
+  for (int n = 0; n < 12; ++n) EXPECT_EQ(completed[n], H(100 + n));
 }
 
 // 75 x 50 with 8x8 blocks: 9 whole blocks per row and 6 rows, a grid of

@@ -4,9 +4,10 @@
 
 namespace {
 
-// Neither interpolator library is linked into the engine yet; once one is,
-// its entries go here and its target joins the engine's libraries.
-const FrcInterpolators kBuiltIn = {};
+// The motion-compensated interpolator is linked into the engine; the
+// high-quality one is not part of the build yet, so its entries stay null.
+const FrcInterpolators kBuiltIn = {Tweener_Create, Tweener_Process, Tweener_Flush, Tweener_Wait,
+                                   Tweener_Destroy, nullptr, nullptr, nullptr};
 
 std::atomic<const FrcInterpolators*> g_table{&kBuiltIn};
 

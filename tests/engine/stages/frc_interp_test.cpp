@@ -3,6 +3,9 @@
 // refusals that make the methods unavailable.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "engine/frc_stage.h"
 #include "engine/frame_record.h"
 #include "interp_doubles.h"
@@ -104,6 +107,30 @@ TEST_P(FrcInterpInFlightTest, FlushDiscardsWithoutLosingAReference) {
   EXPECT_GT(Log().calls.back().pairIndex, lastIndex);
 }
 
+// A fast source cannot park every frame of the engine in the interpolator:
+// the stage waits while four pictures are out.
+TEST_P(FrcInterpInFlightTest, AtMostFourPicturesInFlight) {
+  auto withOutput = [] {
+    std::lock_guard<std::mutex> lock(Log().mutex);
+    int n = 0;
+    for (const InterpCall& c : Log().calls) n += c.withOutput;
+    return n;
+  };
+  Log().SetGate(false);
+  std::atomic<int> pushed{0};
+  std::thread source([&] {
+    for (int n = 0; n < 8; ++n, ++pushed) Push(n, n * k25);
+  });
+  for (int i = 0; i < 500 && withOutput() < kFrcMaxJobsInFlight; ++i) Sleep(2);
+  Sleep(30);  // room for a stage that would not wait
+  EXPECT_EQ(withOutput(), kFrcMaxJobsInFlight);
+  EXPECT_LT(pushed.load(), 8);
+  Log().SetGate(true);
+  source.join();
+  FrcStage_EndFlush(stage);
+  EXPECT_EQ(capture.seen().size(), 14u);  // two per frame but the last, held one
+}
+
 TEST_P(FrcInterpTest, DiscontinuityRepeatsAfterTheJobsInFlight) {
   Push(0, 0);
   Push(1, k25);  // outputs of 0 interpolated towards 1
@@ -155,7 +182,9 @@ INSTANTIATE_TEST_SUITE_P(Engine, FrcInterpTest, ::testing::Values(0, 1),
 INSTANTIATE_TEST_SUITE_P(Threaded, FrcInterpInFlightTest, ::testing::Values(1));
 
 TEST(FrcWithoutInterpolators, MethodsFailWithMemoryCode) {
-  Frc_SetInterpolators(nullptr);
+  // A build without either library: every entry null.
+  static const FrcInterpolators kNone = {};
+  Frc_SetInterpolators(&kNone);
   TestEngine engine;
   Capture capture;
   TestFormat format(64, 48);
@@ -174,6 +203,7 @@ TEST(FrcWithoutInterpolators, MethodsFailWithMemoryCode) {
     FrcStage_Destroy(stage);
     EXPECT_EQ(engine.LiveFrames(), 0);
   }
+  Frc_SetInterpolators(nullptr);
 }
 
 }  // namespace

@@ -76,19 +76,11 @@ std::vector<BYTE> Picture(const InputFormat& f, int n, LONG w = kW, LONG h = kH)
   return out;
 }
 
-PushOptions At(int n) {
-  PushOptions o;
-  o.start = n * kFrameTime;
-  o.stop = o.start + kFrameTime;
-  return o;
-}
+PushOptions At(int n) { return FrameAt(n, kFrameTime); }
 
 // Both pins connected, configured, running.
 void Build(FilterRig& rig, const std::string& config, const CMediaType& in) {
-  ASSERT_EQ(S_OK, rig.Configure(config));
-  ASSERT_EQ(S_OK, rig.ConnectInput(in));
-  ASSERT_EQ(S_OK, rig.ConnectOutput());
-  ASSERT_EQ(S_OK, rig.control->Run());
+  ASSERT_EQ(S_OK, rig.Start(config, in));
 }
 
 void ExpectSamePictures(const std::vector<DirectFrame>& want, const std::vector<Received>& got,
@@ -392,28 +384,10 @@ TEST_F(Streaming, ReconnectionWhileRunningAndWhilePausedDownstream) {
   Build(rig, config, yuy2);
   rig.source->types.push_back(uyvy);
 
-  // The renderer holds its first sample as a paused one does; the source
-  // keeps pushing on its own thread until everything is full.
-  rig.sink->Hold(true);
-  std::atomic<int> pushed{0};
-  std::thread feeder([&] {
-    for (int n = 0; n < 8; ++n) {
-      if (rig.source->Push(Picture(kFormats[0], n), At(n)) != S_OK) break;
-      ++pushed;
-    }
-  });
-  ASSERT_TRUE(rig.sink->WaitFor(1));
-  Sleep(50);
-  // Reconnecting from here must not wait for the held renderer.
-  EXPECT_EQ(S_OK, rig.source->pin->Reconnect(uyvy));
-  rig.sink->Hold(false);
-  feeder.join();
-  EXPECT_EQ(8, pushed.load());
-  // A flush empties the engine of whatever stages still hold, so that what
-  // follows compares with a fresh engine.
-  ASSERT_EQ(S_OK, rig.source->pin->DeliverBeginFlush());
-  ASSERT_EQ(S_OK, rig.source->pin->DeliverEndFlush());
-  rig.sink->Take();
+  int pushed = 0;
+  EXPECT_EQ(S_OK, rig.ReconnectWhileHeld(
+                      uyvy, 8, [&](int n) { return rig.source->Push(Picture(kFormats[0], n), At(n)); }, &pushed));
+  EXPECT_EQ(8, pushed);
 
   EngineDirect direct;
   ASSERT_TRUE(direct.Start(config, uyvy));

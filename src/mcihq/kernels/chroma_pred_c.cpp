@@ -4,29 +4,17 @@
 // of a byte is the byte two further on, so U and V never mix.
 #include <string.h>
 
+#include "mcihq/kernels/halfpel.h"
 #include "mcihq/kernels/mcihq_kernels.h"
-#include "mcihq/kernels/ramp.h"
 
 namespace {
-
-using mcihq::Avg;
 
 // 8 rows of `bytes` bytes from a plane whose samples of one component lie
 // `step` bytes apart, into a block of row stride `bytes`.
 template <int kHx, int kHy>
 void Predict(uint8_t* dst, const uint8_t* src, int32_t pitch, int bytes, int step) {
   for (int y = 0; y < 8; ++y, dst += bytes, src += pitch) {
-    const uint8_t* below = src + pitch;
-    for (int x = 0; x < bytes; ++x) {
-      if (kHx && kHy)
-        dst[x] = Avg(Avg(src[x], src[x + step]), Avg(below[x], below[x + step]));
-      else if (kHx)
-        dst[x] = Avg(src[x], src[x + step]);
-      else if (kHy)
-        dst[x] = Avg(src[x], below[x]);
-      else
-        dst[x] = src[x];
-    }
+    for (int x = 0; x < bytes; ++x) dst[x] = static_cast<uint8_t>(mcihq::HalfPel<kHx, kHy>(src, src + pitch, x, step));
   }
 }
 

@@ -3,37 +3,28 @@
 // next row, 8 bytes at a time.
 #include <xmmintrin.h>
 
+#include "mcihq/kernels/halfpel_sse.h"
 #include "mcihq/kernels/mcihq_kernels.h"
 #include "platform/simd/mmx_memory.h"
 
 namespace {
 
-using kasimd::Load64;
 using kasimd::Store64;
-
-template <int kHx, int kHy>
-inline __m64 Piece(const uint8_t* s, int32_t pitch, int step) {
-  const __m64 a = Load64(s);
-  if (kHx && kHy)
-    return _mm_avg_pu8(_mm_avg_pu8(a, Load64(s + step)),
-                       _mm_avg_pu8(Load64(s + pitch), Load64(s + pitch + step)));
-  if (kHx) return _mm_avg_pu8(a, Load64(s + step));
-  return _mm_avg_pu8(a, Load64(s + pitch));
-}
+using mcihq::HalfPel8;
 
 template <int kHx, int kHy>
 void PredictYv12(uint8_t* dU, const uint8_t* sU, uint8_t* dV, const uint8_t* sV, int32_t pitch) {
   for (int y = 0; y < 8; ++y) {
-    Store64(dU + 8 * y, Piece<kHx, kHy>(sU + y * pitch, pitch, 1));
-    Store64(dV + 8 * y, Piece<kHx, kHy>(sV + y * pitch, pitch, 1));
+    Store64(dU + 8 * y, HalfPel8<kHx, kHy>(sU + y * pitch, pitch, 1));
+    Store64(dV + 8 * y, HalfPel8<kHx, kHy>(sV + y * pitch, pitch, 1));
   }
 }
 
 template <int kHx, int kHy>
 void PredictNv12(uint8_t* d, const uint8_t* s, uint8_t*, const uint8_t*, int32_t pitch) {
   for (int y = 0; y < 8; ++y) {
-    Store64(d + 16 * y, Piece<kHx, kHy>(s + y * pitch, pitch, 2));
-    Store64(d + 16 * y + 8, Piece<kHx, kHy>(s + y * pitch + 8, pitch, 2));
+    Store64(d + 16 * y, HalfPel8<kHx, kHy>(s + y * pitch, pitch, 2));
+    Store64(d + 16 * y + 8, HalfPel8<kHx, kHy>(s + y * pitch + 8, pitch, 2));
   }
 }
 

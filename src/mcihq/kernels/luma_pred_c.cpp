@@ -3,7 +3,7 @@
 // source sample with its own small kernel. A zero weight is never read, so
 // phases without a horizontal (vertical) fraction stay inside 16 columns (rows).
 #include "mcihq/kernels/mcihq_kernels.h"
-#include "mcihq/kernels/ramp.h"
+#include "mcihq/kernels/halfpel.h"
 
 namespace {
 
@@ -23,11 +23,8 @@ void Weighted(uint8_t* dst, const uint8_t* src, int32_t pitch) {
 
 // The centre: the average of the two horizontal half-pel averages.
 void Centre(uint8_t* dst, const uint8_t* src, int32_t pitch) {
-  using mcihq::Avg;
-  for (int y = 0; y < 16; ++y, dst += 16, src += pitch) {
-    const uint8_t* below = src + pitch;
-    for (int x = 0; x < 16; ++x) dst[x] = Avg(Avg(src[x], src[x + 1]), Avg(below[x], below[x + 1]));
-  }
+  for (int y = 0; y < 16; ++y, dst += 16, src += pitch)
+    for (int x = 0; x < 16; ++x) dst[x] = static_cast<uint8_t>(mcihq::HalfPel<1, 1>(src, src + pitch, x, 1));
 }
 
 }  // namespace

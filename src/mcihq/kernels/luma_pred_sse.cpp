@@ -4,6 +4,7 @@
 // the other one-dimensional quarter phases.
 #include <xmmintrin.h>
 
+#include "mcihq/kernels/halfpel_sse.h"
 #include "mcihq/kernels/mcihq_kernels.h"
 #include "platform/simd/mmx_memory.h"
 
@@ -11,27 +12,21 @@ namespace {
 
 using kasimd::Load64;
 using kasimd::Store64;
+using mcihq::HalfPel8;
 
-enum class Op { kQuarterLeft, kHalf, kQuarterRight, kCentre };
+// kHalf: the half-pel sample itself; the quarters average it once more with
+// the nearer of its two samples (the first one, or the neighbour).
+enum class Op { kHalf, kQuarterNear, kQuarterFar };
 
-// kHorizontal: neighbours one column on; otherwise one row down.
-template <Op kOp, bool kHorizontal>
+template <Op kOp, int kHx, int kHy>
 void Averaged(uint8_t* dst, const uint8_t* src, int32_t pitch) {
-  const int32_t next = kHorizontal ? 1 : pitch;
+  const int32_t next = kHx ? 1 : pitch;
   for (int y = 0; y < 16; ++y, dst += 16, src += pitch) {
     for (int x = 0; x < 16; x += 8) {
-      const __m64 a = Load64(src + x), b = Load64(src + x + next);
-      __m64 r;
-      if (kOp == Op::kCentre) {
-        const __m64 c = Load64(src + pitch + x), d = Load64(src + pitch + x + 1);
-        r = _mm_avg_pu8(_mm_avg_pu8(a, b), _mm_avg_pu8(c, d));
-      } else if (kOp == Op::kHalf) {
-        r = _mm_avg_pu8(a, b);
-      } else if (kOp == Op::kQuarterLeft) {
-        r = _mm_avg_pu8(a, _mm_avg_pu8(a, b));
-      } else {
-        r = _mm_avg_pu8(b, _mm_avg_pu8(a, b));
-      }
+      const __m64 half = HalfPel8<kHx, kHy>(src + x, pitch, 1);
+      __m64 r = half;
+      if (kOp == Op::kQuarterNear) r = _mm_avg_pu8(Load64(src + x), half);
+      if (kOp == Op::kQuarterFar) r = _mm_avg_pu8(Load64(src + x + next), half);
       Store64(dst + x, r);
     }
   }
@@ -41,12 +36,12 @@ void Averaged(uint8_t* dst, const uint8_t* src, int32_t pitch) {
 
 extern "C" {
 
-void MciHqPredLuma1_SSE(uint8_t* d, const uint8_t* s, int32_t p) { Averaged<Op::kQuarterLeft, true>(d, s, p); }
-void MciHqPredLuma2_SSE(uint8_t* d, const uint8_t* s, int32_t p) { Averaged<Op::kHalf, true>(d, s, p); }
-void MciHqPredLuma3_SSE(uint8_t* d, const uint8_t* s, int32_t p) { Averaged<Op::kQuarterRight, true>(d, s, p); }
-void MciHqPredLuma4_SSE(uint8_t* d, const uint8_t* s, int32_t p) { Averaged<Op::kQuarterLeft, false>(d, s, p); }
-void MciHqPredLuma8_SSE(uint8_t* d, const uint8_t* s, int32_t p) { Averaged<Op::kHalf, false>(d, s, p); }
-void MciHqPredLuma10_SSE(uint8_t* d, const uint8_t* s, int32_t p) { Averaged<Op::kCentre, true>(d, s, p); }
-void MciHqPredLuma12_SSE(uint8_t* d, const uint8_t* s, int32_t p) { Averaged<Op::kQuarterRight, false>(d, s, p); }
+void MciHqPredLuma1_SSE(uint8_t* d, const uint8_t* s, int32_t p) { Averaged<Op::kQuarterNear, 1, 0>(d, s, p); }
+void MciHqPredLuma2_SSE(uint8_t* d, const uint8_t* s, int32_t p) { Averaged<Op::kHalf, 1, 0>(d, s, p); }
+void MciHqPredLuma3_SSE(uint8_t* d, const uint8_t* s, int32_t p) { Averaged<Op::kQuarterFar, 1, 0>(d, s, p); }
+void MciHqPredLuma4_SSE(uint8_t* d, const uint8_t* s, int32_t p) { Averaged<Op::kQuarterNear, 0, 1>(d, s, p); }
+void MciHqPredLuma8_SSE(uint8_t* d, const uint8_t* s, int32_t p) { Averaged<Op::kHalf, 0, 1>(d, s, p); }
+void MciHqPredLuma10_SSE(uint8_t* d, const uint8_t* s, int32_t p) { Averaged<Op::kHalf, 1, 1>(d, s, p); }
+void MciHqPredLuma12_SSE(uint8_t* d, const uint8_t* s, int32_t p) { Averaged<Op::kQuarterFar, 0, 1>(d, s, p); }
 
 }  // extern "C"

@@ -2,12 +2,10 @@
 // interpolated at a half-pel phase or not at all, and the block activity.
 // Half-pel samples are byte averages, the centre the average of the two row
 // averages, exactly as the predictors make them.
+#include "mcihq/kernels/halfpel.h"
 #include "mcihq/kernels/mcihq_kernels.h"
-#include "mcihq/kernels/ramp.h"
 
 namespace {
-
-using mcihq::Avg;
 
 inline int Abs(int v) { return v < 0 ? -v : v; }
 
@@ -17,19 +15,7 @@ int32_t SadHalfPel(const uint8_t* ref, const uint8_t* block, int32_t stride, int
                    int step) {
   int32_t sum = 0;
   for (int y = 0; y < rows; ++y, ref += stride, block += stride) {
-    const uint8_t* below = ref + stride;
-    for (int x = 0; x < cols; ++x) {
-      int s;
-      if (kHx && kHy)
-        s = Avg(Avg(ref[x], ref[x + step]), Avg(below[x], below[x + step]));
-      else if (kHx)
-        s = Avg(ref[x], ref[x + step]);
-      else if (kHy)
-        s = Avg(ref[x], below[x]);
-      else
-        s = ref[x];
-      sum += Abs(s - block[x]);
-    }
+    for (int x = 0; x < cols; ++x) sum += Abs(mcihq::HalfPel<kHx, kHy>(ref, ref + stride, x, step) - block[x]);
   }
   return sum;
 }

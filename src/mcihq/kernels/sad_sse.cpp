@@ -3,6 +3,7 @@
 // instruction. They leave the MMX state in use for the end-of-SIMD hook.
 #include <xmmintrin.h>
 
+#include "mcihq/kernels/halfpel_sse.h"
 #include "mcihq/kernels/mcihq_kernels.h"
 #include "platform/simd/mmx_memory.h"
 
@@ -10,18 +11,7 @@ namespace {
 
 using kasimd::Load32;
 using kasimd::Load64;
-
-// The interpolated 8-byte piece at s; the neighbour lies `step` bytes on.
-template <int kHx, int kHy>
-inline __m64 HalfPel(const uint8_t* s, int32_t stride, int step) {
-  const __m64 a = Load64(s);
-  if (kHx && kHy)
-    return _mm_avg_pu8(_mm_avg_pu8(a, Load64(s + step)),
-                       _mm_avg_pu8(Load64(s + stride), Load64(s + stride + step)));
-  if (kHx) return _mm_avg_pu8(a, Load64(s + step));
-  if (kHy) return _mm_avg_pu8(a, Load64(s + stride));
-  return a;
-}
+using mcihq::HalfPel8;
 
 // `pieces` 8-byte pieces per row, `rows` rows; pieces sum in their own accumulators.
 template <int kHx, int kHy>
@@ -29,9 +19,9 @@ int32_t SadHalfPel(const uint8_t* ref, const uint8_t* block, int32_t stride, int
                    int step) {
   __m64 left = _mm_setzero_si64(), right = _mm_setzero_si64();
   for (int y = 0; y < rows; ++y, ref += stride, block += stride) {
-    left = _mm_add_pi32(left, _mm_sad_pu8(HalfPel<kHx, kHy>(ref, stride, step), Load64(block)));
+    left = _mm_add_pi32(left, _mm_sad_pu8(HalfPel8<kHx, kHy>(ref, stride, step), Load64(block)));
     if (pieces == 2)
-      right = _mm_add_pi32(right, _mm_sad_pu8(HalfPel<kHx, kHy>(ref + 8, stride, step), Load64(block + 8)));
+      right = _mm_add_pi32(right, _mm_sad_pu8(HalfPel8<kHx, kHy>(ref + 8, stride, step), Load64(block + 8)));
   }
   return _mm_cvtsi64_si32(_mm_add_pi32(left, right));
 }

@@ -161,7 +161,9 @@ void MciHq_Process(MciHqContext* c, uint8_t* outY, uint8_t* outU, uint8_t* outV,
       MciHqEstimateMotion(c);
       c->lastPair = pairIndex;
     }
-    if (c->fallback) CopyNearer(c, phase, denominator, earlier, later);
+    // Pictures between the frames of a fit pair are not rendered yet: every
+    // interior phase shows the nearer frame, as an unfit pair does.
+    CopyNearer(c, phase, denominator, earlier, later);
   }
   if (c->endHook) c->endHook();
 }

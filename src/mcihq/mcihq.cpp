@@ -6,11 +6,13 @@
 #include <initializer_list>
 
 #include "mcihq/mcihq_context.h"
+#include "mcihq/mcihq_render.h"
 
 namespace {
 
 // Every buffer size is worked out in 64 bits; larger ones are refused.
 constexpr uint64_t kMaxBytes = uint64_t(1) << 31;
+constexpr int32_t kDefaultDenominator = 4096;
 
 // Zero bytes (no blocks) is a valid size, not a failed allocation.
 void* Allocate(uint64_t bytes, bool zeroed) {
@@ -148,6 +150,11 @@ void MciHq_Process(MciHqContext* c, uint8_t* outY, uint8_t* outU, uint8_t* outV,
   c->out[2] = outV;
   c->outStride = outStride;
 
+  // Times outside the pair are held to its ends; a pair without a length gets the default one.
+  if (denominator <= 0) denominator = kDefaultDenominator;
+  if (phase < 0) phase = 0;
+  if (phase > denominator) phase = denominator;
+
   if (phase == 0) {
     MciHqCopyFrame(c, earlier);
   } else if (phase == denominator) {
@@ -157,13 +164,19 @@ void MciHq_Process(MciHqContext* c, uint8_t* outY, uint8_t* outU, uint8_t* outV,
       MciHqVector* t = c->fieldPrevLaterToEarlier;
       c->fieldPrevLaterToEarlier = c->fieldLaterToEarlier;
       c->fieldLaterToEarlier = t;
-      MciHqLoadFrames(c, earlier, later, PairDelta(pairIndex, c->lastPair));
+      int32_t delta = PairDelta(pairIndex, c->lastPair);
+      if (c->heldLaterIsEarlier && delta == 1) delta = 0;
+      MciHqLoadFrames(c, earlier, later, delta);
+      c->heldLaterIsEarlier = laterY == earlierY;
       MciHqEstimateMotion(c);
       c->lastPair = pairIndex;
     }
-    // Pictures between the frames of a fit pair are not rendered yet: every
-    // interior phase shows the nearer frame, as an unfit pair does.
-    CopyNearer(c, phase, denominator, earlier, later);
+    if (c->fallback) {
+      CopyNearer(c, phase, denominator, earlier, later);
+    } else {
+      MciHqProjectVectors(c, phase, denominator);
+      MciHqRender(c, phase, denominator);
+    }
   }
   if (c->endHook) c->endHook();
 }

@@ -3,7 +3,9 @@
 // interpolator derives from the luma stride, and readers of the private
 // frames that a context holds.
 #pragma once
+#include <math.h>
 #include <stdint.h>
+#include <string.h>
 
 #include <vector>
 
@@ -61,6 +63,23 @@ inline int PrivateLuma(const MciHqContext* c, const uint8_t* const origins[3], i
 inline int PrivateChroma(const MciHqContext* c, const uint8_t* const origins[3], int k, int x, int y) {
   if (c->step == 2) return origins[1][static_cast<ptrdiff_t>(y) * c->Cp + 2 * x + k];
   return origins[1 + k][static_cast<ptrdiff_t>(y) * c->Cp + x];
+}
+
+// Smooth texture: SADs fall towards the true vector, so the descents find it.
+inline int Texture(int x, int y) {
+  return 128 + static_cast<int>(lround(50 * sin(x * 0.31 + 0.2 * y) + 40 * cos(y * 0.27 - 0.1 * x)));
+}
+
+// The texture moved by (sx, sy) samples (chroma by half as much), or a flat picture.
+inline void Draw(Picture& p, int sx, int sy, bool flat = false) {
+  for (int y = 0; y < p.h; ++y)
+    for (int x = 0; x < p.w; ++x) p.y.row(y)[x] = static_cast<uint8_t>(flat ? 90 : Texture(x - sx, y - sy));
+  for (int y = 0; y < p.ch; ++y)
+    for (int x = 0; x < p.cw; ++x)
+      for (int k = 0; k < 2; ++k) {
+        uint8_t& s = p.Nv12() ? p.u.row(y)[2 * x + k] : (k ? p.v : p.u).row(y)[x];
+        s = static_cast<uint8_t>(flat ? 100 : Texture(2 * x - sx + 7 * k, 2 * y - sy) / 2 + 64);
+      }
 }
 
 inline void Process(MciHqContext* c, Picture& out, int32_t phase, int32_t den, Picture& earlier,

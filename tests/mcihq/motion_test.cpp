@@ -3,7 +3,6 @@
 // the search bounds, and that the second pass takes neighbours from the grid.
 #include <gtest/gtest.h>
 
-#include <math.h>
 #include <string.h>
 
 #include <vector>
@@ -35,22 +34,6 @@ TEST(MciHqMotion, MedianVector) {
     EXPECT_EQ(m.dx, k.want.dx) << k.v.size();
     EXPECT_EQ(m.dy, k.want.dy) << k.v.size();
   }
-}
-
-// Smooth texture: SADs fall towards the true vector, so the descents find it.
-int Texture(int x, int y) {
-  return 128 + static_cast<int>(lround(50 * sin(x * 0.31 + 0.2 * y) + 40 * cos(y * 0.27 - 0.1 * x)));
-}
-
-void Draw(Picture& p, int sx, int sy, bool flat = false) {
-  for (int y = 0; y < p.h; ++y)
-    for (int x = 0; x < p.w; ++x) p.y.row(y)[x] = flat ? 90 : Texture(x - sx, y - sy);
-  for (int y = 0; y < p.ch; ++y)
-    for (int x = 0; x < p.cw; ++x)
-      for (int k = 0; k < 2; ++k) {
-        uint8_t& s = p.Nv12() ? p.u.row(y)[2 * x + k] : (k ? p.v : p.u).row(y)[x];
-        s = flat ? 100 : Texture(2 * x - sx + 7 * k, 2 * y - sy) / 2 + 64;
-      }
 }
 
 struct Estimate {

@@ -166,8 +166,9 @@ TEST(MciHqChromaRows, EdgeFillAndRowCopyWriteExactlyCountSamples) {
             const int from = fill ? x % step : x;
             EXPECT_EQ(du.row(0)[x], srcU[from]) << x;
           }
-          if (fourcc == kYV12)
+          if (fourcc == kYV12) {
             for (int x = 0; x < n; ++x) EXPECT_EQ(dv.row(0)[x], srcV[fill ? 0 : x]) << x;
+          }
           EXPECT_TRUE(du.GuardsIntact() && dv.GuardsIntact());
         }
       }

@@ -4,9 +4,12 @@
 
 namespace {
 
-// Neither interpolator library is linked into the engine yet; once one is,
-// its entries go here and its target joins the engine's libraries.
-const FrcInterpolators kBuiltIn = {};
+// The libraries linked into the engine; an entry stays null while its
+// library is not, and its target joins the engine's libraries when it is.
+const FrcInterpolators kBuiltIn = {
+    nullptr,       nullptr,        nullptr, nullptr, nullptr,  // motion-compensated: not linked yet
+    MciHq_Create, MciHq_Process, MciHq_Destroy,
+};
 
 std::atomic<const FrcInterpolators*> g_table{&kBuiltIn};
 

@@ -154,6 +154,7 @@ INSTANTIATE_TEST_SUITE_P(Engine, FrcInterpTest, ::testing::Values(0, 1),
 
 INSTANTIATE_TEST_SUITE_P(Threaded, FrcInterpInFlightTest, ::testing::Values(1));
 
+// Each method whose library this build lacks.
 TEST(FrcWithoutInterpolators, MethodsFailWithMemoryCode) {
   Frc_SetInterpolators(nullptr);
   TestEngine engine;
@@ -161,6 +162,8 @@ TEST(FrcWithoutInterpolators, MethodsFailWithMemoryCode) {
   TestFormat format(64, 48);
   for (int32_t method : {kMotionCompensated, kHighQuality}) {
     SCOPED_TRACE(method);
+    const FrcInterpolators& built = Frc_Interpolators();
+    if (method == kMotionCompensated ? Frc_HasTweener(built) : Frc_HasMciHq(built)) continue;
     void* stage = FrcStage_Create(engine.get(), Capture::Deliver, &capture, 0);
     engine.config() = ProcessingConfig();
     engine.config().frcMethod = method;

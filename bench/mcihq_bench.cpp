@@ -88,3 +88,61 @@ MCIHQ_BENCH(sad_luma0, Kernel::kSadLuma, 0)
 MCIHQ_BENCH(sad_luma3, Kernel::kSadLuma, 3)
 MCIHQ_BENCH(sad_chroma0, Kernel::kSadChroma, 0)
 MCIHQ_BENCH(sad_chroma3, Kernel::kSadChroma, 3)
+
+// --- whole pairs -------------------------------------------------------------
+//
+// Milliseconds per pair (load, estimate, one output) and per further output of
+// the same pair, on a smooth texture panning one sample per frame.
+
+namespace {
+
+struct Yv12 {
+  int w, h;
+  std::vector<uint8_t> mem;
+  Yv12(int w_, int h_) : w(w_), h(h_), mem(static_cast<size_t>(w_) * h_ * 3 / 2) {}
+  uint8_t* Y() { return mem.data(); }
+  uint8_t* V() { return mem.data() + w * h; }
+  uint8_t* U() { return mem.data() + w * h + (w / 2) * (h / 2); }
+};
+
+void Pan(Yv12& f, int shift) {
+  for (int y = 0; y < f.h; ++y)
+    for (int x = 0; x < f.w; ++x) {
+      const int gx = x - shift;
+      f.Y()[y * f.w + x] = static_cast<uint8_t>(128 + ((gx * 7 + y * 3) % 64) + ((gx / 16 + y / 16) & 1) * 40 - 52);
+    }
+  for (size_t i = static_cast<size_t>(f.w) * f.h; i < f.mem.size(); ++i) f.mem[i] = 128;
+}
+
+void Call(MciHqContext* c, Yv12& out, int32_t phase, int32_t den, Yv12& e, Yv12& l, int32_t pair) {
+  MciHq_Process(c, out.Y(), out.U(), out.V(), out.w, phase, den, e.Y(), e.U(), e.V(), l.Y(), l.U(), l.V(), pair);
+}
+
+void PairTime(kabench::Run& run, int w, int h, uint32_t mask, bool outputOnly) {
+  Yv12 a(w, h), b(w, h), out(w, h);
+  Pan(a, 0);
+  Pan(b, 1);
+  MciHqContext* c = MciHq_Create(w, h, w, mask, MCIHQ_FOURCC_YV12);
+  if (!c) return;
+  int32_t pair = 0;
+  Call(c, out, 1, 2, a, b, pair);
+  run.Measure([&] {
+    if (!outputOnly) ++pair;
+    Yv12& e = pair & 1 ? b : a;
+    Yv12& l = pair & 1 ? a : b;
+    Call(c, out, 1, 2, e, l, pair);
+    kabench::DoNotOptimize(out.Y());
+  });
+  MciHq_Destroy(c);
+}
+
+}  // namespace
+
+KA_BENCH("mcihq/pair_720x576_portable", Pair576Portable) { PairTime(run, 720, 576, kPortable, false); }
+KA_BENCH("mcihq/pair_720x576_simd", Pair576Simd) { PairTime(run, 720, 576, kSimd, false); }
+KA_BENCH("mcihq/output_720x576_portable", Out576Portable) { PairTime(run, 720, 576, kPortable, true); }
+KA_BENCH("mcihq/output_720x576_simd", Out576Simd) { PairTime(run, 720, 576, kSimd, true); }
+KA_BENCH("mcihq/pair_1920x1080_portable", Pair1080Portable) { PairTime(run, 1920, 1080, kPortable, false); }
+KA_BENCH("mcihq/pair_1920x1080_simd", Pair1080Simd) { PairTime(run, 1920, 1080, kSimd, false); }
+KA_BENCH("mcihq/output_1920x1080_portable", Out1080Portable) { PairTime(run, 1920, 1080, kPortable, true); }
+KA_BENCH("mcihq/output_1920x1080_simd", Out1080Simd) { PairTime(run, 1920, 1080, kSimd, true); }

@@ -122,6 +122,15 @@ void FinishAndCompare(FilterRig& rig, EngineDirect& direct, const std::string& w
   if (got) *got = std::move(received);
 }
 
+// Three frames in, then a flush and a new segment; what came out goes.
+void FlushAfterThreeFrames(FilterRig& rig, const InputFormat& f) {
+  for (int n = 0; n < 3; ++n) ASSERT_EQ(S_OK, rig.source->Push(Picture(f, n), At(n)));
+  ASSERT_EQ(S_OK, rig.source->pin->DeliverBeginFlush());
+  ASSERT_EQ(S_OK, rig.source->pin->DeliverEndFlush());
+  ASSERT_EQ(S_OK, rig.source->pin->DeliverNewSegment(0, MAXLONGLONG, 1.0));
+  rig.sink->Take();
+}
+
 }  // namespace
 
 TEST_F(Streaming, PauseNeedsAConfiguration) {
@@ -270,11 +279,7 @@ TEST_F(Streaming, FlushAndNewSegmentMidStream) {
   const CMediaType in = TypeOf(kFormats[0]);
   FilterRig rig;
   Build(rig, config, in);
-  for (int n = 0; n < 3; ++n) ASSERT_EQ(S_OK, rig.source->Push(Picture(kFormats[0], n), At(n)));
-  ASSERT_EQ(S_OK, rig.source->pin->DeliverBeginFlush());
-  ASSERT_EQ(S_OK, rig.source->pin->DeliverEndFlush());
-  ASSERT_EQ(S_OK, rig.source->pin->DeliverNewSegment(0, MAXLONGLONG, 1.0));
-  rig.sink->Take();
+  FlushAfterThreeFrames(rig, kFormats[0]);
   EngineDirect direct;
   ASSERT_TRUE(direct.Start(config, in));
   for (int n = 10; n < 13; ++n) PushBoth(rig, direct, Picture(kFormats[0], n), At(n));
@@ -289,11 +294,7 @@ TEST_F(Streaming, HighQualityRateThroughFlushAndStop) {
   const CMediaType in = TypeOf(kFormats[3]);
   FilterRig rig;
   Build(rig, config, in);
-  for (int n = 0; n < 3; ++n) ASSERT_EQ(S_OK, rig.source->Push(Picture(kFormats[3], n), At(n)));
-  ASSERT_EQ(S_OK, rig.source->pin->DeliverBeginFlush());
-  ASSERT_EQ(S_OK, rig.source->pin->DeliverEndFlush());
-  ASSERT_EQ(S_OK, rig.source->pin->DeliverNewSegment(0, MAXLONGLONG, 1.0));
-  rig.sink->Take();
+  FlushAfterThreeFrames(rig, kFormats[3]);
   {
     EngineDirect direct;
     ASSERT_TRUE(direct.Start(config, in));

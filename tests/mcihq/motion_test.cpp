@@ -182,3 +182,49 @@ TEST(MciHqMotion, RecheckTakesNeighboursFromTheGrid) {
 }
 
 }  // namespace
+
+namespace {
+
+int32_t g_activity = 0, g_sad = 0;
+int32_t FixedActivity(const uint8_t*, int32_t) { return g_activity; }
+int32_t FixedSad(const uint8_t*, const uint8_t*, int32_t) { return g_sad; }
+int32_t NoChromaSad(const uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*, int32_t) { return 0; }
+
+// With every window of activity A and every vector of luma SAD S, the zero
+// vector wins each search at cost S: the first pass accepts below A + 2000,
+// the second below 5000, and the pair falls back unless good > bad.
+TEST(MciHqMotion, AcceptanceThresholdsOfBothPasses) {
+  struct Case {
+    int32_t activity, sad;
+    int32_t flags;
+    bool fallback;
+  } const cases[] = {
+      {100, 0, kMciHqEarlierFlat | kMciHqLaterFlat, true},
+      {500, 2499, kMciHqEarlierAccepted | kMciHqLaterAccepted, false},
+      {500, 2500, kMciHqEarlierRejected | kMciHqLaterRejected, true},
+      {4000, 4999, kMciHqEarlierAccepted | kMciHqLaterAccepted, false},
+      {4000, 5000, kMciHqEarlierRejected | kMciHqLaterRejected, false},  // accepted first, rejected second
+      {101, 2100, kMciHqEarlierAccepted | kMciHqLaterAccepted, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE("activity " + std::to_string(k.activity) + " sad " + std::to_string(k.sad));
+    Picture f(kYV12, 32, 32), out(kYV12, 32, 32);
+    f.Fill(1);
+    MciHqContext* c = MciHq_Create(32, 32, f.stride, 0, kYV12);
+    ASSERT_NE(c, nullptr);
+    c->cost.activity = FixedActivity;
+    for (int i = 0; i < 4; ++i) c->cost.sadLuma[i] = FixedSad, c->cost.sadChroma[i] = NoChromaSad;
+    g_activity = k.activity;
+    g_sad = k.sad;
+    Process(c, out, 1, 2, f, f, 0);
+    EXPECT_EQ(c->fallback, k.fallback ? 1 : 0);
+    for (int b = 0; b < c->bw * c->bh; ++b) {
+      EXPECT_EQ(c->modeFlags[b], k.flags) << b;
+      EXPECT_EQ(c->fieldLaterToEarlier[b].dx, 0);
+      EXPECT_EQ(c->fieldEarlierToLater[b].dy, 0);
+    }
+    MciHq_Destroy(c);
+  }
+}
+
+}  // namespace

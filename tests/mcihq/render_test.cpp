@@ -95,11 +95,13 @@ TEST(MciHqRender, SameBytesUnderEveryMaskBothFormatsAndRuns) {
   masks.push_back(0);  // a second run of the portable path
   for (uint32_t mask : masks) {
     SCOPED_TRACE(MaskName(mask));
-    Picture a(kYV12, w, h), b(kNV12, w, h);
+    // NV12 output with an odd stride: its chroma rows are that stride apart too.
+    Picture a(kYV12, w, h), b(kNV12, w, h, 2 * ((w + 1) / 2) + 17, 1);
     Render(yv12, mask, 1, 3, a);
     Render(nv12, mask, 1, 3, b);
     EXPECT_TRUE(a.SameAs(ref));
     EXPECT_TRUE(b.SameAs(refNv12));
+    EXPECT_TRUE(b.GuardsIntact());
   }
 }
 

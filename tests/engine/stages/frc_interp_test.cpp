@@ -147,6 +147,30 @@ TEST_P(FrcInterpTest, HighQualityRendersInPlaceWithClampedPhases) {
   capture.ReleaseKept();
 }
 
+// The context reads every frame with the pitch it was made for: a later frame
+// of another pitch makes its pair discontinuous, the earlier frame both.
+TEST_P(FrcInterpTest, HighQualityPairOfTwoPitchesUsesTheEarlierAsBoth) {
+  engine.config().frcMethod = kHighQuality;
+  Push(0, 0);
+  FrameRecord* wider = PictureFrame(engine.get(), format, {1, k25, k25}, 1);
+  ASSERT_NE(wider, nullptr);
+  wider->desc.lumaPitch += 32;  // the same picture in a wider buffer
+  FrcStage_Process(stage, wider);
+  Push(2, 2 * k25);
+  EndOfStream();
+  ASSERT_GE(Log().calls.size(), 2u);
+  int interior = 0;
+  for (const InterpCall& c : Log().calls) {
+    if (c.phase == 0 || c.phase == c.denominator) continue;
+    ++interior;
+    // Pair 0 meets the wider frame; pair 1 is the wider frame itself, whose
+    // pitch the recreated context takes, facing frame 2 of the old pitch.
+    EXPECT_TRUE(c.laterIsEarlier) << "pair " << c.pairIndex;
+  }
+  EXPECT_GE(interior, 2);
+  EXPECT_EQ(Log().hqCreated, 3);  // the pitch is part of the context's key
+}
+
 INSTANTIATE_TEST_SUITE_P(Engine, FrcInterpTest, ::testing::Values(0, 1),
                          [](const ::testing::TestParamInfo<int32_t>& info) {
                            return info.param ? "Threaded" : "Unthreaded";

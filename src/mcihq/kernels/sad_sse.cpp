@@ -14,9 +14,26 @@ using kasimd::Load64;
 using mcihq::HalfPel8;
 
 // `pieces` 8-byte pieces per row, `rows` rows; pieces sum in their own accumulators.
+// The centre phase: each row's horizontal average serves two output rows.
+int32_t SadCentre(const uint8_t* ref, const uint8_t* block, int32_t stride, int pieces, int rows, int step) {
+  __m64 acc[2] = {_mm_setzero_si64(), _mm_setzero_si64()};
+  for (int k = 0; k < pieces; ++k) {
+    const uint8_t* r = ref + 8 * k;
+    __m64 above = _mm_avg_pu8(Load64(r), Load64(r + step));
+    for (int y = 0; y < rows; ++y) {
+      r += stride;
+      const __m64 below = _mm_avg_pu8(Load64(r), Load64(r + step));
+      acc[k] = _mm_add_pi32(acc[k], _mm_sad_pu8(_mm_avg_pu8(above, below), Load64(block + y * stride + 8 * k)));
+      above = below;
+    }
+  }
+  return _mm_cvtsi64_si32(_mm_add_pi32(acc[0], acc[1]));
+}
+
 template <int kHx, int kHy>
 int32_t SadHalfPel(const uint8_t* ref, const uint8_t* block, int32_t stride, int pieces, int rows,
                    int step) {
+  if (kHx && kHy) return SadCentre(ref, block, stride, pieces, rows, step);
   __m64 left = _mm_setzero_si64(), right = _mm_setzero_si64();
   for (int y = 0; y < rows; ++y, ref += stride, block += stride) {
     left = _mm_add_pi32(left, _mm_sad_pu8(HalfPel8<kHx, kHy>(ref, stride, step), Load64(block)));

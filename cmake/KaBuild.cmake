@@ -30,11 +30,17 @@ function(ka_add_library name)
   endif()
 endfunction()
 
-# ka_add_test(NAME SOURCES ... [LIBS ...] [RUN_SERIAL]): a GoogleTest program run
-# through Wine. RUN_SERIAL keeps other test processes out while its tests run,
-# for tests of process-wide state such as the shared log file.
+# The second Wine prefix, made with WINEARCH=win64 by tools/lib/common.sh: there
+# our 32-bit programs see a 64-bit system.
+set(KA_WINE64_PREFIX ${CMAKE_BINARY_DIR}/wineprefix64)
+
+# ka_add_test(NAME SOURCES ... [LIBS ...] [RUN_SERIAL] [WIN64]): a GoogleTest
+# program run through Wine. RUN_SERIAL keeps other test processes out while its
+# tests run, for tests of process-wide state such as the shared log file. WIN64
+# runs every test a second time, named "win64." + its name, in the 64-bit
+# prefix.
 function(ka_add_test name)
-  cmake_parse_arguments(A "RUN_SERIAL" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "RUN_SERIAL;WIN64" "" "SOURCES;LIBS" ${ARGN})
   set(serial FALSE)
   if(A_RUN_SERIAL)
     set(serial TRUE)
@@ -43,7 +49,36 @@ function(ka_add_test name)
   target_include_directories(${name} PRIVATE ${KA_SOURCE_ROOT}/tests/common
                              ${KA_SOURCE_ROOT}/src ${KA_SOURCE_ROOT}/include)
   target_link_libraries(${name} PRIVATE ${A_LIBS} gtest_main gtest)
+  # Under Wine through a wrapper that tells a crash of Wine's own process exit
+  # from a failure of the program.
+  if(CMAKE_CROSSCOMPILING)
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${KA_SOURCE_ROOT}/tools/lib/wine-test)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT 120 RUN_SERIAL ${serial})
+  if(A_WIN64)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                         TEST_PREFIX "win64."
+                         PROPERTIES TIMEOUT 120 RUN_SERIAL ${serial}
+                         ENVIRONMENT "WINEPREFIX=${KA_WINE64_PREFIX}")
+  endif()
 endfunction()
 
+# ka_place_plugins(HOST SUBFOLDER PLUGIN...): copies the plug-in DLLs into
+# SUBFOLDER ("AI", "TVX" or ".") beside the program HOST, where the AI stage
+# looks for them, on every full build; the target is HOST_plugins_SUBFOLDER
+# ("here" for ".").
+function(ka_place_plugins host subfolder)
+  set(copies)
+  foreach(plugin ${ARGN})
+    list(APPEND copies COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:${plugin}>
+         $<TARGET_FILE_DIR:${host}>/${subfolder}/)
+  endforeach()
+  string(REPLACE "." "here" tag "${subfolder}")
+  add_custom_target(${host}_plugins_${tag} ALL
+    COMMAND ${CMAKE_COMMAND} -E make_directory $<TARGET_FILE_DIR:${host}>/${subfolder}
+    ${copies}
+    COMMENT "Plug-ins beside ${host} in ${subfolder}"
+    VERBATIM)
+  add_dependencies(${host}_plugins_${tag} ${ARGN})
+endfunction()

@@ -87,6 +87,10 @@ struct KvprocEngine {
   uint32_t palette[kEnginePaletteCapacity];
   int32_t inputSet;
   int32_t outputSet;
+  // The output size as it was asked for. The stages make the even picture
+  // inside it (output.format); an odd last column or line is the output
+  // stage's to fill.
+  int32_t sampleWidth, sampleHeight;
   ProcessingConfig config;
   uint8_t borderY, borderU, borderV;
   // Written by workers, read by Kvproc_Receive without a lock.

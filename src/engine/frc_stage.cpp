@@ -105,12 +105,11 @@ void PhaseOf(const FrameRecord* p, const FrameRecord* r, int32_t* phase, int32_t
 
 TweenerFrameDesc TweenerDesc(FrameRecord* frame) {
   TweenerFrameDesc d = {};
-  d.planes[0] = frame->desc.plane0;
-  d.planes[1] = frame->desc.plane1;
-  d.planes[2] = frame->desc.plane2;
+  d.plane[0] = frame->desc.plane0;
+  d.plane[1] = frame->desc.plane1;
+  d.plane[2] = frame->desc.plane2;
   d.stride = frame->desc.lumaPitch;
   d.fourcc = TWEENER_FOURCC_YV12;
-  d.field = 0;
   d.handle = frame;
   return d;
 }
@@ -213,16 +212,15 @@ int32_t InterpolateHighQuality(FrcStage* stage, int32_t pairIndex, FrameRecord* 
   return KVPROC_OK;
 }
 
-// The input frame whose picture an output at t repeats; null when none.
-FrameRecord* RepeatSource(const FrcStage* stage, FrameRecord* p, FrameRecord* q, int64_t t) {
-  if (!p->annotations.doubleRatePair || InterlacedOutput(stage)) {
-    // A gap behind P is filled with P: the next frame is not shown early.
-    if (!q || t >= End(p)) return p;
-    return t < Start(p) + (3 * Duration(p)) / 4 ? p : q;
-  }
-  // Progressive output from double-rate fields: the pair's first field shows
-  // for the earlier half, the next frame for the later one.
-  return p->annotations.secondOfPair ? q : p;
+// The input frame whose picture an output at t repeats.
+FrameRecord* RepeatSource(FrameRecord* p, FrameRecord* q, int64_t t) {
+  // The fields of a double-rate pair are pictures of their own moments and
+  // are chosen like any other frame: a slot at the second field's start shows
+  // that field, not the next frame, and the last slot of a stream shows the
+  // last field. A gap behind P is filled with P: the next frame is not shown
+  // early.
+  if (!q || t >= End(p)) return p;
+  return t < Start(p) + (3 * Duration(p)) / 4 ? p : q;
 }
 
 FrameRecord* NewRepeat(FrcStage* stage, FrameRecord* source, int64_t t, int64_t period) {
@@ -299,9 +297,7 @@ int32_t RunOutputLoop(FrcStage* stage, FrameRecord* p, FrameRecord* q) {
       stage->nextTime = t + pd;
       // Interpolated pictures still in flight go out before this repeat.
       if (Frame_IsDiscontinuous(q)) WaitForTweener(stage);
-      FrameRecord* source = RepeatSource(stage, p, q, t);
-      if (!source) continue;
-      out = NewRepeat(stage, source, t, pd);
+      out = NewRepeat(stage, RepeatSource(p, q, t), t, pd);
       if (!out) return KVPROC_E_INVALID;
     }
     stage->deliver(stage->deliverContext, out);
@@ -359,20 +355,22 @@ int32_t FrcStage_Interpolate(FrcStage* stage, int32_t pairIndex, FrameRecord* p,
   }
 }
 
-void FrcStage_TweenerRelease(void*, void* later, void* earlier) {
+int FrcStage_TweenerRelease(void*, void* later, void* earlier) {
   Frame_Release(static_cast<FrameRecord*>(later));
   Frame_Release(static_cast<FrameRecord*>(earlier));
+  return 0;
 }
 
-void FrcStage_TweenerComplete(void* handle, void* output, uint32_t flags) {
+int FrcStage_TweenerComplete(void* handle, void* output, uint32_t flags) {
   FrcStage* stage = static_cast<FrcStage*>(handle);
   FrameRecord* frame = static_cast<FrameRecord*>(output);
   if (!(flags & TWEENER_NOT_RENDERED)) {
     stage->deliver(stage->deliverContext, frame);
-    return;
+    return 0;
   }
   Stage_DropFrame(&frame);
   Engine_SetStageError(stage->engine, KVPROC_E_PROCESS);
+  return 0;
 }
 
 int32_t FrcStage_Process(void* handle, FrameRecord* frame) {

@@ -46,5 +46,5 @@ int32_t FrcStage_Interpolate(FrcStage* stage, int32_t pairIndex, FrameRecord* p,
                              FrameRecord** output, const VideoFormat* format);
 
 // The interpolator's callbacks; user is the stage.
-void FrcStage_TweenerRelease(void* stage, void* later, void* earlier);
-void FrcStage_TweenerComplete(void* stage, void* output, uint32_t flags);
+int FrcStage_TweenerRelease(void* stage, void* later, void* earlier);
+int FrcStage_TweenerComplete(void* stage, void* output, uint32_t flags);

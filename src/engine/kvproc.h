@@ -25,6 +25,9 @@ int32_t Kvproc_SetOutput(KvprocEngine* engine, const VideoFormat* output,
 // Drains the chain when a format is in force, then takes the new one.
 int32_t Kvproc_SetInputFormat(KvprocEngine* engine, const VideoFormat* input);
 int32_t Kvproc_Receive(KvprocEngine* engine, const BufferDescriptor* input);
+// The error the next Kvproc_Receive would report: a pending delivery error
+// first, then a pending stage error; 0 when none.
+int32_t Kvproc_GetError(KvprocEngine* engine);
 // An end-of-stream marker; markerDone(user, data, time) follows once it has
 // passed the chain. time may be null.
 int32_t Kvproc_PushMarker(KvprocEngine* engine, void* data, const int64_t* time);

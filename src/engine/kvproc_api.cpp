@@ -99,6 +99,8 @@ int32_t Kvproc_SetOutput(KvprocEngine* engine, const VideoFormat* output,
     if (valid != KVPROC_OK) return valid;
     engine->output.format = *output;
     engine->output.generation++;
+    engine->sampleWidth = output->width;
+    engine->sampleHeight = output->height;
     engine->output.format.width &= ~1;
     engine->output.format.height &= ~1;
     engine->outputSet = 1;
@@ -135,14 +137,19 @@ int32_t Kvproc_Receive(KvprocEngine* engine, const BufferDescriptor* input) {
   // A sample without a picture would reach the converters with null planes.
   if (!input || !input->plane0) return KVPROC_E_INVALID;
   if (!engine->outputSet || !engine->inputSet) return KVPROC_E_NOT_READY;
-  if (const int32_t pending = engine->deliveryError.load()) return pending;
-  if (const int32_t pending = engine->stageError.load()) return pending;
+  if (const int32_t pending = Kvproc_GetError(engine)) return pending;
   int32_t error = 0;
   FrameRecord* frame =
       Frame_NewExternal(engine, FRAME_INPUT_SAMPLE, input, &engine->input.format, &error);
   if (!frame) return error;
   engine->head->Receive(frame);
   return KVPROC_OK;
+}
+
+int32_t Kvproc_GetError(KvprocEngine* engine) {
+  if (!engine) return KVPROC_E_HANDLE;
+  if (const int32_t pending = engine->deliveryError.load()) return pending;
+  return engine->stageError.load();
 }
 
 int32_t Kvproc_PushMarker(KvprocEngine* engine, void* data, const int64_t* time) {

@@ -44,6 +44,9 @@ PixelBytes BytesOf(int32_t code) {
 
 uint8_t* Advance(uint8_t* p, ptrdiff_t bytes) { return p ? p + bytes : p; }
 
+// The fourth byte of every RGB32 output pixel, picture and bars alike.
+constexpr uint32_t kOpaque32 = 0xFF000000u;
+
 // Which lines a frame writes into an interlaced sample: the earlier frame of
 // a pair the first field in time, the later one the other field.
 int32_t FieldMaskFor(int32_t counter, int32_t fieldOrder) {
@@ -57,6 +60,10 @@ void PaintBars(OutStage* stage, FrameRecord* sample, bool pictureSmaller) {
   const bool on = e->config.borderOn != 0;
   switch (out.pixelCode) {
     case PIXEL_RGB32:
+      // Opaque like the picture inside, so that a reader taking the fourth
+      // byte as alpha sees no transparent picture between opaque bars.
+      OutStage_FillBorder32(sample->desc, out, (on ? e->config.borderColor : 0) | kOpaque32);
+      break;
     case PIXEL_ARGB32:
       OutStage_FillBorder32(sample->desc, out, on ? e->config.borderColor : 0);
       break;
@@ -142,6 +149,9 @@ int32_t OutStage_Convert(OutStage* stage, const BufferDescriptor& src, const Vid
   }
   PictureRef to = Picture_FromDesc(*out, outFormat);
   to.interlaced = 0;
+  // RGB32 has the ARGB32 layout; written as ARGB32 its fourth byte is 255,
+  // as the bars' is.
+  if (to.pixelCode == PIXEL_RGB32) to.pixelCode = PIXEL_ARGB32;
   if (cw < W || ch < H) {
     const int32_t x = CentreOffset(W, cw), y = CentreOffset(H, ch);
     const PixelBytes b = BytesOf(outFormat.pixelCode);
@@ -205,7 +215,11 @@ int32_t OutStage_Process(void* handle, FrameRecord* frame) {
   if (stage->pending && ((c & 1) || !interlaced)) {
     FrameRecord* sample = stage->pending;
     stage->pending = nullptr;
-    if (!Frame_IsDropped(sample)) PaintBars(stage, sample, smaller);
+    if (!Frame_IsDropped(sample)) {
+      PaintBars(stage, sample, smaller);
+      OutStage_ExtendOddEdges(sample->desc, out, stage->engine->sampleWidth,
+                              stage->engine->sampleHeight);
+    }
     stage->deliver(stage->deliverContext, sample);
   }
   Engine_SetStageError(stage->engine, error);

@@ -28,6 +28,12 @@ int32_t OutStage_Process(void* stage, FrameRecord* frame);
 int32_t OutStage_Convert(OutStage* stage, const BufferDescriptor& src, const VideoFormat& srcFormat,
                          BufferDescriptor* out, const VideoFormat& outFormat, int32_t fieldMask);
 
+// An output sample of sampleWidth x sampleHeight (odd) around the even
+// picture of format: the columns and lines outside it repeat the picture's
+// last column and line (of the same field when interlaced).
+void OutStage_ExtendOddEdges(const BufferDescriptor& desc, const VideoFormat& format,
+                             int32_t sampleWidth, int32_t sampleHeight);
+
 // Paint everything outside desc's picture rectangle; nothing without one.
 void OutStage_FillBorder32(const BufferDescriptor& desc, const VideoFormat& format, uint32_t colour);
 void OutStage_FillBorderNV12(const BufferDescriptor& desc, const VideoFormat& format, uint8_t y,

@@ -2,14 +2,27 @@
 
 #include <windows.h>
 
-#include <atomic>
+#include <mutex>
 
 namespace {
-std::atomic<bool> g_console_opened{false};
+std::mutex g_mutex;
+HANDLE g_output = nullptr;  // set only while this module's console is open
+}  // namespace
+
+void Engine_NotePerformanceConsoleOpened(void* output) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_output = output;
 }
 
-void Engine_NotePerformanceConsoleOpened() { g_console_opened.store(true); }
+void* Engine_PerformanceConsoleOutput() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  return g_output;
+}
 
 void Engine_ClosePerformanceConsole() {
-  if (g_console_opened.exchange(false)) FreeConsole();
+  std::lock_guard<std::mutex> lock(g_mutex);
+  if (!g_output) return;
+  CloseHandle(g_output);
+  g_output = nullptr;
+  FreeConsole();
 }

@@ -1,5 +1,6 @@
 #include "engine/stage_chain.h"
 
+#include "aisr/aisr_stage.h"
 #include "engine/scale_stage.h"
 
 namespace {
@@ -24,7 +25,9 @@ struct ChainPosition {
 const ChainPosition kChainTailFirst[] = {
     {Kvproc_AddOutputStage, 0},                          // 12
     {Kvproc_AddScaleStageFinal, 0},                      // 11
+    {Kvproc_AddSrStage, 0},                              // 10
     {Kvproc_AddConvertStage, ENGINE_STAGE_AISR},         // 9
+    {Kvproc_AddAisrStage, ENGINE_STAGE_AISR},            // 8
     {Kvproc_AddConvertToRGB32Stage, ENGINE_STAGE_AISR},  // 7
     {Kvproc_AddFrcStage, 0},                             // 6
     {Kvproc_AddRotateStage, ENGINE_STAGE_ROTATION},      // 5

@@ -13,6 +13,7 @@ IKvproc_Filter* Kvproc_AddConvertToRGB32Stage(KvprocEngine* engine, IKvproc_Filt
 IKvproc_Filter* Kvproc_AddDeintStage(KvprocEngine* engine, IKvproc_Filter* next);
 IKvproc_Filter* Kvproc_AddRotateStage(KvprocEngine* engine, IKvproc_Filter* next);
 IKvproc_Filter* Kvproc_AddFrcStage(KvprocEngine* engine, IKvproc_Filter* next);
+IKvproc_Filter* Kvproc_AddSrStage(KvprocEngine* engine, IKvproc_Filter* next);
 IKvproc_Filter* Kvproc_AddOutputStage(KvprocEngine* engine, IKvproc_Filter* next);
 
 // Worker threads for an ordinary stage of this engine: 1 when threaded.

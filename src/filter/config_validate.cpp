@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "filter/config_document.h"
+#include "filter/frame_rate_limit.h"
 
 namespace {
 
@@ -64,7 +65,9 @@ bool ValidElement(const KeywordTables& tables, const TiXmlElement* element, Seen
   if (is("pixelaspectratio")) return !HasText(element) && NonZeroPair(element, "width", "height");
   if (is("framerate")) {
     seen->framerate = true;
-    return !HasText(element) && NonZeroPair(element, "num", "denom");
+    return !HasText(element) && NonZeroPair(element, "num", "denom") &&
+           FrameRateFitsSampleTime(ReadIntAttribute(element, "num"),
+                                   ReadIntAttribute(element, "denom"));
   }
   if (is("rotate")) return ValidRotation(element);
   if (is("starttime27mhz")) return HasText(element);

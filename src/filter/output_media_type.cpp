@@ -7,6 +7,7 @@
 
 #include "filter/ratio_conversion.h"
 #include "filter/config_document.h"
+#include "filter/picture_planes.h"
 #include "filter/video_info.h"
 
 namespace {
@@ -117,7 +118,10 @@ bool BuildOutputMediaType(AM_MEDIA_TYPE* type, const TiXmlDocument& doc) {
   bmi.biPlanes = format->planes;
   bmi.biBitCount = format->bitCount;
   bmi.biCompression = format->compression;
-  bmi.biSizeImage = static_cast<DWORD>(uint64_t(height) * format->bitCount * uint64_t(width) / 8);
+  // The bytes the picture takes in a sample, as it is laid out there.
+  bmi.biSizeImage = static_cast<DWORD>(
+      format->planes > 1 ? Yuv420PictureBytes(width, height)
+                         : uint64_t(height) * format->bitCount * uint64_t(width) / 8);
 
   auto* block = static_cast<BYTE*>(CoTaskMemAlloc(sizeof vih2));
   if (!block) return false;

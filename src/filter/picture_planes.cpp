@@ -13,25 +13,55 @@ struct Planes {
   uint64_t bytes = 0;  // buffer bytes the picture needs
 };
 
-// 4:2:0 planar: U and V follow the luma in the order of the subtype.
-void PlanarLayout(int64_t w, int64_t h, bool vFirst, bool crop, int64_t cx, int64_t cy,
+// 4:2:0 geometry. Chroma planes are ceil(w / 2) x ceil(h / 2) samples, so
+// that an odd last column or line has chroma of its own. Tight rows, or
+// padded ones: every plane's rows rounded up to 4 bytes and the luma plane
+// an even number of rows long, the layout in which Wine's AVI splitter
+// delivers pictures whose width is not a multiple of 4.
+struct Geometry420 {
+  int64_t lumaPitch, chromaPitch, lumaRows, chromaRows;
+  uint64_t Bytes() const { return uint64_t(lumaPitch * lumaRows + 2 * chromaPitch * chromaRows); }
+};
+
+int64_t RoundUp4(int64_t v) { return (v + 3) & ~int64_t(3); }
+
+Geometry420 Planar420(int64_t w, int64_t h, bool padded) {
+  const int64_t cw = (w + 1) / 2;
+  if (!padded) return {w, cw, h, (h + 1) / 2};
+  return {RoundUp4(w), RoundUp4(cw), h + (h & 1), (h + 1) / 2};
+}
+
+// U and V follow the luma in the order of the subtype.
+void PlanarLayout(const Geometry420& g, bool vFirst, bool crop, int64_t cx, int64_t cy,
                   Planes* p) {
-  int64_t luma = h * w;
-  int64_t quarter = luma * 5 / 4;
-  p->lumaPitch = w;
-  p->chromaPitch = w / 2;
-  p->offset1 = vFirst ? quarter : luma;  // U
-  p->offset2 = vFirst ? luma : quarter;  // V
-  p->bytes = uint64_t(luma + 2 * (h / 2) * (w / 2));
+  const int64_t luma = g.lumaPitch * g.lumaRows;
+  const int64_t second = luma + g.chromaPitch * g.chromaRows;
+  p->lumaPitch = g.lumaPitch;
+  p->chromaPitch = g.chromaPitch;
+  p->offset1 = vFirst ? second : luma;  // U
+  p->offset2 = vFirst ? luma : second;  // V
+  p->bytes = g.Bytes();
   if (crop) {
-    p->offset0 += w * Even(cy) + Even(cx);
+    p->offset0 += g.lumaPitch * Even(cy) + Even(cx);
     int64_t chroma = Even(cx) / 2 + (Even(cy) / 2) * p->chromaPitch;
     p->offset1 += chroma;
     p->offset2 += chroma;
   }
 }
 
+// An input sample exactly the size of the padded layout, where that differs
+// from the tight one, holds padded rows; any other holds tight ones.
+Geometry420 InputPlanar420(int64_t w, int64_t h, size_t bufferSize) {
+  const Geometry420 padded = Planar420(w, h, true);
+  const Geometry420 tight = Planar420(w, h, false);
+  return padded.Bytes() != tight.Bytes() && bufferSize == padded.Bytes() ? padded : tight;
+}
+
 }  // namespace
+
+uint64_t Yuv420PictureBytes(int64_t width, int64_t height) {
+  return Planar420(width, height, false).Bytes();
+}
 
 bool FillPicturePlanes(BufferDescriptor* desc, uint8_t* buffer, size_t bufferSize,
                        const AM_MEDIA_TYPE* type, bool isInput, int32_t cropX, int32_t cropY,
@@ -53,22 +83,26 @@ bool FillPicturePlanes(BufferDescriptor* desc, uint8_t* buffer, size_t bufferSiz
 
   Planes p;
   switch (pixelCode) {
-    case PIXEL_NV12:
-      p.lumaPitch = p.chromaPitch = w;
+    case PIXEL_NV12: {
+      // One line of Cb, Cr pairs serves two luma lines.
+      const Geometry420 g = Planar420(w, h, false);
+      p.lumaPitch = w;
+      p.chromaPitch = 2 * g.chromaPitch;
       p.offset1 = h * w;
-      p.bytes = uint64_t(h * w + (h / 2) * w);
+      p.bytes = g.Bytes();
       if (isInput) {
         p.offset0 += w * Even(cy) + Even(cx);
-        p.offset1 += (Even(cy) / 2) * w + Even(cx);
+        p.offset1 += (Even(cy) / 2) * p.chromaPitch + Even(cx);
       }
       break;
+    }
     case PIXEL_YV12:
-      PlanarLayout(w, h, true, isInput, cx, cy, &p);
-      break;
     case PIXEL_IYUV:
-    case PIXEL_I420:
-      PlanarLayout(w, h, false, isInput, cx, cy, &p);
+    case PIXEL_I420: {
+      const Geometry420 g = isInput ? InputPlanar420(w, h, bufferSize) : Planar420(w, h, false);
+      PlanarLayout(g, pixelCode == PIXEL_YV12, isInput, cx, cy, &p);
       break;
+    }
     case PIXEL_YUY2:
     case PIXEL_UYVY:
     case PIXEL_HDYC:

@@ -10,11 +10,18 @@
 
 #include "engine/kvproc_records.h"
 
+// Bytes of a tightly packed 4:2:0 picture (YV12, I420, NV12) of width x
+// height: the luma plane and two chroma planes of ceil(width / 2) x
+// ceil(height / 2) samples.
+uint64_t Yuv420PictureBytes(int64_t width, int64_t height);
+
 // Sets plane0 to plane2, lumaPitch and chromaPitch of desc for a picture of
 // the type's biWidth x |biHeight| in a buffer of bufferSize bytes. Bottom-up
 // RGB gets its last line as plane0 and a negative pitch. On the input side
 // the planes move by the crop offsets (rounded so that chroma and packed
-// pixels stay whole). False for a type without a usable video-info block, a
+// pixels stay whole). A 4:2:0 planar input sample whose size is that of
+// rows padded to 4 bytes (and not that of tight rows) is read with padded
+// rows. False for a type without a usable video-info block, a
 // subtype of unknown layout, negative crop offsets, or a buffer too small
 // for the picture; desc is then untouched. pictureBytes, when given, receives
 // the bytes the whole picture takes in the buffer.

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "filter/config_document.h"
+#include "filter/frame_rate_limit.h"
 
 // The record's layout is part of the interface.
 static_assert(offsetof(VideoProcSettings, zoom) == 24, "interface record layout");
@@ -59,6 +60,7 @@ bool ValidateSettings(const VideoProcSettings* s) {
   if (s->parX == 0 || s->parY == 0) return false;
   if (!InRange(s->frcMethod, 0, 3)) return false;
   if (s->frameRateNum == 0 || s->frameRateDen == 0) return false;
+  if (!FrameRateFitsSampleTime(s->frameRateNum, s->frameRateDen)) return false;
   if (!InRange(s->deintMethod, 0, 5)) return false;
   if (!InRange(s->frameStructure, 0, 2)) return false;
   return true;

@@ -1,69 +1,137 @@
-// Motion-compensated frame interpolator: the interface the frame-rate
-// conversion stage drives. Pictures go in as (earlier, later) pairs; the
-// interpolator estimates motion once per pair and renders pictures at any
-// fraction between them, asynchronously when it is given callbacks.
+// Motion-compensated frame interpolator. Pictures go in as (later, earlier)
+// pairs; the interpolator estimates one quarter-pel vector per block once per
+// pair on the caller's thread and renders pictures at any fraction between
+// them on its worker threads, reporting through callbacks when it has them.
 //
-// C interface (32-bit cdecl). Declarations only: the library itself is built
-// separately and reached by the engine through its interpolator table.
+// C interface (32-bit cdecl): plain functions, an opaque context, integer
+// results, and records passed by pointer that are copied before the call
+// returns.
 #pragma once
+#include <stdbool.h>
 #include <stdint.h>
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
+// The four characters in memory order.
 #define TWEENER_FOURCC_YV12 0x32315659u
+#define TWEENER_FOURCC_NV12 0x3231564Eu
+
+// TweenerResult: 0, or one of these.
+typedef int32_t TweenerResult;
+#define TWEENER_OK 0
+#define TWEENER_E_MEMORY (-1)       // the internal output picture could not be allocated
+#define TWEENER_E_INVALID (-2)      // null context or descriptor, missing plane, bad stride, time or index
+#define TWEENER_E_FORMAT (-3)       // a fourcc other than NV12 and YV12, or formats that differ
+#define TWEENER_E_REFUSED (-4)      // a field-mode context, or no worker or render job to take
 
 // TweenerCallbacks.complete flags
-#define TWEENER_NOT_RENDERED 0x1u  // the job was flushed: the output holds no picture
+#define TWEENER_NOT_RENDERED 0x1u  // dropped, or finished during Tweener_Flush: discard the picture
+
+// Tweener_Process flags
+#define TWEENER_FLAG_DRAW_VECTORS 0x1u
+#define TWEENER_FLAG_DRAW_STATS 0x2u
+#define TWEENER_FLAG_SPLIT_SCREEN 0x4u
+#define TWEENER_FLAG_DROP 0x8u
+#define TWEENER_FLAG_COPY_MASK 0x700u
+
+// Tweener_Process precision
+#define TWEENER_PRECISION_QUARTER 0
+#define TWEENER_PRECISION_HALF 1
+#define TWEENER_PRECISION_FULL 2
 
 typedef struct TweenerContext TweenerContext;
-// Accelerator hooks of a host that renders elsewhere; the engine passes none.
-typedef struct TweenerAccelHooks TweenerAccelHooks;
 
-// One picture: Y, U, V planes (for 'YV12'), the signed luma stride, the
-// FOURCC, a field flag, and the caller's handle that the callbacks hand back.
+// One block's vector in quarter pixels: the block at g in the later picture
+// matches the earlier picture at g + (x, y). aux travels with the vector.
+typedef struct MotionVectorEntry {
+  int16_t x;  // positive to the right
+  int16_t y;  // positive downwards
+  uint32_t aux;
+} MotionVectorEntry;
+
+// Public view of one motion field: entry (r, c) is field[r * stride_b + c].
+// Valid until the next Tweener_Process on the context begins.
+typedef struct MotionFieldDesc {
+  MotionVectorEntry* field;
+  int32_t blockwidth;
+  int32_t blockheight;
+  int32_t width_b;
+  int32_t height_b;
+  int32_t stride_b;
+} MotionFieldDesc;
+
+// One picture. YV12: plane 1 is U and plane 2 is V, each half wide and half
+// high, at half the stride (luma stride >> 1). NV12: plane 1 holds the
+// interleaved chroma rows at the luma stride; plane 2 is not read. A negative
+// stride walks the rows upwards from plane 0. The two motion pointers are read
+// only in the output descriptor and receive the current and previous fields.
 typedef struct TweenerFrameDesc {
-  uint8_t* planes[3];
+  uint8_t* plane[3];
   int32_t stride;
   uint32_t fourcc;
-  int32_t field;
-  void* handle;
+  void* handle;   // handed back by release and complete
+  void* handle2;  // handed on only to an accelerator
+  MotionFieldDesc* motion_current;
+  MotionFieldDesc* motion_previous;
+  int32_t field;  // field flag of field-mode contexts; 0 for frames
 } TweenerFrameDesc;
 
 typedef struct TweenerCallbacks {
-  // The two frames of a successful Tweener_Process are no longer needed.
-  void (*release)(void* user, void* laterHandle, void* earlierHandle);
-  // A render job is done, on the completion thread, in submission order.
-  void (*complete)(void* user, void* outputHandle, uint32_t flags);
+  // The two source pictures of a successful Tweener_Process are no longer
+  // read. The result is ignored.
+  int (*release)(void* user, void* later_handle, void* earlier_handle);
+  // A render job is finished, on the completion thread, in submission order
+  // and after that job's release. The result is ignored.
+  int (*complete)(void* user, void* out_handle, uint32_t flags);
   void* user;
 } TweenerCallbacks;
 
-// Null for widths outside 64..8192, heights outside 48..8192 or no memory. A
-// negative worker count means four workers, at most one per processor. With
-// callbacks the interpolator works asynchronously, without them synchronously.
-TweenerContext* Tweener_Create(int32_t width, int32_t height, int32_t fieldMode, uint32_t cpuMask,
-                               int32_t workerCount, const TweenerCallbacks* callbacks,
-                               const TweenerAccelHooks* accel);
+// An outside accelerator that may render pictures itself; the engine passes
+// none. init, acquire_output and release_output are required.
+typedef struct TweenerAccelHooks {
+  void* accel;
+  bool (*init)(void* accel, int32_t width, int32_t height, int32_t block_size);
+  bool (*lock)(void* accel, uint8_t** buffer, int32_t* pitch);
+  void (*unlock)(void* accel, uint8_t* buffer);
+  bool (*acquire_output)(TweenerFrameDesc* out);
+  void (*release_output)(TweenerFrameDesc* out);
+  bool (*render)(void* accel, uint8_t* buffer, const TweenerFrameDesc* later,
+                 const TweenerFrameDesc* earlier, const TweenerFrameDesc* out,
+                 const int32_t* weights, int32_t split);
+} TweenerAccelHooks;
 
-// The picture at phase / denominator between earlier (0) and later (1), in
-// 1/256 steps clamped to 0..255/256. pairIndex equal to the last one reuses
-// the motion estimate, the last one + 1 estimates the new pair, anything else
-// starts afresh. With an output a render job is queued; without one only the
-// estimate is made. 0, or negative: -2 null context, -4 field-mode context,
-// others for bad descriptors; release follows every success and never a failure.
-int32_t Tweener_Process(TweenerContext* context, const TweenerFrameDesc* later,
-                        const TweenerFrameDesc* earlier, const TweenerFrameDesc* output,
-                        int32_t phase, int32_t denominator, int32_t pairIndex, uint32_t flags,
-                        int32_t precision);
+// 16 when width > 720 and height > 576, else 8.
+int32_t Tweener_BlockSize(int32_t width, int32_t height);
 
-// Waits until every queued job has come back; jobs completing meanwhile report
-// TWEENER_NOT_RENDERED.
-void Tweener_Flush(TweenerContext* context);
-// Blocks until every queued job has completed and been reported.
-void Tweener_Wait(TweenerContext* context);
-// Stops and joins the threads and frees the context; null is ignored.
-void Tweener_Destroy(TweenerContext* context);
+// Null for widths outside 64..8192, heights outside 48..8192, no memory, an
+// accelerator that fails its checks, or threads that cannot start. A negative
+// worker count means four; others are clamped to 1..4 and to the processor
+// count. Without callbacks the interpolator works synchronously.
+TweenerContext* Tweener_Create(int32_t width, int32_t height, int32_t field_mode,
+                               uint32_t cpu_mask, int32_t threads,
+                               const TweenerCallbacks* callbacks, const TweenerAccelHooks* hooks);
+
+// The picture at time / time_base after the earlier picture, in 1/256 steps
+// clamped to 0..255. An index equal to the last one reuses the motion estimate,
+// the last one + 1 estimates the new pair, anything else starts afresh. With
+// output planes a render job is queued; with out->plane[0] null the context's
+// own picture is used; without out only the estimate is made. release follows
+// every success and never a failure.
+TweenerResult Tweener_Process(TweenerContext* ctx, const TweenerFrameDesc* later,
+                              const TweenerFrameDesc* earlier, TweenerFrameDesc* out,
+                              int32_t time, int32_t time_base, int32_t index, uint32_t flags,
+                              int32_t precision);
+
+// Waits until every render job is back; jobs completing meanwhile report
+// TWEENER_NOT_RENDERED. The next pair starts a fresh motion estimate.
+void Tweener_Flush(TweenerContext* ctx);
+// Blocks until every render job submitted so far has been reported.
+void Tweener_Wait(TweenerContext* ctx);
+// Reports the jobs in flight, stops and joins the threads and frees the
+// context; null is ignored.
+void Tweener_Destroy(TweenerContext* ctx);
 
 #ifdef __cplusplus
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 
 namespace enginetest {
 
@@ -35,9 +36,13 @@ TestPicture MakePicture(int32_t code, int32_t width, int32_t height, uint8_t fil
   p.height = height;
   p.pixelCode = code;
   const int32_t pitch = width * BytesPerPixel(code) + padding;
+  // 4:2:0 chroma of ceil(width / 2) x ceil(height / 2) samples, as odd
+  // sizes have it.
+  const int32_t chromaPitch = Planar(code) ? (pitch + 1) / 2 : (pitch + 1) & ~1;
+  const int32_t chromaLines = (height + 1) / 2;
   size_t luma = size_t(pitch) * height, chroma = 0;
-  if (Planar(code)) chroma = size_t(pitch / 2) * (height / 2);
-  if (code == PIXEL_NV12) chroma = size_t(pitch) * (height / 2);
+  if (Planar(code)) chroma = size_t(chromaPitch) * chromaLines;
+  if (code == PIXEL_NV12) chroma = size_t(chromaPitch) * chromaLines;
   p.memory.assign(luma + 2 * chroma + 64, fill);
   uint8_t* base = p.memory.data();
   p.desc.plane0 = base;
@@ -45,10 +50,10 @@ TestPicture MakePicture(int32_t code, int32_t width, int32_t height, uint8_t fil
   if (Planar(code)) {
     p.desc.plane1 = base + luma;
     p.desc.plane2 = base + luma + chroma;
-    p.desc.chromaPitch = pitch / 2;
+    p.desc.chromaPitch = chromaPitch;
   } else if (code == PIXEL_NV12) {
     p.desc.plane1 = base + luma;
-    p.desc.chromaPitch = pitch;
+    p.desc.chromaPitch = chromaPitch;
   }
   return p;
 }
@@ -99,9 +104,15 @@ EngineCallbacks FakeFilter::Callbacks() {
 
 const BufferDescriptor* FakeFilter::NewInput(const VideoFormat& format, int64_t start,
                                              int64_t duration, uint8_t seed, int32_t fieldMode) {
+  TestPicture picture = MakePicture(format.pixelCode, format.width, format.height);
+  PaintYv12(&picture, seed);
+  return NewInput(std::move(picture), start, duration, fieldMode);
+}
+
+const BufferDescriptor* FakeFilter::NewInput(TestPicture picture, int64_t start,
+                                             int64_t duration, int32_t fieldMode) {
   auto input = std::make_unique<Input>();
-  input->picture = MakePicture(format.pixelCode, format.width, format.height);
-  PaintYv12(&input->picture, seed);
+  input->picture = std::move(picture);  // the planes stay where they are
   BufferDescriptor& d = input->picture.desc;
   d.sample = input.get();
   d.flags = BUFFER_FIELD_MODE_VALID | BUFFER_START_VALID | BUFFER_DURATION_VALID;

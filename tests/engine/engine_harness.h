@@ -61,6 +61,9 @@ class FakeFilter {
   // A YV12 or NV12 input sample (painted with seed) and its descriptor.
   const BufferDescriptor* NewInput(const VideoFormat& format, int64_t start, int64_t duration,
                                    uint8_t seed, int32_t fieldMode = 0);
+  // An input sample of a picture painted by the test.
+  const BufferDescriptor* NewInput(TestPicture picture, int64_t start, int64_t duration,
+                                   int32_t fieldMode = 0);
   int InputCount() const { return int(inputs_.size()); }
   const TestPicture& InputPicture(int input) const { return inputs_[input]->picture; }
   int Releases(int input) const { return inputs_[input]->releases.load(); }

@@ -54,21 +54,24 @@ TEST(OutputStage, NarrowerPictureIsCentredOnTheBorderColour) {
     int32_t code;
     bool borderOn;
     uint8_t y, u, v;     // YUV outputs
-    uint32_t bar32;      // RGB outputs
+    uint32_t colour32;   // RGB outputs: the configured colour
+    uint32_t bar32;      // and the bars' pixels
   } cases[] = {
-      {PIXEL_YV12, false, 16, 128, 128, 0},
-      {PIXEL_NV12, false, 16, 128, 128, 0},
-      {PIXEL_YV12, true, 235, 128, 128, 0},  // white
-      {PIXEL_NV12, true, 235, 128, 128, 0},
-      {PIXEL_RGB32, false, 0, 0, 0, 0x00000000u},
-      {PIXEL_ARGB32, false, 0, 0, 0, 0x00000000u},
-      {PIXEL_RGB32, true, 0, 0, 0, 0xFFFFFFFFu},
-      {PIXEL_ARGB32, true, 0, 0, 0, 0x80102030u},
+      {PIXEL_YV12, false, 16, 128, 128, 0, 0},
+      {PIXEL_NV12, false, 16, 128, 128, 0, 0},
+      {PIXEL_YV12, true, 235, 128, 128, 0, 0},  // white
+      {PIXEL_NV12, true, 235, 128, 128, 0, 0},
+      // RGB32 bars are opaque like the picture: the fourth byte is 255 in both.
+      {PIXEL_RGB32, false, 0, 0, 0, 0, 0xFF000000u},
+      {PIXEL_ARGB32, false, 0, 0, 0, 0, 0x00000000u},
+      {PIXEL_RGB32, true, 0, 0, 0, 0xFFFFFFFFu, 0xFFFFFFFFu},
+      {PIXEL_RGB32, true, 0, 0, 0, 0x00102030u, 0xFF102030u},
+      {PIXEL_ARGB32, true, 0, 0, 0, 0x80102030u, 0x80102030u},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "code " << c.code << " border " << c.borderOn);
     const VideoFormat out = Format(c.code, 96, 48);
-    const uint32_t colour = c.code >= PIXEL_RGB32 ? c.bar32 : 0xFFFFFFFFu;
+    const uint32_t colour = c.code >= PIXEL_RGB32 ? c.colour32 : 0xFFFFFFFFu;
     const ProcessingConfig config = Border(colour);
     Stream run(out, Mode::kUnthreaded, c.borderOn ? &config : nullptr);
     run.Feed(Format(PIXEL_YV12, 64, 48), 1);
@@ -82,7 +85,10 @@ TEST(OutputStage, NarrowerPictureIsCentredOnTheBorderColour) {
     const int bars[][2] = {{0, 0}, {95, 47}, {15, 30}, {80, 30}};
     if (c.code >= PIXEL_RGB32) {
       for (auto& b : bars) EXPECT_EQ(c.bar32, Pixel32(o.picture, b[0], b[1])) << b[0] << "," << b[1];
-      EXPECT_NE(0xEEEEEEEEu, Pixel32(o.picture, 16, 0));
+      // Every picture pixel written, and opaque (RGB32 and ARGB32 alike).
+      for (int y = 0; y < 48; ++y)
+        for (int x = 16; x < 80; ++x)
+          ASSERT_EQ(0xFFu, Pixel32(o.picture, x, y) >> 24) << x << "," << y;
       continue;
     }
     for (auto& b : bars) EXPECT_EQ(c.y, o.picture.Luma(b[0], b[1])) << b[0] << "," << b[1];
@@ -101,6 +107,38 @@ TEST(OutputStage, NarrowerPictureIsCentredOnTheBorderColour) {
     }
     for (int y = 0; y < 48; ++y)
       for (int x = 0; x < 96; ++x) ASSERT_NE(0xEE, o.picture.Luma(x, y)) << x << "," << y;
+  }
+}
+
+TEST(OutputStage, OddSampleSizesRepeatTheLastColumnAndLine) {
+  // A 65x49 sample around the engine's even 64x48 picture: the picture is the
+  // input (luma x + 3y, Cb 64, Cr 192 at seed 0), column 64 repeats column 63
+  // and line 48 repeats line 47, in every plane.
+  for (int32_t code : {PIXEL_YV12, PIXEL_NV12, PIXEL_RGB32}) {
+    SCOPED_TRACE(testing::Message() << "code " << code);
+    const VideoFormat out = Format(code, 65, 49);
+    Stream run(out, Mode::kUnthreaded);
+    run.Feed(Format(PIXEL_YV12, 64, 48), 1);
+    ASSERT_EQ(1u, run.filter.Delivered().size());
+    const TestPicture& p = run.filter.Delivered()[0]->picture;
+    if (code == PIXEL_RGB32) {
+      for (int y = 0; y < 49; ++y) {
+        const int from = y < 48 ? y : 47;
+        EXPECT_EQ(Pixel32(p, 63, from), Pixel32(p, 64, y)) << y;
+        for (int x = 0; x < 64; ++x) ASSERT_EQ(Pixel32(p, x, from), Pixel32(p, x, y)) << x << "," << y;
+      }
+      continue;
+    }
+    for (int y = 0; y < 49; ++y)
+      for (int x = 0; x < 65; ++x)
+        ASSERT_EQ(uint8_t((x < 64 ? x : 63) + 3 * (y < 48 ? y : 47)), p.Luma(x, y)) << x << "," << y;
+    for (int y = 0; y < 25; ++y)
+      for (int x = 0; x < 33; ++x) {
+        const uint8_t cb = code == PIXEL_NV12 ? p.Row(1, y)[2 * x] : p.Row(1, y)[x];
+        const uint8_t cr = code == PIXEL_NV12 ? p.Row(1, y)[2 * x + 1] : p.Row(2, y)[x];
+        ASSERT_EQ(64, cb) << x << "," << y;
+        ASSERT_EQ(192, cr) << x << "," << y;
+      }
   }
 }
 

@@ -90,6 +90,12 @@ TEST(ValidateXMLConfig, Table) {
       {"width huge", Wrap("<resolution width=\"123456789012345678901\" height=\"4\" /><framerate num=\"1\" denom=\"1\" />"), true},
       {"resolution with text", Wrap("<resolution width=\"2\" height=\"2\">x</resolution><framerate num=\"1\" denom=\"1\" />"), false},
       {"framerate denom zero", Wrap("<resolution width=\"2\" height=\"2\" /><framerate num=\"1\" denom=\"0\" />"), false},
+      // A frame must last at least one 100 ns unit of a sample time.
+      {"framerate period one unit", Wrap("<resolution width=\"2\" height=\"2\" /><framerate num=\"10000000\" denom=\"1\" />"), true},
+      {"framerate period below one unit", Wrap("<resolution width=\"2\" height=\"2\" /><framerate num=\"10000001\" denom=\"1\" />"), false},
+      {"framerate largest terms", Wrap("<resolution width=\"2\" height=\"2\" /><framerate num=\"2147483647\" denom=\"215\" />"), true},
+      {"framerate largest terms too fast", Wrap("<resolution width=\"2\" height=\"2\" /><framerate num=\"2147483647\" denom=\"214\" />"), false},
+      {"framerate negative too fast", Wrap("<resolution width=\"2\" height=\"2\" /><framerate num=\"-20000000\" denom=\"1\" />"), false},
       {"resolution without framerate", Wrap("<resolution width=\"640\" height=\"480\" />"), false},
       {"framerate without resolution", Wrap("<framerate num=\"1\" denom=\"1\" />"), false},
       {"rotate 45", WithSizeAndRate("<rotate>45</rotate>"), false},

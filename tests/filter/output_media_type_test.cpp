@@ -70,10 +70,14 @@ TEST(BuildOutputMediaType, FormatsAndColourInformation) {
   } cases[] = {
       {"nv12 at 1280x720 is BT.709", Size(1280, 720) + "<colorspace>nv12</colorspace>",
        &MEDIASUBTYPE_NV12, 2, 12, MAKEFOURCC('N', 'V', '1', '2'), 0xA081, 1382400},
+      // Odd sizes: chroma planes of ceil(w / 2) x ceil(h / 2).
       {"yv12 at 1279x719 is BT.601", Size(1279, 719) + "<colorspace>yv12</colorspace>",
-       &MEDIASUBTYPE_YV12, 3, 12, MAKEFOURCC('Y', 'V', '1', '2'), 0x12081, 1379401},
+       &MEDIASUBTYPE_YV12, 3, 12, MAKEFOURCC('Y', 'V', '1', '2'), 0x12081,
+       1279 * 719 + 2 * 640 * 360},
       {"1279x720 is BT.709", Size(1279, 720), &MEDIASUBTYPE_YV12, 3, 12,
-       MAKEFOURCC('Y', 'V', '1', '2'), 0xA081, 1381320},
+       MAKEFOURCC('Y', 'V', '1', '2'), 0xA081, 1279 * 720 + 2 * 640 * 360},
+      {"nv12 at 721x577", Size(721, 577) + "<colorspace>nv12</colorspace>", &MEDIASUBTYPE_NV12, 2,
+       12, MAKEFOURCC('N', 'V', '1', '2'), 0x12081, 721 * 577 + 2 * 361 * 289},
       {"bt601 named at 1920x1080, full range",
        Size(1920, 1080) + "<colorspace matrixcoefficients=\"bt601\" lumarange=\"0_255\">yv12</colorspace>",
        &MEDIASUBTYPE_YV12, 3, 12, MAKEFOURCC('Y', 'V', '1', '2'), 0x11081, 3110400},

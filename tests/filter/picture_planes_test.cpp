@@ -64,6 +64,50 @@ TEST(FillPicturePlanes, LayoutsAndCropOnTheInputSide) {
   }
 }
 
+TEST(FillPicturePlanes, PlanarInputRowsFollowTheSampleSize) {
+  // 318 and 322 wide: tight rows (318 + 159 + 159) or rows padded to 4 bytes
+  // (320 + 160 + 160, 324 + 164 + 164), told apart by the sample's size.
+  struct Case {
+    const char* name;
+    const GUID* subtype;
+    LONG w, h;
+    size_t bytes;
+    bool ok;
+    Layout expected;
+  } cases[] = {
+      {"I420 318 tight", &kafilter::MEDIASUBTYPE_I420, 318, 240, 318 * 240 + 2 * 159 * 120, true,
+       {0, 318 * 240, 318 * 240 + 159 * 120, 318, 159}},
+      {"I420 318 padded", &kafilter::MEDIASUBTYPE_I420, 318, 240, 320 * 240 + 2 * 160 * 120, true,
+       {0, 320 * 240, 320 * 240 + 160 * 120, 320, 160}},
+      {"YV12 322 padded", &MEDIASUBTYPE_YV12, 322, 240, 324 * 240 + 2 * 164 * 120, true,
+       {0, 324 * 240 + 164 * 120, 324 * 240, 324, 164}},
+      {"YV12 322 odd height padded", &MEDIASUBTYPE_YV12, 322, 239, 324 * 240 + 2 * 164 * 120,
+       true, {0, 324 * 240 + 164 * 120, 324 * 240, 324, 164}},
+      {"I420 321 tight: chroma of 161 x 120", &kafilter::MEDIASUBTYPE_I420, 321, 240,
+       321 * 240 + 2 * 161 * 120, true, {0, 321 * 240, 321 * 240 + 161 * 120, 321, 161}},
+      {"between the two layouts: tight", &kafilter::MEDIASUBTYPE_I420, 318, 240, 115000, true,
+       {0, 318 * 240, 318 * 240 + 159 * 120, 318, 159}},
+      {"shorter than tight", &kafilter::MEDIASUBTYPE_I420, 318, 240, 318 * 240 + 2 * 159 * 120 - 1,
+       false, {}},
+      {"multiple of 4: one layout", &MEDIASUBTYPE_IYUV, 320, 240, 320 * 240 * 3 / 2 + 100, true,
+       {0, 320 * 240, 320 * 240 + 160 * 120, 320, 160}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestMediaType type(*c.subtype, true, c.w, c.h);
+    std::vector<uint8_t> buffer(c.bytes);
+    BufferDescriptor desc;
+    std::memset(&desc, 0, sizeof desc);
+    ASSERT_EQ(c.ok, FillPicturePlanes(&desc, buffer.data(), buffer.size(), type.Get(), true, 0, 0));
+    if (!c.ok) continue;
+    EXPECT_EQ(desc.plane0 - buffer.data(), c.expected.plane0);
+    EXPECT_EQ(desc.plane1 - buffer.data(), c.expected.plane1);
+    EXPECT_EQ(desc.plane2 - buffer.data(), c.expected.plane2);
+    EXPECT_EQ(desc.lumaPitch, c.expected.lumaPitch);
+    EXPECT_EQ(desc.chromaPitch, c.expected.chromaPitch);
+  }
+}
+
 TEST(FillPicturePlanes, OutputSideIgnoresTheCrop) {
   bool ok = false;
   Layout got = Fill(MEDIASUBTYPE_YV12, 64, 32, false, 8, 8, &ok);

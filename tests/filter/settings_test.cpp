@@ -65,6 +65,12 @@ TEST(Settings, ValidateSettingsLimits) {
       {"width as unsigned -1", [](VideoProcSettings* s) { s->width = 0xFFFFFFFFu; }, false},
       {"denominator 0", [](VideoProcSettings* s) { s->frameRateDen = 0; }, false},
       {"numerator 0", [](VideoProcSettings* s) { s->frameRateNum = 0; }, false},
+      // A frame must last at least one 100 ns unit of a sample time.
+      {"period one unit", [](VideoProcSettings* s) { s->frameRateNum = 10000000; s->frameRateDen = 1; }, true},
+      {"period below one unit", [](VideoProcSettings* s) { s->frameRateNum = 10000001; s->frameRateDen = 1; }, false},
+      {"largest terms", [](VideoProcSettings* s) { s->frameRateNum = 2147483647; s->frameRateDen = 215; }, true},
+      {"largest terms too fast", [](VideoProcSettings* s) { s->frameRateNum = 2147483647; s->frameRateDen = 214; }, false},
+      {"negative too fast", [](VideoProcSettings* s) { s->frameRateNum = -20000000; s->frameRateDen = 1; }, false},
       {"frameStructure 2", [](VideoProcSettings* s) { s->frameStructure = 2; }, true},
       {"frameStructure 3", [](VideoProcSettings* s) { s->frameStructure = 3; }, false},
       {"quality 3", [](VideoProcSettings* s) { s->quality = 3; }, false},

@@ -68,9 +68,36 @@ inline std::string Describe(const SourceCase& c) {
   return b;
 }
 
+// A source whose rows are fenced one by one (the harness's every-row fence):
+// each row ends `tail` bytes before a no-access page, and the rows above the
+// first and below the last are no-access too. A tail of 0 proves the right
+// edge of a read; other tails give other start addresses.
+class FencedRows {
+ public:
+  FencedRows(int bytes, int rows, int tail = 0, bool negative = false)
+      : window_(bytes + tail, rows, negative ? -kacheck::RowFencedStride() : kacheck::RowFencedStride(),
+                kacheck::Fence::kEveryRow),
+        bytes_(bytes) {}
+  bool ok() const { return window_.row(0) != nullptr; }
+  int width() const { return bytes_; }
+  int rows() const { return window_.rows(); }
+  uint8_t* row(int y) { return window_.row(y); }
+  const uint8_t* row(int y) const { return window_.row(y); }
+  uint8_t* origin() { return window_.origin(); }
+  int32_t stride() const { return static_cast<int32_t>(window_.stride()); }
+  void Fill(kacheck::Pattern p, kacheck::Rng& rng) {
+    for (int y = 0; y < rows(); ++y)
+      for (int x = 0; x < bytes_; ++x) row(y)[x] = kacheck::PatternByte(p, x, y, rng);
+  }
+
+ private:
+  kacheck::FencedWindow window_;
+  int bytes_;
+};
+
 // A fenced source filled for a case.
 struct Source {
-  kacheck::FencedRect rect;
+  FencedRows rect;
   Source(int bytes, int rows, const SourceCase& c, unsigned salt = 0)
       : rect(bytes, rows, c.tail, c.negative) {
     kacheck::Rng rng(c.seed * 131 + salt);

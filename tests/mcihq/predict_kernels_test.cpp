@@ -107,7 +107,7 @@ TEST(MciHqChromaPredict, EveryPhaseUnderEveryMaskBothFormats) {
     for (int phase = 0; phase < 4; ++phase) {
       const int hx = phase & 1, hy = phase >> 1, cols = 8 + hx, rows = 8 + hy;
       Source u(cols, rows, sc, 10 + phase), v(cols, rows, sc, 20 + phase);
-      kacheck::FencedRect uv(2 * cols, rows, sc.tail, sc.negative);
+      FencedRows uv(2 * cols, rows, sc.tail, sc.negative);
       ASSERT_TRUE(u.rect.ok() && v.rect.ok() && uv.ok());
       for (int y = 0; y < rows; ++y)
         for (int x = 0; x < cols; ++x) {

@@ -216,7 +216,7 @@ TEST(MciHqFlushes, ChromaFlushesWriteExactlyTheirRectangleBothFormats) {
     for (int later = 0; later < 2; ++later) {
       const int written = fc.rows < 8 ? fc.rows : 8, ramp = later ? (written < 4 ? written : 4) : 0;
       Source bandU(fc.width, written, sc, 1), bandV(fc.width, written, sc, 2);
-      kacheck::FencedRect bandUV(2 * fc.width, written);
+      FencedRows bandUV(2 * fc.width, written);
       GuardedPlane oldU(fc.width, written), oldV(fc.width, written);
       FillPlane(oldU, sc, 3);
       FillPlane(oldV, sc, 4);

@@ -183,17 +183,39 @@ HRESULT GrabberGraph::RunToCompletion(DWORD timeout_ms) {
   IMediaEvent* me = nullptr;
   HRESULT hr = graph_->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&mc));
   if (SUCCEEDED(hr)) hr = graph_->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&me));
+  end_code_ = 0;
+  end_param_ = 0;
   if (SUCCEEDED(hr)) hr = mc->Run();
   if (SUCCEEDED(hr)) {
-    long code = 0;
-    hr = me->WaitForCompletion(timeout_ms, &code);
-    if (hr == E_ABORT || hr == VFW_E_WRONG_STATE) hr = E_ABORT;
-    else if (SUCCEEDED(hr) && code != EC_COMPLETE) hr = E_FAIL;
+    hr = WaitForStreamEnd(me, timeout_ms, &end_code_, &end_param_);
+    if (SUCCEEDED(hr) && end_code_ != EC_COMPLETE) hr = E_FAIL;
     mc->Stop();
   }
   SafeRelease(mc);
   SafeRelease(me);
   return hr;
+}
+
+HRESULT WaitForStreamEnd(IMediaEvent* events, DWORD timeout_ms, long* code, LONG_PTR* param) {
+  const DWORD begin = GetTickCount();
+  for (;;) {
+    long c = 0;
+    LONG_PTR p1 = 0, p2 = 0;
+    // Wine's GetEvent may answer E_ABORT at once when the queue has just been
+    // emptied, whatever the time asked for: ask in short steps until the
+    // time has passed.
+    if (events->GetEvent(&c, &p1, &p2, 20) == S_OK) {
+      events->FreeEventParams(c, p1, p2);
+      if (c == EC_COMPLETE || c == EC_ERRORABORT || c == EC_USERABORT) {
+        *code = c;
+        *param = p1;
+        return S_OK;
+      }
+      continue;
+    }
+    if (GetTickCount() - begin >= timeout_ms) return E_ABORT;
+    Sleep(1);
+  }
 }
 
 HRESULT GrabberGraph::Stop() {

@@ -41,8 +41,13 @@ class GrabberGraph {
   // in order. `count_input` puts a counting grabber in front of them.
   HRESULT Build(const std::wstring& avi_path, const std::vector<IBaseFilter*>& middle = {},
                 bool count_input = false);
-  // Runs to end of stream. Returns E_ABORT when `timeout_ms` passes first.
+  // Runs to end of stream. Returns E_ABORT when `timeout_ms` passes first,
+  // E_FAIL when the stream ended otherwise than complete (see end()).
   HRESULT RunToCompletion(DWORD timeout_ms = 20000);
+  // How the last run ended: EC_COMPLETE, EC_ERRORABORT (param: its HRESULT),
+  // EC_USERABORT; 0 when it did not end.
+  long end_code() const { return end_code_; }
+  LONG_PTR end_param() const { return end_param_; }
   HRESULT Stop();
 
   IGraphBuilder* graph() const { return graph_; }
@@ -64,7 +69,15 @@ class GrabberGraph {
   Callback* callback_ = nullptr;
   Sink sink_;
   AM_MEDIA_TYPE grabbed_type_{};
+  long end_code_ = 0;
+  LONG_PTR end_param_ = 0;
 };
+
+// Waits up to `timeout_ms` for the event that ends a stream: EC_COMPLETE,
+// EC_ERRORABORT or EC_USERABORT, stored with its first parameter (for
+// EC_ERRORABORT the failure's HRESULT). S_OK when one came, E_ABORT when the
+// time passed first; other events are taken and let go.
+HRESULT WaitForStreamEnd(IMediaEvent* events, DWORD timeout_ms, long* code, LONG_PTR* param);
 
 // First pin of the given direction (unconnected if `free_only`).
 IPin* FindPin(IBaseFilter* filter, PIN_DIRECTION dir, bool free_only = true);

@@ -228,9 +228,10 @@ int Process(const std::string& module_path, Interlacing interlacing, const std::
     graph.graph()->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&me));
     hr = mc ? mc->Run() : E_NOINTERFACE;
     long code = 0;
+    LONG_PTR param = 0;
     if (SUCCEEDED(hr)) {
       for (;;) {
-        hr = me->WaitForCompletion(1000, &code);
+        hr = kagraph::WaitForStreamEnd(me, 1000, &code, &param);
         printf("kvrun: %ld frames in, %ld frames out\r", graph.input_samples(), graph.output_samples());
         fflush(stdout);
         if (hr != E_ABORT) break;
@@ -243,7 +244,11 @@ int Process(const std::string& module_path, Interlacing interlacing, const std::
     const double seconds = double(t1.QuadPart - t0.QuadPart) / double(freq.QuadPart);
     const bool finished = y4m.Close() && avi.Close();
     printf("\n");
-    if (FAILED(hr) || code != EC_COMPLETE || !finished) {
+    if (code == EC_ERRORABORT) {
+      fprintf(stderr, "kvrun: processing failed: the stream ended with error 0x%08lX\n",
+              static_cast<unsigned long>(param));
+      status = 1;
+    } else if (FAILED(hr) || code != EC_COMPLETE || !finished) {
       fprintf(stderr, "kvrun: processing failed (0x%08lX, event %ld)\n", hr, code);
       status = 1;
     }

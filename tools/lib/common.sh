@@ -19,7 +19,9 @@ ka_build() {
 # Mono and Gecko installers that a first start would otherwise ask for.
 ka_wine_env() {
   export WINEPREFIX="$KA_BUILD/wineprefix"
-  export WINEARCH=win32
+  # Only a new prefix takes WINEARCH (each prefix then keeps its own kind); an
+  # exported win32 would make Wine refuse the 64-bit prefix.
+  unset WINEARCH
   export WINEDEBUG=${WINEDEBUG:--all}
   export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
   export DISPLAY=
@@ -72,12 +74,33 @@ ka_wine_unmanaged() {
   wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1 || true
 }
 
+# The second prefix, made with WINEARCH=win64: there our 32-bit programs run
+# under WoW64 and see a 64-bit system. Tests that need one get it through
+# their CTest environment (cmake/KaBuild.cmake names the same folder).
+KA_WINE64_PREFIX="$KA_BUILD/wineprefix64"
+KA_STARTED_WINESERVER64=0
+
+ka_wine64_up() {
+  [ -x /usr/lib/wine/wine64 ] || { echo "tools: no wine64; 64-bit system tests will skip"; return 0; }
+  if [ ! -f "$KA_WINE64_PREFIX/system.reg" ]; then
+    echo "tools: creating the 64-bit Wine prefix in $KA_WINE64_PREFIX"
+    WINEPREFIX="$KA_WINE64_PREFIX" WINEARCH=win64 wineboot -i >/dev/null 2>&1 || true
+    WINEPREFIX="$KA_WINE64_PREFIX" wineserver -w
+  fi
+  # A server of its own, kept alive like the first one.
+  if WINEPREFIX="$KA_WINE64_PREFIX" wineserver -p 2>/dev/null; then
+    KA_STARTED_WINESERVER64=1
+  fi
+  WINEPREFIX="$KA_WINE64_PREFIX" wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+  WINEPREFIX="$KA_WINE64_PREFIX" ka_wine_unmanaged
+}
+
 ka_wine_up() {
   ka_wine_env
   ka_display_up
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     echo "tools: creating the Wine prefix in $WINEPREFIX"
-    wineboot -i >/dev/null 2>&1 || true
+    WINEARCH=win32 wineboot -i >/dev/null 2>&1 || true
     wineserver -w
   fi
   # Keep one server alive for the whole run, so each test process starts fast.
@@ -85,6 +108,7 @@ ka_wine_up() {
   if wineserver -p 2>/dev/null; then
     KA_STARTED_WINESERVER=1
   fi
+  ka_wine64_up
   # Start Wine's own background processes now, detached from our output: a
   # service started by a test program would inherit its pipe and keep ctest
   # waiting for the pipe to close.
@@ -96,6 +120,10 @@ ka_wine_down() {
   if [ "$KA_STARTED_WINESERVER" = 1 ]; then
     wineserver -k 2>/dev/null || true
     KA_STARTED_WINESERVER=0
+  fi
+  if [ "$KA_STARTED_WINESERVER64" = 1 ]; then
+    WINEPREFIX="$KA_WINE64_PREFIX" wineserver -k 2>/dev/null || true
+    KA_STARTED_WINESERVER64=0
   fi
   ka_display_down
 }

@@ -29,6 +29,22 @@ class StreamingThreadScope {
   DWORD previous_;
 };
 
+// Engine codes that mean the engine failed on the stream itself. A refusal
+// downstream is the downstream filter's to report, and the flush that a stop
+// or a seek asks for is no failure.
+bool IsEngineFailure(int32_t code) {
+  return code != KVPROC_OK && code != KVPROC_E_DELIVER && code != KVPROC_E_ALLOCATE &&
+         code != KVPROC_E_FLUSHING;
+}
+
+HRESULT HresultOfEngineCode(int32_t code) {
+  switch (code) {
+    case KVPROC_E_MEMORY: return E_OUTOFMEMORY;
+    case KVPROC_E_INVALID: return E_INVALIDARG;
+    default: return E_FAIL;
+  }
+}
+
 }  // namespace
 
 CUnknown* WINAPI CFilter::CreateInstance(LPUNKNOWN outer, HRESULT* phr) {
@@ -182,7 +198,7 @@ HRESULT CFilter::RunPendingEngineWork() {
       // type the engine does not hold.
       CAutoLock lock(&m_csConfig);
       m_FormatPending = true;
-      return E_FAIL;
+      return VFW_E_TYPE_NOT_ACCEPTED;
     }
   } else if (drain) {
     Kvproc_Drain(m_Engine);
@@ -226,7 +242,33 @@ HRESULT CFilter::StartStreaming() {
   }
   CAutoLock lock(&m_csConfig);
   m_Engine = engine;
+  m_Aborted = false;
   return S_OK;
+}
+
+HRESULT CFilter::AbortOnEngineFailure(int32_t code) {
+  FilterLog("the engine failed during streaming (%d); the stream ends", code);
+  return AbortStream(HresultOfEngineCode(code));
+}
+
+HRESULT CFilter::AbortStream(HRESULT hr) {
+  if (m_Aborted) return m_AbortResult;
+  m_Aborted = true;
+  m_AbortResult = hr;
+  NotifyEvent(EC_ERRORABORT, LONG_PTR(hr), 0);
+  CTransformFilter::EndOfStream();
+  return hr;
+}
+
+// The engine stops its work first: a stage emitting many outputs for one
+// input (a very high output rate) notices between two of them, so that the
+// streaming thread, which may be waiting for the engine in Receive or
+// EndOfStream, soon lets go of the receive lock Stop waits for. The engine
+// is made and destroyed under the filter lock held here.
+STDMETHODIMP CFilter::Stop() {
+  CAutoLock lock(&m_csFilter);
+  if (m_Engine) Kvproc_BeginFlush(m_Engine);
+  return CTransformFilter::Stop();
 }
 
 HRESULT CFilter::StopStreaming() {
@@ -246,6 +288,7 @@ HRESULT CFilter::StopStreaming() {
 
 HRESULT CFilter::Receive(IMediaSample* sample) {
   if (m_pInput->SampleProps()->dwStreamId != AM_STREAM_MEDIA) return m_pOutput->Deliver(sample);
+  if (m_Aborted) return m_AbortResult;
   StreamingThreadScope scope(&m_ReceiveThread);
 
   AM_MEDIA_TYPE* carried = nullptr;
@@ -267,7 +310,8 @@ HRESULT CFilter::Receive(IMediaSample* sample) {
   BufferDescriptor desc;
   bool described = false;
   for (bool current = false; !current;) {
-    if (FAILED(RunPendingEngineWork())) return E_FAIL;
+    const HRESULT pending = RunPendingEngineWork();
+    if (FAILED(pending)) return AbortStream(pending);
     CAutoLock lock(&m_csConfig);
     current = !m_FormatPending && !m_DrainPending;
     if (current)
@@ -279,19 +323,26 @@ HRESULT CFilter::Receive(IMediaSample* sample) {
     return E_FAIL;
   }
   sample->AddRef();  // given back through releaseInput
-  if (Kvproc_Receive(m_Engine, &desc) != 0) {
+  const int32_t code = Kvproc_Receive(m_Engine, &desc);
+  if (code != KVPROC_OK) {
     sample->Release();
-    return E_FAIL;
+    return IsEngineFailure(code) ? AbortOnEngineFailure(code) : E_FAIL;
   }
   return S_OK;
 }
 
 HRESULT CFilter::EndOfStream() {
   StreamingThreadScope scope(&m_ReceiveThread);
-  RunPendingEngineWork();
+  if (m_Aborted) return S_OK;  // end of stream went downstream with the error
+  const HRESULT pending = RunPendingEngineWork();
+  if (FAILED(pending)) return AbortStream(pending);
   if (m_Engine) {
     Kvproc_PushMarker(m_Engine, nullptr, nullptr);
     Kvproc_EndFlush(m_Engine);  // every output sample has gone downstream
+    // A stage may have failed on the last frames, with no Receive after them
+    // to tell.
+    const int32_t code = Kvproc_GetError(m_Engine);
+    if (IsEngineFailure(code)) return AbortOnEngineFailure(code);
   }
   return CTransformFilter::EndOfStream();
 }
@@ -306,5 +357,6 @@ HRESULT CFilter::BeginFlush() {
 HRESULT CFilter::EndFlush() {
   CAutoLock receive(&m_csReceive);
   if (m_Engine) Kvproc_Reset(m_Engine);
+  m_Aborted = false;  // the stream starts again after the flush
   return CTransformFilter::EndFlush();
 }

@@ -35,6 +35,7 @@ class CFilter : public CTransformFilter,
   HRESULT SetMediaType(PIN_DIRECTION direction, const CMediaType* type) override;
 
   // Streaming.
+  STDMETHODIMP Stop() override;
   HRESULT StartStreaming() override;
   HRESULT StopStreaming() override;
   HRESULT Receive(IMediaSample* sample) override;
@@ -76,6 +77,14 @@ class CFilter : public CTransformFilter,
   // for a blocked downstream filter. Caller holds the receive lock.
   HRESULT RunPendingEngineWork();
   bool OnStreamingThread() const;
+  // Ends the stream on a failure of the engine (a stage error, or an input
+  // format it refused and still has not got): EC_ERRORABORT carrying hr,
+  // then end of stream downstream, once per stream; later samples are
+  // refused with hr. The caller has logged why.
+  // Caller holds the receive lock.
+  HRESULT AbortStream(HRESULT hr);
+  // Logs the engine's failure code and ends the stream with its HRESULT.
+  HRESULT AbortOnEngineFailure(int32_t code);
 
   KvprocEngine* m_Engine = nullptr;
   EngineBufferCounts m_BufferCounts = {};
@@ -106,6 +115,10 @@ class CFilter : public CTransformFilter,
 
   KeywordTables m_KeywordTables;
   std::atomic<DWORD> m_ReceiveThread{0};  // the thread inside Receive or EndOfStream
+  // Under the receive lock: the stream ended with an error (AbortStream),
+  // until the next start of streaming or flush.
+  bool m_Aborted = false;
+  HRESULT m_AbortResult = S_OK;
 
   friend class CInputPin;
 };

@@ -102,11 +102,15 @@ STDMETHODIMP CInputPin::EndOfStream() {
   CAutoLock receive(&m_Owner->m_csReceive);
   HRESULT hr = CheckStreaming();
   if (hr != S_OK) return hr;
-  CAutoLock pin(&m_PinLock);
-  if (m_NotifyEvent) {
-    // Someone took over the notification: nothing goes downstream.
-    SetEvent(m_NotifyEvent);
-    return S_OK;
+  {
+    // Only the event is guarded: the drain and the delivery below may take
+    // long, and NotifyEndOfStream must not wait for them.
+    CAutoLock pin(&m_PinLock);
+    if (m_NotifyEvent) {
+      // Someone took over the notification: nothing goes downstream.
+      SetEvent(m_NotifyEvent);
+      return S_OK;
+    }
   }
   return m_Owner->EndOfStream();
 }

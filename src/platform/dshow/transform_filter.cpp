@@ -61,11 +61,14 @@ STDMETHODIMP CTransformFilter::Stop() {
     m_bEOSDelivered = FALSE;
     return S_OK;
   }
-  // Inactive input first: flushing stops new samples and our allocator's
-  // GetBuffer fails upstream, so the receive lock soon comes free.
+  // Both pins inactive before the receive lock: the inactive input refuses
+  // new samples and our allocator's GetBuffer fails upstream, and the
+  // inactive output makes a Receive waiting for an output buffer (or
+  // delivering into a decommitted allocator) return, so the receive lock
+  // soon comes free.
   m_pInput->Inactive();
-  CAutoLock receive(&m_csReceive);
   m_pOutput->Inactive();
+  CAutoLock receive(&m_csReceive);
   HRESULT hr = StopStreaming();
   if (SUCCEEDED(hr)) {
     m_bStreaming = FALSE;

@@ -60,8 +60,8 @@ class CTransformFilter : public CBaseFilter {
   CBasePin* GetPin(int n) override;
   STDMETHODIMP FindPin(LPCWSTR id, IPin** ppPin) override;
 
-  // Stop: input inactive, then under the receive lock output inactive and
-  // StopStreaming. Pause from stopped: StartStreaming under both locks; its
+  // Stop: input and output inactive, then StopStreaming under the receive
+  // lock. Pause from stopped: StartStreaming under both locks; its
   // failure fails the state change.
   STDMETHODIMP Stop() override;
   STDMETHODIMP Pause() override;

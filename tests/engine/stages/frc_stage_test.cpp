@@ -227,11 +227,31 @@ TEST_F(FrcStageTest, InputCounterRunsOnAcrossAReset) {
   EXPECT_EQ(pictures[1].annotations.inputCounter, 2);
 }
 
-TEST_F(FrcStageTest, DoubleRatePairsUnderProgressiveOutput) {
-  Rate(50, 1);
-  // Field pairs of a 25i frame at the field rate: first shows P, second Q.
-  EXPECT_EQ(Run({{0, 540000, 1, 0}, {540000, 540000, 1, 1}, {1080000, 540000, 1, 0}}),
-            (std::vector<Out>{{0, 0, 540000}, {2, 540000, 540000}, {2, 1080000, 540000}}));
+TEST_F(FrcStageTest, DoubleRatePairsShowEachFieldInItsOwnSlot) {
+  // Fields of 25i frames at the field rate: each output slot shows the field
+  // of its own moment, also the last slot of the stream.
+  const std::vector<In> fields = {{0, 540000, 1, 0}, {540000, 540000, 1, 1},
+                                  {1080000, 540000, 1, 0}, {1620000, 540000, 1, 1}};
+  struct Case {
+    const char* name;
+    int32_t num, den, fieldOrder;
+    std::vector<Out> expected;
+  };
+  const Case cases[] = {
+      {"50p", 50, 1, 0,
+       {{0, 0, 540000}, {1, 540000, 540000}, {2, 1080000, 540000}, {3, 1620000, 540000}}},
+      {"50i", 25, 1, FIELD_TOP_FIRST,
+       {{0, 0, 540000}, {1, 540000, 540000}, {2, 1080000, 540000}, {3, 1620000, 540000}}},
+      // 25p: one slot per frame, the first field's moment.
+      {"25p", 25, 1, 0, {{0, 0, k25}, {2, k25, k25}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FrcStage_Process(stage, nullptr);
+    capture.Clear();
+    Rate(c.num, c.den, c.fieldOrder);
+    EXPECT_EQ(Run(fields), c.expected);
+  }
 }
 
 }  // namespace

@@ -122,7 +122,7 @@ void Owe(void* handle) {
 
 TweenerCallbacks g_realCallbacks;
 
-void CountingRelease(void* user, void* later, void* earlier) {
+int CountingRelease(void* user, void* later, void* earlier) {
   {
     std::lock_guard<std::mutex> lock(Log().mutex);
     for (void* h : {later, earlier}) {
@@ -131,7 +131,7 @@ void CountingRelease(void* user, void* later, void* earlier) {
       --n;
     }
   }
-  g_realCallbacks.release(user, later, earlier);
+  return g_realCallbacks.release(user, later, earlier);
 }
 
 TweenerContext* DoubleCreate(int32_t width, int32_t height, int32_t fieldMode, uint32_t,
@@ -150,11 +150,11 @@ TweenerContext* DoubleCreate(int32_t width, int32_t height, int32_t fieldMode, u
 }
 
 bool GoodDesc(const TweenerFrameDesc* d) {
-  return d && d->planes[0] && d->fourcc == TWEENER_FOURCC_YV12 && d->field == 0;
+  return d && d->plane[0] && d->fourcc == TWEENER_FOURCC_YV12 && d->field == 0;
 }
 
 int32_t DoubleProcess(TweenerContext* c, const TweenerFrameDesc* later,
-                      const TweenerFrameDesc* earlier, const TweenerFrameDesc* output,
+                      const TweenerFrameDesc* earlier, TweenerFrameDesc* output,
                       int32_t phase, int32_t denominator, int32_t pairIndex, uint32_t, int32_t) {
   if (!c) return -2;
   if (!GoodDesc(later) || !GoodDesc(earlier) || (output && !GoodDesc(output))) return -3;
@@ -165,7 +165,7 @@ int32_t DoubleProcess(TweenerContext* c, const TweenerFrameDesc* later,
   }
   Owe(later->handle);
   Owe(earlier->handle);
-  Job job = {later->handle, earlier->handle, output ? output->planes[0] : nullptr,
+  Job job = {later->handle, earlier->handle, output ? output->plane[0] : nullptr,
              output ? output->handle : nullptr, stagetest::RenderedMark(phase, denominator)};
   std::lock_guard<std::mutex> lock(c->mutex);
   c->jobs.push_back(job);

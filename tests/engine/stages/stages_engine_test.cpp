@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "../engine_harness.h"
 #include "engine/kvproc.h"
 #include "interp_doubles.h"
+#include "woven_frames.h"
 
 namespace {
 
@@ -41,10 +45,8 @@ TEST_P(StagesInEngine, EveryMethodOnA50HzGrid) {
   } cases[] = {
       // Single rate: one frame per input frame, each shown twice.
       {1, 0, 8}, {2, 0, 8}, {3, 0, 8}, {4, 1, 8}, {5, 1, 8},
-      // Double rate: one frame per field. Progressive output shows only the
-      // first of each pair (the second slot already shows the next frame's
-      // first field), so the very last slot stays empty.
-      {4, 0, 7}, {5, 0, 7},
+      // Double rate: one frame per field, the last field included.
+      {4, 0, 8}, {5, 0, 8},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "method " << c.deintMethod << " quality " << c.quality);
@@ -75,6 +77,45 @@ TEST_P(StagesInEngine, EveryMethodOnA50HzGrid) {
     filter.ExpectEveryInputReleasedOnce();
     filter.ExpectEveryOutputReturnedOnce();
   }
+}
+
+// Progressive frames 2n and 2n + 1 woven into interlaced frame n and
+// deinterlaced at double rate onto a 50p grid: output k is original k.
+TEST_P(StagesInEngine, DoubleRateOutputsAreTheOriginalFrames) {
+  constexpr int kW = 64, kH = 48, kInterlaced = 100;
+  const VideoFormat input = Format(PIXEL_YV12, kW, kH, FIELD_TOP_FIRST);
+  FakeFilter filter(Format(PIXEL_YV12, kW, kH));
+  EngineHandle engine(filter, GetParam());
+  Start(filter, engine, Config(4, 1), input);
+  std::vector<katest::PlanarFrame> originals;
+  for (int n = 0; n < 2 * kInterlaced; ++n) originals.push_back(katest::MovingFrame(kW, kH, n));
+  for (int n = 0; n < kInterlaced; ++n) {
+    const katest::PlanarFrame woven = katest::Weave(originals[2 * n], originals[2 * n + 1]);
+    TestPicture picture = MakePicture(PIXEL_YV12, kW, kH);
+    for (int p = 0; p < 3; ++p)
+      for (int y = 0; y < woven.PlaneHeight(p); ++y)
+        for (int x = 0; x < woven.PlaneWidth(p); ++x) picture.Row(p, y)[x] = woven.At(p, x, y);
+    ASSERT_EQ(Kvproc_Receive(engine, filter.NewInput(std::move(picture), n * k25, k25,
+                                                     FIELD_TOP_FIRST)),
+              0);
+  }
+  ASSERT_EQ(Kvproc_PushMarker(engine, nullptr, nullptr), 0);
+  Kvproc_EndFlush(engine);
+
+  const std::vector<Output*> shown = filter.Delivered();
+  EXPECT_EQ(int(shown.size()), 2 * kInterlaced);
+  const katest::SampleReader read = [](const void* picture, int p, int x, int y) {
+    return static_cast<const TestPicture*>(picture)->Row(p, y)[x];
+  };
+  for (int k = 0; k < int(shown.size()) && k < 2 * kInterlaced; ++k) {
+    EXPECT_EQ(shown[k]->stamped.startTime, k * k25 / 2);
+    const std::string fault = katest::CheckAgainstOriginal(originals[k], k, &shown[k]->picture,
+                                                           read, 3);
+    ASSERT_EQ(fault, "");
+  }
+  Kvproc_Reset(engine);
+  filter.ExpectEveryInputReleasedOnce();
+  filter.ExpectEveryOutputReturnedOnce();
 }
 
 TEST_P(StagesInEngine, MotionCompensatedOnTinyFramesReportsMemoryCode) {

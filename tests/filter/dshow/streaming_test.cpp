@@ -528,3 +528,61 @@ TEST_F(Streaming, ControlStreamSamplesPassUnchanged) {
   ASSERT_TRUE(rig.sink->WaitForEnd());
   EXPECT_EQ(0u, rig.sink->Count());  // the engine never saw it
 }
+
+TEST_F(Streaming, EndOfStreamWaitingDownstreamLeavesThePinFree) {
+  FilterRig rig;
+  Build(rig, ConfigText("nv12", kW, kH), TypeOf(kFormats[0]));
+  IPinConnection* dynamic = nullptr;
+  ASSERT_EQ(S_OK, rig.In()->QueryInterface(IID_IPinConnection, reinterpret_cast<void**>(&dynamic)));
+  rig.sink->Hold(true);
+  ASSERT_EQ(S_OK, rig.source->Push(Picture(kFormats[0], 0), At(0)));
+  // The end of stream drains the engine, whose output waits in the sink.
+  std::thread end([&] { rig.source->pin->DeliverEndOfStream(); });
+  Sleep(100);
+  HANDLE answered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::thread notify([&] {
+    dynamic->NotifyEndOfStream(nullptr);
+    SetEvent(answered);
+  });
+  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(answered, 5000))
+      << "NotifyEndOfStream waited for the drain";
+  rig.sink->Release(false);
+  notify.join();
+  end.join();
+  EXPECT_TRUE(rig.sink->WaitForEnd());
+  EXPECT_EQ(1u, rig.sink->Count());
+  CloseHandle(answered);
+  dynamic->Release();
+}
+
+TEST_F(Streaming, StopReturnsPromptlyAtAnyOutputRate) {
+  // Far beyond any display, yet representable: 5 and 4.66 units of 100 ns
+  // per frame, some 80,000 repeats for each input frame.
+  const int rates[][2] = {{2000000, 1}, {2147483647, 1001}};
+  for (const auto& rate : rates) {
+    SCOPED_TRACE(testing::Message() << rate[0] << "/" << rate[1]);
+    FilterRig rig;
+    Build(rig, ConfigText("yv12", kW, kH, rate[0], rate[1]), TypeOf(kFormats[0]));
+    // The source's thread sends a few frames and the end of stream, and then
+    // waits inside EndOfStream while the engine drains every repeat.
+    std::thread source([&] {
+      for (int n = 0; n < 8; ++n)
+        if (rig.source->Push(Picture(kFormats[0], n), At(n)) != S_OK) return;
+      rig.source->pin->DeliverEndOfStream();
+    });
+    ASSERT_TRUE(rig.sink->WaitFor(1));
+    Sleep(100);
+    HANDLE stopped = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread stopper([&] {
+      rig.control->Stop();
+      SetEvent(stopped);
+    });
+    // A hang, not a speed: a stopping stream emits no further repeat.
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(stopped, 5000)) << "Stop did not return";
+    stopper.join();
+    source.join();
+    CloseHandle(stopped);
+  }
+  FilterRig rig;
+  EXPECT_EQ(E_INVALIDARG, rig.Configure(ConfigText("yv12", kW, kH, 10000001, 1)));
+}

@@ -10,7 +10,9 @@
 #include "graph/grabber_graph.h"
 #include "graph/interlace_tagger.h"
 #include "media/test_clip.h"
+#include "media/avi_writer.h"
 #include "media/test_picture.h"
+#include "woven_frames.h"
 
 using namespace katest;
 using kamedia::Layout;
@@ -68,8 +70,10 @@ std::vector<uint8_t> Frame(Layout layout, int n) {
   return f;
 }
 
-std::wstring WriteClip(const Clip& clip) {
-  const std::wstring path = kagraph::PathBesideProgram(std::wstring(L"ka_filter_clip_") +
+// Each test names its own file: ctest runs the tests of this program as
+// separate processes at once, and two of them must never share a clip.
+std::wstring WriteClip(const Clip& clip, const wchar_t* test = L"clip") {
+  const std::wstring path = kagraph::PathBesideProgram(std::wstring(L"ka_filter_") + test + L"_" +
                                                        std::wstring(clip.name, clip.name + strlen(clip.name)) +
                                                        L".avi");
   const std::string narrow(path.begin(), path.end());
@@ -136,4 +140,304 @@ TEST(WineGraph, EverySplitterFormatThroughEveryKindOfJob) {
     }
     DeleteFileW(path.c_str());
   }
+}
+
+namespace {
+
+// Writes I420 frames, tightly packed, as an uncompressed AVI at 25 fps.
+std::wstring WriteI420Clip(const wchar_t* name, const std::vector<katest::PlanarFrame>& frames) {
+  const std::wstring path = kagraph::PathBesideProgram(name);
+  kamedia::AviVideoFormat format;
+  format.width = frames[0].width;
+  format.height = frames[0].height;
+  format.fourcc = kamedia::LayoutFourcc(Layout::kI420);
+  format.bit_count = 12;
+  kamedia::AviWriter avi;
+  const std::string narrow(path.begin(), path.end());
+  const uint32_t bytes = uint32_t(frames[0].width * frames[0].height * 3 / 2);
+  if (!avi.Open(narrow, format, bytes)) return L"";
+  for (const katest::PlanarFrame& f : frames) {
+    std::vector<uint8_t> data;
+    for (const auto& plane : f.planes) data.insert(data.end(), plane.begin(), plane.end());
+    if (!avi.WriteFrame(data.data(), uint32_t(data.size()))) return L"";
+  }
+  return avi.Close() ? path : L"";
+}
+
+// A grabbed YV12 sample of kW x kH: luma, then Cr, then Cb.
+uint8_t ReadYv12(const void* sample, int p, int x, int y) {
+  const BYTE* d = static_cast<const kagraph::GrabbedSample*>(sample)->data.data();
+  const size_t luma = size_t(kW) * kH, chroma = luma / 4;
+  if (p == 0) return d[size_t(y) * kW + x];
+  return d[luma + (p == 2 ? 0 : chroma) + size_t(y) * (kW / 2) + x];
+}
+
+// Mean squared luma difference between a 1280x720 picture and frame n of the
+// 640x360 clip with every pixel doubled.
+double DoubledError(const std::vector<BYTE>& out, const std::vector<uint8_t>& in) {
+  double sum = 0;
+  for (int y = 0; y < 720; ++y)
+    for (int x = 0; x < 1280; ++x) {
+      const double d = double(out[size_t(y) * 1280 + x]) - in[size_t(y / 2) * 640 + x / 2];
+      sum += d * d;
+    }
+  return sum / (1280.0 * 720.0);
+}
+
+}  // namespace
+
+// Progressive frames 2n and 2n + 1 woven into interlaced frame n, played
+// from a file and deinterlaced at double rate onto a 50p grid: every output
+// is the original progressive frame of its moment.
+TEST(WineGraph, DoubleRateDeinterlacingGivesBackTheOriginalFrames) {
+  constexpr int kInterlaced = 100;
+  kagraph::ComScope com;
+  std::vector<katest::PlanarFrame> originals, woven;
+  for (int n = 0; n < 2 * kInterlaced; ++n) originals.push_back(katest::MovingFrame(kW, kH, n));
+  for (int n = 0; n < kInterlaced; ++n)
+    woven.push_back(katest::Weave(originals[2 * n], originals[2 * n + 1]));
+  const std::wstring path = WriteI420Clip(L"ka_filter_woven.avi", woven);
+  ASSERT_FALSE(path.empty());
+
+  HRESULT hr = S_OK;
+  auto* filter = static_cast<CFilter*>(CFilter::CreateInstance(nullptr, &hr));
+  filter->NonDelegatingAddRef();
+  ASSERT_EQ(S_OK, filter->SetXMLConfig(ConfigText("yv12", kW, kH, 50, 1,
+                                                  "<framestructure deinterlacemethod="
+                                                  "\"motionadaptive\">progressive"
+                                                  "</framestructure>\n")
+                                           .c_str()));
+  IBaseFilter* tagger = nullptr;
+  (new CInterlaceTagger(true, &hr))
+      ->NonDelegatingQueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(&tagger));
+  {
+    kagraph::GrabberGraph graph;
+    ASSERT_EQ(S_OK, graph.Build(path, {tagger, filter}, true));
+    ASSERT_EQ(S_OK, graph.RunToCompletion());
+    EXPECT_EQ(kInterlaced, graph.input_samples());
+    const std::vector<kagraph::GrabbedSample> got = graph.TakeSamples();
+    EXPECT_EQ(size_t(2 * kInterlaced), got.size());
+    for (size_t k = 0; k < got.size() && k < originals.size(); ++k) {
+      ASSERT_EQ(size_t(kW * kH * 3 / 2), got[k].data.size());
+      EXPECT_EQ(REFERENCE_TIME(k) * 200000, got[k].start);
+      ASSERT_EQ("", katest::CheckAgainstOriginal(originals[k], int(k), &got[k], ReadYv12, 3));
+    }
+  }
+  tagger->Release();
+  filter->NonDelegatingRelease();
+  DeleteFileW(path.c_str());
+}
+
+// A failure inside the engine while the graph runs ends the stream with
+// EC_ERRORABORT carrying an HRESULT, not with EC_COMPLETE and no frames.
+TEST(WineGraph, EngineFailureEndsTheStreamWithAnError) {
+  struct Case {
+    const char* name;
+    const char* method;  // frame-rate conversion
+    long end;
+    HRESULT carried;
+  } cases[] = {
+      // The motion-compensated interpolator cannot be made for 48x32 frames.
+      {"interpolator refused", "motioncompensated", EC_ERRORABORT, E_OUTOFMEMORY},
+      {"repeats", "nearestneighbour", EC_COMPLETE, S_OK},
+  };
+  kagraph::ComScope com;
+  const std::wstring path = kagraph::PathBesideProgram(L"ka_filter_small.avi");
+  const std::string narrow(path.begin(), path.end());
+  ASSERT_TRUE(kamedia::WriteTestClip(narrow, Layout::kYUY2, 48, 32, kFrames, false));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string config =
+        std::string("<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<configuration>\n"
+                    "<colorspace>yv12</colorspace>\n<resolution width=\"48\" height=\"32\" />\n"
+                    "<framerate num=\"50\" denom=\"1\" conversionmethod=\"") +
+        c.method + "\" />\n</configuration>\n";
+    HRESULT hr = S_OK;
+    auto* filter = static_cast<CFilter*>(CFilter::CreateInstance(nullptr, &hr));
+    filter->NonDelegatingAddRef();
+    ASSERT_EQ(S_OK, filter->SetXMLConfig(config.c_str()));
+    {
+      kagraph::GrabberGraph graph;
+      ASSERT_EQ(S_OK, graph.Build(path, {filter}, true));
+      EXPECT_EQ(c.end == EC_COMPLETE ? S_OK : E_FAIL, graph.RunToCompletion());
+      EXPECT_EQ(c.end, graph.end_code());
+      if (c.end == EC_ERRORABORT) EXPECT_EQ(c.carried, HRESULT(graph.end_param()));
+      if (c.end == EC_COMPLETE) EXPECT_EQ(2 * kFrames, graph.output_samples());
+    }
+    filter->NonDelegatingRelease();
+  }
+  DeleteFileW(path.c_str());
+}
+
+// An odd output size: the type, the sample length and the bytes written
+// agree, and the column and line beyond the even picture repeat its edge.
+TEST(WineGraph, OddOutputSizesAreWrittenWhole) {
+  constexpr int W = 721, H = 577, CW = (W + 1) / 2, CH = (H + 1) / 2;
+  struct Case {
+    const char* colorspace;
+    GUID subtype;
+    DWORD bytes;
+  } cases[] = {
+      {"yv12", MEDIASUBTYPE_YV12, W * H + 2 * CW * CH},
+      {"nv12", MEDIASUBTYPE_NV12, W * H + 2 * CW * CH},
+      {"rgb32", MEDIASUBTYPE_RGB32, W * H * 4},
+  };
+  kagraph::ComScope com;
+  const std::wstring path = WriteClip(kClips[0], L"odd_sizes");
+  ASSERT_FALSE(path.empty());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.colorspace);
+    HRESULT hr = S_OK;
+    auto* filter = static_cast<CFilter*>(CFilter::CreateInstance(nullptr, &hr));
+    filter->NonDelegatingAddRef();
+    ASSERT_EQ(S_OK, filter->SetXMLConfig(ConfigText(c.colorspace, W, H).c_str()));
+    {
+      kagraph::GrabberGraph graph;
+      ASSERT_EQ(S_OK, graph.Build(path, {filter}, true));
+      ASSERT_EQ(S_OK, graph.RunToCompletion());
+      const AM_MEDIA_TYPE& type = graph.grabbed_type();
+      EXPECT_TRUE(IsEqualGUID(c.subtype, type.subtype));
+      const auto* v = reinterpret_cast<const VIDEOINFOHEADER2*>(type.pbFormat);
+      EXPECT_EQ(W, v->bmiHeader.biWidth);
+      EXPECT_EQ(H, v->bmiHeader.biHeight);
+      EXPECT_EQ(c.bytes, v->bmiHeader.biSizeImage);
+      EXPECT_EQ(c.bytes, type.lSampleSize);
+      const std::vector<kagraph::GrabbedSample> got = graph.TakeSamples();
+      ASSERT_EQ(size_t(kFrames), got.size());
+      for (const kagraph::GrabbedSample& sample : got) {
+        ASSERT_EQ(size_t(c.bytes), sample.data.size());
+        const BYTE* d = sample.data.data();
+        // Plane (base, pitch, unit bytes, columns, lines), top-down.
+        struct Plane {
+          const BYTE* base;
+          ptrdiff_t pitch;
+          int unit, width, height;
+        };
+        std::vector<Plane> planes;
+        if (c.subtype == MEDIASUBTYPE_RGB32) {
+          // Opaque everywhere: the fourth byte of every pixel is 255.
+          for (size_t i = 3; i < sample.data.size(); i += 4) ASSERT_EQ(255, d[i]) << i / 4;
+          planes.push_back({d + size_t(W) * 4 * (H - 1), -ptrdiff_t(W) * 4, 4, W, H});
+        } else {
+          planes.push_back({d, W, 1, W, H});
+          if (c.subtype == MEDIASUBTYPE_NV12) {
+            planes.push_back({d + W * H, 2 * CW, 2, CW, CH});
+          } else {
+            planes.push_back({d + W * H, CW, 1, CW, CH});
+            planes.push_back({d + W * H + CW * CH, CW, 1, CW, CH});
+          }
+        }
+        for (const Plane& p : planes) {
+          auto at = [&](int x, int y) { return p.base + p.pitch * y + ptrdiff_t(p.unit) * x; };
+          for (int y = 0; y < p.height; ++y)
+            ASSERT_EQ(0, memcmp(at(p.width - 1, y), at(p.width - 2, y), p.unit)) << "line " << y;
+          ASSERT_EQ(0, memcmp(at(0, p.height - 1), at(0, p.height - 2), size_t(p.unit) * p.width));
+        }
+      }
+    }
+    filter->NonDelegatingRelease();
+  }
+  DeleteFileW(path.c_str());
+}
+
+// I420 and YV12 clips whose width is not a multiple of 4, stored with rows
+// padded to 4 bytes (the layout in which Wine's splitter delivers them,
+// while the media type gives the plain width): each output frame is the
+// original picture.
+TEST(WineGraph, PlanarInputWithPaddedRowsIsReadAsPadded) {
+  constexpr int kHeight = 64, kClipFrames = 3;
+  struct Case {
+    const char* name;
+    Layout layout;
+    int width;
+  } cases[] = {{"I420 318", Layout::kI420, 318}, {"YV12 322", Layout::kYV12, 322}};
+  kagraph::ComScope com;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int w = c.width, cw = (w + 1) / 2, ch = kHeight / 2;
+    const int lumaPitch = (w + 3) & ~3, chromaPitch = (cw + 3) & ~3;
+    const std::wstring path = kagraph::PathBesideProgram(L"ka_filter_padded.avi");
+    const std::string narrow(path.begin(), path.end());
+    {
+      kamedia::AviVideoFormat format;
+      format.width = w;
+      format.height = kHeight;
+      format.fourcc = kamedia::LayoutFourcc(c.layout);
+      format.bit_count = 12;
+      const size_t bytes = size_t(lumaPitch) * kHeight + 2 * size_t(chromaPitch) * ch;
+      kamedia::AviWriter avi;
+      ASSERT_TRUE(avi.Open(narrow, format, uint32_t(bytes)));
+      for (int n = 0; n < kClipFrames; ++n) {
+        std::vector<uint8_t> tight, padded(bytes, 0);
+        kamedia::DrawTestPicture(c.layout, w, kHeight, n, false, tight);
+        for (int y = 0; y < kHeight; ++y)
+          memcpy(&padded[size_t(y) * lumaPitch], &tight[size_t(y) * w], w);
+        for (int p = 0; p < 2; ++p)
+          for (int y = 0; y < ch; ++y)
+            memcpy(&padded[size_t(lumaPitch) * kHeight + (size_t(p) * ch + y) * chromaPitch],
+                   &tight[size_t(w) * kHeight + (size_t(p) * ch + y) * cw], cw);
+        ASSERT_TRUE(avi.WriteFrame(padded.data(), uint32_t(padded.size())));
+      }
+      ASSERT_TRUE(avi.Close());
+    }
+    HRESULT hr = S_OK;
+    auto* filter = static_cast<CFilter*>(CFilter::CreateInstance(nullptr, &hr));
+    filter->NonDelegatingAddRef();
+    ASSERT_EQ(S_OK, filter->SetXMLConfig(ConfigText("yv12", w, kHeight).c_str()));
+    {
+      kagraph::GrabberGraph graph;
+      ASSERT_EQ(S_OK, graph.Build(path, {filter}, true));
+      ASSERT_EQ(S_OK, graph.RunToCompletion());
+      const std::vector<kagraph::GrabbedSample> got = graph.TakeSamples();
+      ASSERT_EQ(size_t(kClipFrames), got.size());
+      for (int n = 0; n < kClipFrames; ++n) {
+        std::vector<uint8_t> original;
+        kamedia::DrawTestPicture(Layout::kYV12, w, kHeight, n, false, original);
+        EXPECT_TRUE(original == got[n].data) << "frame " << n;
+      }
+    }
+    filter->NonDelegatingRelease();
+    DeleteFileW(path.c_str());
+  }
+}
+
+TEST(WineGraph, SuperResolutionDoublesEveryFrameInOrder) {
+  constexpr int kSrFrames = 6;
+  kagraph::ComScope com;
+  const std::wstring path = kagraph::PathBesideProgram(L"ka_filter_clip_superres.avi");
+  const std::string narrow(path.begin(), path.end());
+  ASSERT_TRUE(kamedia::WriteTestClip(narrow, Layout::kI420, 640, 360, kSrFrames, false));
+  std::string config = ConfigText("yv12", 1280, 720, 25, 1);
+  config.replace(config.find("bilinear"), strlen("bilinear"), "superresolution");
+  HRESULT hr = S_OK;
+  auto* filter = static_cast<CFilter*>(CFilter::CreateInstance(nullptr, &hr));
+  filter->NonDelegatingAddRef();
+  ASSERT_EQ(S_OK, filter->SetXMLConfig(config.c_str()));
+  {
+    kagraph::GrabberGraph graph;
+    ASSERT_EQ(S_OK, graph.Build(path, {filter}, true));
+    ASSERT_EQ(S_OK, graph.RunToCompletion());
+    const auto* v = reinterpret_cast<const VIDEOINFOHEADER2*>(graph.grabbed_type().pbFormat);
+    EXPECT_TRUE(IsEqualGUID(MEDIASUBTYPE_YV12, graph.grabbed_type().subtype));
+    EXPECT_EQ(1280, v->bmiHeader.biWidth);
+    EXPECT_EQ(720, v->bmiHeader.biHeight);
+    std::vector<kagraph::GrabbedSample> got = graph.TakeSamples();
+    ASSERT_EQ(size_t(kSrFrames), got.size());
+    std::vector<std::vector<uint8_t>> clip(kSrFrames);
+    for (int n = 0; n < kSrFrames; ++n) kamedia::DrawTestPicture(Layout::kI420, 640, 360, n, false, clip[n]);
+    for (int i = 0; i < kSrFrames; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_TRUE(got[i].has_time);
+      EXPECT_EQ(got[i].start, i * 400000LL);
+      EXPECT_EQ(got[i].stop, (i + 1) * 400000LL);
+      ASSERT_GE(got[i].data.size(), size_t(1280 * 720 * 3 / 2));
+      // Each output shows its own frame: nearer to it than to its neighbours.
+      const double own = DoubledError(got[i].data, clip[i]);
+      EXPECT_LT(own, 100.0);  // above 28 dB
+      if (i > 0) EXPECT_LT(own, DoubledError(got[i].data, clip[i - 1]));
+      if (i + 1 < kSrFrames) EXPECT_LT(own, DoubledError(got[i].data, clip[i + 1]));
+    }
+  }
+  filter->NonDelegatingRelease();
+  DeleteFileW(path.c_str());
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <vector>
 
 #include "collect_sink.h"
 #include "push_source.h"
@@ -215,4 +216,34 @@ TEST_F(Transform, FailedStartStreamingFailsPauseAndLeavesFilterStopped) {
   ASSERT_EQ(S_OK, xf->GetState(0, &st));
   EXPECT_EQ(State_Running, st);
   EXPECT_EQ(2, xf->starts.load());
+}
+
+TEST_F(Transform, StopReleasesAReceiveWaitingForAnOutputBuffer) {
+  Connect();
+  ASSERT_EQ(S_OK, All(&IMediaFilter::Pause));
+  // Every output buffer is out, so the transform's next Receive waits for one
+  // while it holds the receive lock.
+  std::vector<IMediaSample*> held;
+  for (IMediaSample* s = nullptr;
+       xf->Output()->GetDeliveryBuffer(&s, nullptr, nullptr, AM_GBF_NOWAIT) == S_OK; s = nullptr)
+    held.push_back(s);
+  ASSERT_FALSE(held.empty());
+  HRESULT pushed = S_OK;
+  std::thread receive([&] { pushed = src->Push(0, 10); });
+  Sleep(50);
+  HANDLE stopped = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HRESULT stop = E_PENDING;
+  std::thread stopper([&] {
+    stop = xf->Stop();
+    SetEvent(stopped);
+  });
+  const bool prompt = WaitForSingleObject(stopped, 5000) == WAIT_OBJECT_0;
+  EXPECT_TRUE(prompt) << "Stop waited for the receive lock with the output still active";
+  for (IMediaSample* s : held) s->Release();  // lets a stuck Stop finish
+  stopper.join();
+  receive.join();
+  CloseHandle(stopped);
+  EXPECT_EQ(S_OK, stop);
+  EXPECT_NE(S_OK, pushed);
+  EXPECT_EQ(0u, sink->Count());
 }

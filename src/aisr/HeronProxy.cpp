@@ -1,0 +1,33 @@
+#include "aisr/error_line.h"
+#include "aisr/proxies.h"
+
+namespace AISR {
+
+HeronProxy* CreateHeronProxy(int32_t count, ProxyParams params, std::wstring* why) {
+  const int32_t a = params.a;
+  return MakePluginProxy<HeronProxy>(
+      L"Heron.dll", "CreateHeron", params,
+      [count, a](FARPROC f) { return reinterpret_cast<CreateHeronFn>(f)(count, a); }, why);
+}
+
+HRESULT HeronProxy::Initialize(KvprocEngine* engine, Config& config) {
+  const HRESULT r = plugin_->Initialize(config.tileWidth, config.tileHeight,
+                                        EngineAiModel(engine) == 2 ? 0 : 1, 1);
+  if (FAILED(r)) {
+    LogBackendError(L"HeronProxy", L"AISR::HeronProxy::Initialize", 34, r);
+    return r;
+  }
+  // Untiled pictures on a 64-bit system are fetched by a worker, so that the
+  // next picture's submission overlaps. Its deliveries need a threaded engine:
+  // in an unthreaded one the stages behind would run on a second thread.
+  if (!config.tiled && config.is64 && EngineThreaded(engine)) {
+    if (!StartWorker(config)) return E_FAIL;
+    config.asynchronous = 1;
+  }
+  return r;
+}
+
+HRESULT HeronProxy::Receive(const uint8_t* input) { return plugin_->Submit(input); }
+HRESULT HeronProxy::GetOutput(uint8_t* output) { return plugin_->Fetch(output); }
+
+}  // namespace AISR

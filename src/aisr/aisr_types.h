@@ -1,0 +1,36 @@
+// The records one AI super-resolution stage works out when it initialises:
+// the construction parameters of its back-end proxy and its tiling.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/stage_object.h"
+
+namespace AISR {
+
+// Handed by value to the proxy factories.
+struct ProxyParams {
+  int32_t inputWidth, inputHeight;    // the engine's input picture
+  int32_t outputWidth, outputHeight;  // the engine's output picture
+  int32_t constant480;
+  int32_t a;  // 1..9: the plug-in factories' queue argument
+  int32_t b;  // 3..11: how many output frames may wait for an asynchronous worker
+};
+
+struct Config {
+  uint8_t is64;          // the system is 64-bit
+  uint8_t asynchronous;  // a proxy's worker fetches the results
+  uint8_t tiled;
+  uint32_t scale;        // always 2
+  uint32_t tileWidth, tileHeight;      // the whole picture when untiled
+  uint32_t tilesAcross, tilesDown;     // only set when tiled
+  uint32_t width, height;              // the initialising frame's picture
+  uint32_t outputWidth, outputHeight;  // scale x width, scale x height
+  StageDeliverFn deliver;
+  void* deliverContext;
+};
+
+// The back-end that the configuration and the system call for.
+enum class Backend { kHeron, kMarlin, kPlover };
+
+}  // namespace AISR

@@ -1,0 +1,54 @@
+#include "aisr/light_semaphore.h"
+
+#include <new>
+
+namespace AISR {
+
+namespace {
+constexpr int kSpins = 1024;
+}
+
+LightSemaphore* LightSemaphore::Create(int32_t initialCount) {
+  HANDLE handle = CreateSemaphoreW(nullptr, 0, 0x7fffffff, nullptr);
+  if (!handle) return nullptr;
+  LightSemaphore* s = new (std::nothrow) LightSemaphore(initialCount, handle);
+  if (!s) CloseHandle(handle);
+  return s;
+}
+
+void LightSemaphore::Delete() {
+  CloseHandle(handle_);
+  delete this;
+}
+
+bool LightSemaphore::TryWait() {
+  int32_t now = count_.load();
+  while (now > 0)
+    if (count_.compare_exchange_weak(now, now - 1)) return true;
+  return false;
+}
+
+bool LightSemaphore::Wait(int64_t timeout) {
+  for (int i = 0; i < kSpins; ++i) {
+    if (TryWait()) return true;
+    YieldProcessor();
+  }
+  if (count_.fetch_sub(1) > 0) return true;
+  if (timeout != 0) {
+    const DWORD ms = timeout < 0 ? INFINITE : DWORD(timeout / 1000);
+    if (WaitForSingleObject(handle_, ms) == WAIT_OBJECT_0) return true;
+  }
+  // Withdraw; a signal that came meanwhile left its token in the Win32
+  // semaphore, and that token is taken instead.
+  for (;;) {
+    if (count_.fetch_add(1) < 0) return false;
+    if (count_.fetch_sub(1) > 0 && WaitForSingleObject(handle_, 0) == WAIT_OBJECT_0) return true;
+  }
+}
+
+void LightSemaphore::Signal() {
+  if (count_.fetch_add(1) < 0)
+    while (!ReleaseSemaphore(handle_, 1, nullptr)) Sleep(0);
+}
+
+}  // namespace AISR

@@ -1,0 +1,58 @@
+// The three back-end proxies, each adapting one inference plug-in to ProcBase.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "aisr/plugin/plugin_abi.h"
+#include "aisr/plugin_proxy.h"
+
+namespace AISR {
+
+// Submit, run, fetch; always on the stage thread.
+class MarlinProxy final : public PluginProxy<MarlinPlugin> {
+ public:
+  using PluginProxy::PluginProxy;
+  HRESULT Initialize(KvprocEngine* engine, Config& config) override;
+  HRESULT Receive(const uint8_t* input) override;
+  HRESULT GetOutput(uint8_t* output) override;
+};
+
+class HeronProxy final : public PluginProxy<HeronPlugin> {
+ public:
+  using PluginProxy::PluginProxy;
+  HRESULT Initialize(KvprocEngine* engine, Config& config) override;
+  HRESULT Receive(const uint8_t* input) override;
+  HRESULT GetOutput(uint8_t* output) override;
+};
+
+class PloverProxy final : public PluginProxy<PloverPlugin> {
+ public:
+  using PluginProxy::PluginProxy;
+  HRESULT Initialize(KvprocEngine* engine, Config& config) override;
+  HRESULT Receive(const uint8_t* input) override;
+  HRESULT GetOutput(uint8_t* output) override;
+
+ protected:
+  // Tiled pictures come back tile by tile through a result buffer.
+  HRESULT FetchFrame(FrameRecord* frame, const Config& config) override;
+
+ private:
+  std::vector<uint8_t> tileResult_;
+};
+
+// Whether the engine runs its stages on worker threads of their own: only
+// then may a proxy deliver from a thread of its own.
+bool EngineThreaded(const KvprocEngine* engine);
+
+// Null with the reason in *why (may be null) when the library, its export or
+// the object is missing.
+MarlinProxy* CreateMarlinProxy(ProxyParams params, std::wstring* why = nullptr);
+// count: 4 on a 64-bit system, else 1.
+HeronProxy* CreateHeronProxy(int32_t count, ProxyParams params, std::wstring* why = nullptr);
+PloverProxy* CreatePloverProxy(ProxyParams params, std::wstring* why = nullptr);
+
+// The AI model of the engine's configuration (0 without an engine).
+int32_t EngineAiModel(const KvprocEngine* engine);
+
+}  // namespace AISR

@@ -1,0 +1,167 @@
+#include "engine/sr_stage.h"
+
+#include "engine/frame_record.h"
+#include "engine/log/logger.h"
+#include "engine/stage_chain.h"
+#include "engine/stage_frames.h"
+
+namespace {
+
+const StageDescriptor kSr = {SrStage_Create, SrStage_Destroy, SrStage_Process, nullptr, nullptr};
+
+// The library keeps this many frames besides the one being doubled.
+constexpr int32_t kHistory = 4;
+constexpr int32_t kLogWarning = 1;
+
+bool WindowEmpty(const SrStage* stage) {
+  return !stage->newest && !stage->middle && !stage->oldest;
+}
+
+// The library and the window go together: neither outlives the other, so the
+// window's entries always name the library's frames, in order.
+void DropLibrary(SrStage* stage) {
+  if (stage->context) stage->library->destroy(stage->context);
+  stage->context = nullptr;
+  Stage_DropFrame(&stage->newest);
+  Stage_DropFrame(&stage->middle);
+  Stage_DropFrame(&stage->oldest);
+}
+
+bool Active(const SrStage* stage, const FrameRecord* frame) {
+  const KvprocEngine* e = stage->engine;
+  // The library reads three planes with a chroma stride of half the luma's.
+  return e->config.superResolution != 0 && frame->format->pixelCode == PIXEL_YV12 &&
+         2 * frame->desc.chromaPitch == frame->desc.lumaPitch &&
+         SrStage_Doubles(frame->format->width, frame->format->height, e->output.format.width,
+                         e->output.format.height);
+}
+
+int32_t EnsureLibrary(SrStage* stage, int32_t w, int32_t h) {
+  if (stage->context && (stage->librarySize[0] != w || stage->librarySize[1] != h))
+    DropLibrary(stage);
+  if (stage->context) return KVPROC_OK;
+  DropLibrary(stage);
+  stage->context = stage->library->create(w, h, kHistory);
+  if (!stage->context) {
+    if (!stage->warned) {
+      stage->warned = 1;
+      g_engineLogger.Log(kLogWarning, L"2x super resolution could not start at %dx%d", w, h);
+    }
+    return KVPROC_E_MEMORY;
+  }
+  stage->librarySize[0] = w;
+  stage->librarySize[1] = h;
+  return KVPROC_OK;
+}
+
+// The oldest entry's doubled picture, with its times, handed on.
+int32_t EmitOldest(SrStage* stage) {
+  FrameRecord* oldest = stage->oldest;
+  int32_t error = KVPROC_OK;
+  FrameRecord* out = Frame_New(stage->engine, FRAME_POOLED, oldest, oldest->format, &error);
+  if (!out) return error ? error : KVPROC_E_MEMORY;
+  if (out->desc.flags & BUFFER_RECT_VALID) {
+    out->desc.rectX *= 2;
+    out->desc.rectY *= 2;
+    out->desc.rectWidth *= 2;
+    out->desc.rectHeight *= 2;
+  }
+  uint8_t* planes[3] = {out->desc.plane0, out->desc.plane1, out->desc.plane2};
+  if (stage->library->upscale(stage->context, planes, nullptr, out->desc.lumaPitch) < 0) {
+    Stage_DropFrame(&out);
+    return KVPROC_E_PROCESS;
+  }
+  Frame_Release(oldest);
+  stage->oldest = nullptr;
+  stage->deliver(stage->deliverContext, out);
+  return KVPROC_OK;
+}
+
+// One pass: the window moves on by one, frame (may be null) joins it, and the
+// entry that has become the oldest goes out doubled. Takes over frame.
+int32_t Pass(SrStage* stage, FrameRecord* frame) {
+  int32_t error = KVPROC_OK;
+  if (frame) error = EnsureLibrary(stage, frame->format->width, frame->format->height);
+  if (error == KVPROC_OK) {
+    // The oldest slot is always empty here: its frame went out last pass.
+    stage->oldest = stage->middle;
+    stage->middle = stage->newest;
+    stage->newest = nullptr;
+    if (frame) {
+      stage->newest =
+          Frame_New(stage->engine, FRAME_TIMING_ONLY, frame, &stage->format.format, &error);
+      if (stage->newest) {
+        const uint8_t* planes[3] = {frame->desc.plane0, frame->desc.plane1, frame->desc.plane2};
+        stage->library->addFrame(stage->context, planes, frame->desc.lumaPitch, nullptr, 0);
+      } else if (!error) {
+        error = KVPROC_E_MEMORY;
+      }
+    }
+  }
+  if (frame) Frame_Release(frame);
+  if (error == KVPROC_OK && stage->oldest) error = EmitOldest(stage);
+  // A frame that cannot go out would leave the window behind the library's
+  // ring: both start afresh instead.
+  if (error != KVPROC_OK) DropLibrary(stage);
+  return error;
+}
+
+}  // namespace
+
+void* SrStage_Create(KvprocEngine* engine, StageDeliverFn deliver, void* deliverContext, int32_t) {
+  SrStage* stage = StageState_New<SrStage>(engine, deliver, deliverContext);
+  if (!stage) return nullptr;
+  stage->library = &Sr_Library();
+  return stage;
+}
+
+void SrStage_Destroy(void* handle) {
+  SrStage* stage = static_cast<SrStage*>(handle);
+  if (!stage) return;
+  DropLibrary(stage);
+  std::free(stage);
+}
+
+int32_t SrStage_Process(void* handle, FrameRecord* frame) {
+  SrStage* stage = static_cast<SrStage*>(handle);
+  if (!frame) {
+    DropLibrary(stage);
+    stage->warned = 0;
+    return 0;
+  }
+  FrameRecord* marker = nullptr;
+  if (!frame->desc.plane0) {
+    marker = frame;
+    frame = nullptr;
+  }
+  if (frame && FormatSource_Changed(&stage->source, frame)) {
+    stage->format = *reinterpret_cast<const GenerationFormat*>(frame->format);
+    stage->format.format.width = 2 * frame->format->width;
+    stage->format.format.height = 2 * frame->format->height;
+  }
+  // A marker carries the engine's input format, which need not be the size
+  // of the frames here: it flushes whatever the window holds.
+  const bool active = frame ? Active(stage, frame) : !WindowEmpty(stage);
+  int32_t error = KVPROC_OK;
+  if (active) {
+    error = Pass(stage, frame);
+    frame = nullptr;
+  }
+  // Whatever goes on after the window (a marker, or a frame this stage does
+  // not double) waits until the window's frames have gone out before it.
+  const bool flush = marker || frame;
+  while (error == KVPROC_OK && flush && !WindowEmpty(stage)) error = Pass(stage, nullptr);
+  if (error != KVPROC_OK) {
+    if (frame) Frame_Release(frame);
+    if (marker) Frame_Release(marker);
+    Engine_SetStageError(stage->engine, error);
+    return 0;
+  }
+  if (frame) stage->deliver(stage->deliverContext, frame);
+  if (marker) stage->deliver(stage->deliverContext, marker);
+  return 0;
+}
+
+IKvproc_Filter* Kvproc_AddSrStage(KvprocEngine* engine, IKvproc_Filter* next) {
+  return Kvproc_CreateStage(engine, &kSr, next, Engine_StageThreads(engine), 0);
+}

@@ -1,0 +1,39 @@
+// Super-resolution stage: doubles the width and height of YV12 frames with
+// the multi-frame library when the output is more than one and a half times
+// larger than the frame in either direction and the configuration asks for
+// it. Each frame is built with help from its neighbours, so it leaves the
+// stage two frames later, with its own times; an end or drain marker flushes
+// the frames still waiting before it passes.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/format_source.h"
+#include "engine/sr_library.h"
+#include "engine/stage_object.h"
+
+struct SrStage {
+  KvprocEngine* engine;
+  StageDeliverFn deliver;
+  void* deliverContext;
+  const SrLibrary* library;  // the table in force when the stage was made
+  GenerationFormat format;   // format of the doubled frames
+  FormatSourceKey source;    // what the copy was made from
+  SuperRes2xContext* context;
+  // Timing-only copies of the frames the library holds, newest last out.
+  FrameRecord* newest;
+  FrameRecord* middle;
+  FrameRecord* oldest;
+  int32_t librarySize[2];    // width, height of the context
+  int32_t warned;            // a failed creation was logged
+};
+
+void* SrStage_Create(KvprocEngine* engine, StageDeliverFn deliver, void* deliverContext,
+                     int32_t always);
+void SrStage_Destroy(void* stage);
+int32_t SrStage_Process(void* stage, FrameRecord* frame);
+
+// Whether a frame of w x h is doubled for an output of W x H.
+inline bool SrStage_Doubles(int32_t w, int32_t h, int32_t W, int32_t H) {
+  return W > (3 * w) / 2 || H > (3 * h) / 2;
+}

@@ -1,0 +1,145 @@
+// The asynchronous back-ends on a 64-bit system in a threaded engine: a
+// worker of the proxy fetches and delivers while the stage submits. Order,
+// drains at flushes and markers, failures that drop only their own frame,
+// and teardown. Elsewhere every case skips.
+#include <gtest/gtest.h>
+
+#include "aisr_rig.h"
+
+using namespace aisrtest;
+
+namespace {
+
+class AsyncStage : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!Is64BitSystem()) GTEST_SKIP() << "asynchronous back-ends run on 64-bit systems only";
+  }
+};
+
+StageSetup Threaded(int32_t hwa = 0, int32_t hwaEngine = 0) {
+  StageSetup s;
+  s.threaded = true;
+  s.hwa = hwa;
+  s.hwaEngine = hwaEngine;
+  return s;
+}
+
+// The enlarged frames, in delivery order, are those of `seeds`, each its own
+// picture, and delivered by a thread other than the stage's.
+void ExpectDelivered(const std::vector<StageRig::Delivered>& got, const std::vector<uint8_t>& seeds,
+                     uint32_t w = 64, uint32_t h = 48) {
+  ASSERT_EQ(seeds.size(), got.size());
+  for (size_t i = 0; i < seeds.size(); ++i) {
+    EXPECT_TRUE(got[i].picture == Repeated2x(Painted(w, h, seeds[i]), w, h)) << "frame " << i;
+    EXPECT_NE(GetCurrentThreadId(), got[i].thread) << "frame " << i;
+  }
+}
+
+// The most submissions that were ahead of the fetches at any point.
+int MostAhead(const std::vector<TestPluginCall>& calls, int32_t submitSlot, int32_t fetchSlot) {
+  int ahead = 0, most = 0;
+  for (const TestPluginCall& c : calls) {
+    if (c.slot == submitSlot) most = std::max(most, ++ahead);
+    if (c.slot == fetchSlot) --ahead;
+  }
+  return most;
+}
+
+}  // namespace
+
+TEST_F(AsyncStage, KeepsTheOrderWithASlowFetchAndRunsAheadWithinTheBound) {
+  TestPlugin plugin(L"Heron.dll");
+  plugin.DelayFetch(5);
+  std::vector<uint8_t> seeds;
+  {
+    StageRig rig(Threaded());
+    for (uint8_t s = 1; s <= 16; ++s) {
+      seeds.push_back(s);
+      EXPECT_TRUE(rig.Push(s));
+    }
+    EXPECT_TRUE(rig.proc().config().asynchronous);
+    rig.Flush();
+    ExpectDelivered(rig.delivered(), seeds);
+    EXPECT_TRUE(rig.AllFramesBack());
+  }
+  // 64x48: b = 11 frames may wait, so at most 12 pictures are submitted ahead.
+  const int ahead = MostAhead(OfKind(plugin.Calls(), kTestHeron), 3, 2);
+  EXPECT_LE(ahead, 12);
+  EXPECT_GE(ahead, 2);
+}
+
+TEST_F(AsyncStage, FlushesDrainAndLaterFramesStillCome) {
+  TestPlugin plugin(L"Heron.dll");
+  StageRig rig(Threaded());
+  std::vector<uint8_t> seeds;
+  for (int reset = 0; reset < 20; ++reset) {
+    for (int f = 0; f < 2; ++f) {
+      const uint8_t s = uint8_t(2 * reset + f + 1);
+      seeds.push_back(s);
+      EXPECT_TRUE(rig.Push(s));
+    }
+    rig.Flush();
+    EXPECT_EQ(seeds.size(), rig.delivered().size()) << "after reset " << reset;
+    EXPECT_TRUE(rig.AllFramesBack());
+  }
+  EXPECT_TRUE(rig.Push(99));
+  seeds.push_back(99);
+  rig.DestroyStage();  // with a frame in flight
+  ExpectDelivered(rig.delivered(), seeds);
+  EXPECT_TRUE(rig.AllFramesBack());
+}
+
+TEST_F(AsyncStage, EndOfStreamComesAfterTheLastFrame) {
+  TestPlugin plugin(L"Heron.dll");
+  plugin.DelayFetch(3);
+  StageRig rig(Threaded());
+  for (uint8_t s = 1; s <= 5; ++s) EXPECT_TRUE(rig.Push(s));
+  rig.PushMarker();
+  const std::vector<StageRig::Delivered> got = rig.delivered();
+  ASSERT_EQ(6u, got.size());
+  EXPECT_TRUE(got.back().marker);
+  for (size_t i = 0; i < 5; ++i) EXPECT_FALSE(got[i].marker);
+}
+
+// Submission 2 and fetch 4 fail: frames 2 and 5 are dropped, every other
+// frame comes with its own picture, and every frame comes back.
+TEST_F(AsyncStage, AFailedSubmissionOrFetchDropsOnlyItsOwnFrame) {
+  TestPlugin plugin(L"Heron.dll");
+  plugin.Fail(kTestHeron, 3, 2, E_FAIL);
+  plugin.Fail(kTestHeron, 2, 4, E_FAIL);
+  StageRig rig(Threaded());
+  for (uint8_t s = 1; s <= 6; ++s) EXPECT_TRUE(rig.Push(s));
+  rig.Flush();
+  std::vector<StageRig::Delivered> got = rig.delivered();
+  ExpectDelivered(got, {1, 3, 4, 6});
+  EXPECT_TRUE(rig.AllFramesBack());
+}
+
+// Tiled pictures on the Plover back-end: the worker fetches tile by tile; a
+// failed tile submission in the middle of a picture drops that picture only.
+TEST_F(AsyncStage, TiledPicturesComeBackWholeFromTheWorker) {
+  TestPlugin plugin(L"Plover.dll");
+  plugin.Fail(kTestPlover, 5, 4, E_FAIL);  // frame 2, tile 2 of 2
+  StageSetup setup = Threaded(1, 1);
+  setup.width = 961;
+  setup.height = 540;
+  setup.outputWidth = 2 * 961;
+  setup.outputHeight = 2 * 540;
+  StageRig rig(setup);
+  for (uint8_t s = 1; s <= 4; ++s) EXPECT_TRUE(rig.Push(s));
+  EXPECT_TRUE(rig.proc().config().asynchronous);
+  EXPECT_TRUE(rig.proc().config().tiled);
+  rig.Flush();
+  ExpectDelivered(rig.delivered(), {1, 3, 4}, 961, 540);
+  EXPECT_TRUE(rig.AllFramesBack());
+}
+
+TEST_F(AsyncStage, AnUnthreadedEngineStaysSynchronous) {
+  TestPlugin plugin(L"Heron.dll");
+  StageRig rig(StageSetup{});
+  EXPECT_TRUE(rig.Push(1));
+  EXPECT_FALSE(rig.proc().config().asynchronous);
+  ASSERT_EQ(1u, rig.delivered().size());
+  EXPECT_EQ(GetCurrentThreadId(), rig.delivered()[0].thread);
+}

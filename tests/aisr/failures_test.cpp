@@ -1,0 +1,175 @@
+// Failing plug-in slots and missing plug-ins: the lines in the module's log,
+// every input released once, and the stream going on with every later frame
+// paired with its own picture.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "../engine/log/log_file.h"
+#include "aisr/plugin_loader.h"
+#include "aisr_rig.h"
+
+using namespace aisrtest;
+
+namespace {
+
+// The log's warning and error lines (info lines and the blank line a system
+// text ends with are left out).
+std::vector<std::string> LoggedProblems() {
+  std::string text;
+  ReadBytes(AppDataFolder() + L"\\Loka\\tvx\\kvproc.log", &text);
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind("[Error] ", 0) == 0 || line.rfind("[Warning] ", 0) == 0) lines.push_back(line);
+  }
+  return lines;
+}
+
+// The problem lines after the first `since` ones.
+void ExpectLines(const std::vector<std::string>& want, size_t since = 0) {
+  std::vector<std::string> got = LoggedProblems();
+  got.erase(got.begin(), got.begin() + std::min(since, got.size()));
+  ASSERT_EQ(want.size(), got.size()) << testing::PrintToString(got);
+  for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(0u, got[i].rfind(want[i], 0)) << got[i];
+}
+
+std::string ErrorLine(const char* stem, const char* function, int line) {
+  return std::string("[Error] ..\\..\\src\\") + stem + ", " + function + ", line(" + std::to_string(line) +
+         "), ErrorCode: 80004005, ErrorMessage: ";
+}
+
+const std::string kFailed = "[Error] aisr process sample failed";
+
+struct SlotCase {
+  const char* name;
+  bool on64;
+  bool tiled;
+  const wchar_t* library;
+  int32_t kind, hwa, hwaEngine, slot, nth;
+  std::vector<std::string> lines;
+  std::vector<uint8_t> enlarged;  // seeds of the frames that come out enlarged
+  bool passUnchanged;             // the others pass unchanged (initialisation failed)
+};
+
+std::vector<SlotCase> SlotCases() {
+  const std::string initFailed = "[Error] Initialize aisr proc failed.";
+  auto off = [](const char* library) {
+    return std::string("[Warning] AI super resolution is off for this stream: ") + library +
+           ": its initialisation failed with 80004005; frames pass unchanged";
+  };
+  const std::string single308 = ErrorLine("AISRProc", "AISR::Proc::_process_single", 308);
+  const std::string single310 = ErrorLine("AISRProc", "AISR::Proc::_process_single", 310);
+  const std::string batch345 = ErrorLine("AISRProc", "AISR::Proc::_process_batch", 345);
+  return {
+      {"marlin_initialise", false, false, L"Marlin.dll", kTestMarlin, 1, 0, 1, 1,
+       {ErrorLine("MarlinProxy", "AISR::MarlinProxy::Initialize", 50), initFailed, off("Marlin.dll")}, {}, true},
+      {"marlin_submit", false, false, L"Marlin.dll", kTestMarlin, 1, 0, 4, 2,
+       {ErrorLine("MarlinProxy", "AISR::MarlinProxy::Receive", 57), single308, kFailed}, {1, 3}, false},
+      {"marlin_run", false, false, L"Marlin.dll", kTestMarlin, 1, 0, 6, 2,
+       {ErrorLine("MarlinProxy", "AISR::MarlinProxy::Receive", 58), single308, kFailed}, {1, 3}, false},
+      {"marlin_fetch", false, false, L"Marlin.dll", kTestMarlin, 1, 0, 2, 2, {single310, kFailed}, {1, 3}, false},
+      {"marlin_tile_run", false, true, L"Marlin.dll", kTestMarlin, 1, 0, 6, 2,
+       {ErrorLine("MarlinProxy", "AISR::MarlinProxy::Receive", 58), single308, batch345, kFailed}, {2, 3}, false},
+      {"heron_initialise", false, false, L"Heron.dll", kTestHeron, 0, 0, 1, 1,
+       {ErrorLine("HeronProxy", "AISR::HeronProxy::Initialize", 34), initFailed, off("Heron.dll")}, {}, true},
+      {"heron_submit", false, false, L"Heron.dll", kTestHeron, 0, 0, 3, 2, {single308, kFailed}, {1, 3}, false},
+      {"heron_fetch", false, false, L"Heron.dll", kTestHeron, 0, 0, 2, 2, {single310, kFailed}, {1, 3}, false},
+      {"heron_tile_fetch", false, true, L"Heron.dll", kTestHeron, 0, 0, 2, 3, {single310, batch345, kFailed}, {1, 3}, false},
+      {"heron_64_initialise", true, false, L"Heron.dll", kTestHeron, 0, 1, 1, 1,
+       {ErrorLine("HeronProxy", "AISR::HeronProxy::Initialize", 34), initFailed, off("Heron.dll")}, {}, true},
+      {"marlin_64_tile_submit", true, true, L"Marlin.dll", kTestMarlin, 1, 0, 4, 2,
+       {ErrorLine("MarlinProxy", "AISR::MarlinProxy::Receive", 57), single308, batch345, kFailed}, {2, 3}, false},
+      {"plover_initialise", true, false, L"Plover.dll", kTestPlover, 1, 1, 4, 1,
+       {ErrorLine("PloverProxy", "AISR::PloverProxy::Initialize", 32), initFailed, off("Plover.dll")}, {}, true},
+      {"plover_submit", true, false, L"Plover.dll", kTestPlover, 1, 1, 5, 2, {single308, kFailed}, {1, 3}, false},
+      {"plover_fetch", true, false, L"Plover.dll", kTestPlover, 1, 1, 3, 2, {single310, kFailed}, {1, 3}, false},
+      {"plover_tile_fetch", true, true, L"Plover.dll", kTestPlover, 1, 1, 3, 1, {single310, batch345, kFailed}, {2, 3}, false},
+  };
+}
+
+void PrintTo(const SlotCase& c, std::ostream* os) { *os << c.name; }
+
+class SlotFailure : public testing::TestWithParam<SlotCase> {};
+
+}  // namespace
+
+TEST_P(SlotFailure, LogsItsLinesAndTheStreamGoesOn) {
+  const SlotCase& c = GetParam();
+  if (c.on64 != Is64BitSystem()) GTEST_SKIP() << "needs a " << (c.on64 ? "64" : "32") << "-bit system";
+  TestPlugin plugin(c.library);
+  ASSERT_TRUE(plugin.loaded());
+  plugin.Fail(c.kind, c.slot, c.nth, E_FAIL);
+  StageSetup setup;
+  setup.hwa = c.hwa;
+  setup.hwaEngine = c.hwaEngine;
+  if (c.tiled) {
+    // Two tiles a picture: 32-bit 321x180, 64-bit with hwa 961x540.
+    setup.width = c.on64 ? 961 : 321;
+    setup.height = c.on64 ? 540 : 180;
+    setup.outputWidth = 2 * setup.width;
+    setup.outputHeight = 2 * setup.height;
+  }
+  const uint32_t w = setup.width, h = setup.height;
+  StageRig rig(setup);
+  for (uint8_t seed = 1; seed <= 3; ++seed) EXPECT_TRUE(rig.Push(seed)) << "input " << int(seed);
+  EXPECT_EQ(c.tiled, rig.proc().config().tiled != 0);
+  ExpectLines(c.lines);
+  const auto& out = rig.delivered();
+  if (c.passUnchanged) {
+    ASSERT_EQ(3u, out.size());
+    for (uint8_t i = 0; i < 3; ++i) {
+      EXPECT_TRUE(out[i].sameFrame);
+      EXPECT_TRUE(out[i].picture == Painted(w, h, uint8_t(i + 1)));
+    }
+    // One attempt for the stream, not one per frame.
+    int factories = 0;
+    for (const TestPluginCall& call : plugin.Calls()) factories += call.slot == kTestFactorySlot;
+    EXPECT_EQ(1, factories);
+  } else {
+    ASSERT_EQ(c.enlarged.size(), out.size());
+    for (size_t i = 0; i < out.size(); ++i)
+      EXPECT_TRUE(out[i].picture == Repeated2x(Painted(w, h, c.enlarged[i]), w, h)) << "output " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Slots, SlotFailure, testing::ValuesIn(SlotCases()),
+                         [](const testing::TestParamInfo<SlotCase>& info) { return info.param.name; });
+
+namespace {
+DWORD NoPath(wchar_t*, DWORD) { return 0; }
+DWORD FolderWithoutPlugins(wchar_t* buffer, DWORD capacity) {
+  const wchar_t path[] = L"C:\\windows\\notepad.exe";
+  lstrcpynW(buffer, path, int(capacity));
+  return DWORD(wcslen(path));
+}
+}  // namespace
+
+// Without a plug-in every frame passes unchanged, with one warning that names
+// the plug-in and the reason, and no new attempt for later frames.
+TEST(MissingPlugin, FramesPassUnchangedWithOneWarning) {
+  struct Row {
+    AISR::ModulePathReader reader;
+    const char* reason;
+  };
+  const Row rows[] = {{&FolderWithoutPlugins, "not found in \"C:\\windows\" under AI\\, TVX\\ or the folder itself"},
+                      {&NoPath, "the program's own folder is unknown"}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.reason);
+    const size_t before = LoggedProblems().size();
+    AISR::SetModulePathReader(r.reader);
+    {
+      StageRig rig(StageSetup{});
+      for (uint8_t seed = 1; seed <= 4; ++seed) EXPECT_TRUE(rig.Push(seed));
+      ASSERT_EQ(4u, rig.delivered().size());
+      for (const auto& d : rig.delivered()) EXPECT_TRUE(d.sameFrame);
+      EXPECT_EQ(nullptr, GetModuleHandleW(L"Heron.dll"));
+    }
+    AISR::SetModulePathReader(nullptr);
+    ExpectLines({"[Error] _create_proc_interface failed.",
+                 std::string("[Warning] AI super resolution is off for this stream: Heron.dll: ") + r.reason +
+                     "; frames pass unchanged"},
+                before);
+  }
+}

@@ -1,0 +1,181 @@
+// The light semaphore, the frame ring and the drain of a proxy's worker.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "aisr/ProcBase.h"
+#include "aisr/light_semaphore.h"
+#include "aisr/spsc_ring.h"
+#include "engine/engine_context.h"
+
+using namespace AISR;
+
+namespace {
+
+// Runs body on a thread of its own; false when it has not finished within
+// the limit (a hang, not a speed: the limit is far beyond any normal run).
+bool Finishes(const std::function<void()>& body, DWORD limitMs = 60000) {
+  HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::thread t([&] {
+    body();
+    SetEvent(done);
+  });
+  const bool finished = WaitForSingleObject(done, limitMs) == WAIT_OBJECT_0;
+  if (finished)
+    t.join();
+  else
+    t.detach();
+  CloseHandle(done);
+  return finished;
+}
+
+}  // namespace
+
+TEST(LightSemaphore, AWaitThatCannotBlockLeavesTheCount) {
+  LightSemaphore* s = LightSemaphore::Create(0);
+  ASSERT_TRUE(s);
+  EXPECT_FALSE(s->Wait(0));
+  EXPECT_EQ(0, s->Count());
+  EXPECT_FALSE(s->Wait(2000));  // 2 ms: sleeps, times out, withdraws
+  EXPECT_EQ(0, s->Count());
+  s->Signal();
+  s->Signal();
+  EXPECT_TRUE(s->Wait(0));
+  EXPECT_EQ(1, s->Count());
+  EXPECT_TRUE(s->TryWait());
+  EXPECT_FALSE(s->TryWait());
+  EXPECT_EQ(0, s->Count());
+  s->Delete();
+}
+
+// Signals against a waiter that spins, sleeps without limit, and sleeps with
+// short limits and withdraws: every signal is taken exactly once.
+TEST(LightSemaphore, NoSignalIsLost) {
+  LightSemaphore* s = LightSemaphore::Create(0);
+  ASSERT_TRUE(s);
+  constexpr int kSignals = 20000;
+  std::atomic<int> taken{0};
+  const bool finished = Finishes([&] {
+    std::thread producer([&] {
+      for (int i = 0; i < kSignals; ++i) {
+        s->Signal();
+        if (i % 97 == 0) Sleep(1);  // let the waiter fall asleep now and then
+      }
+    });
+    for (int i = 0; i < kSignals; ++i) {
+      if (i % 3 == 0) {
+        while (!s->Wait(500)) {  // half a millisecond, then withdraw and retry
+        }
+      } else {
+        EXPECT_TRUE(s->Wait(-1));
+      }
+      ++taken;
+    }
+    producer.join();
+  });
+  ASSERT_TRUE(finished) << taken.load() << " of " << kSignals;
+  EXPECT_EQ(0, s->Count());
+  EXPECT_FALSE(s->Wait(0));
+  s->Delete();
+}
+
+TEST(SpscRing, CellsArePowersOfTwoAndTheCapacityHolds) {
+  const int32_t capacities[] = {3, 5, 11};
+  const uint32_t cells[] = {4, 8, 16};
+  for (int i = 0; i < 3; ++i) {
+    SpscRing ring;
+    ASSERT_TRUE(ring.Create(capacities[i]));
+    EXPECT_EQ(cells[i], ring.cells());
+    EXPECT_EQ(cells[i] - 1, SpscRing_Mask(capacities[i]));
+  }
+  // Capacity 3: a fourth push waits until the consumer takes one.
+  SpscRing ring;
+  ASSERT_TRUE(ring.Create(3));
+  std::atomic<int> pushed{0};
+  std::thread producer([&] {
+    for (intptr_t i = 1; i <= 4; ++i) {
+      ring.WaitPush(reinterpret_cast<void*>(i));
+      ++pushed;
+    }
+  });
+  while (pushed.load() < 3) Sleep(1);
+  Sleep(50);
+  EXPECT_EQ(3, pushed.load());
+  EXPECT_EQ(reinterpret_cast<void*>(1), ring.WaitPop());
+  producer.join();
+  EXPECT_EQ(4, pushed.load());
+  for (intptr_t i = 2; i <= 4; ++i) EXPECT_EQ(reinterpret_cast<void*>(i), ring.WaitPop());
+  void* none = nullptr;
+  EXPECT_FALSE(ring.TryPop(&none));
+}
+
+// A million items from one producer to one consumer, in order, through 16
+// cells whose indices wrap many times.
+TEST(SpscRing, AMillionItemsPassInOrder) {
+  SpscRing ring;
+  ASSERT_TRUE(ring.Create(11));
+  constexpr intptr_t kItems = 1000000;
+  intptr_t wrong = 0;
+  const bool finished = Finishes([&] {
+    std::thread producer([&] {
+      for (intptr_t i = 1; i <= kItems; ++i) ring.WaitPush(reinterpret_cast<void*>(i));
+    });
+    for (intptr_t i = 1; i <= kItems; ++i)
+      if (ring.WaitPop() != reinterpret_cast<void*>(i)) ++wrong;
+    producer.join();
+  });
+  ASSERT_TRUE(finished);
+  EXPECT_EQ(0, wrong);
+}
+
+namespace {
+
+// A proxy whose fetch is slow, to hold the worker busy.
+class SlowProxy : public ProcBase {
+ public:
+  explicit SlowProxy(ProxyParams p) : ProcBase(p) {}
+  ~SlowProxy() override { StopWorker(); }
+  HRESULT Initialize(KvprocEngine*, Config& config) override {
+    if (!StartWorker(config)) return E_FAIL;
+    config.asynchronous = 1;
+    return S_OK;
+  }
+  HRESULT Receive(const uint8_t*) override { return S_OK; }
+  HRESULT GetOutput(uint8_t* output) override {
+    Sleep(20);
+    *output = 1;
+    return S_OK;
+  }
+};
+
+std::atomic<int> g_delivered{0};
+int32_t Count(void*, FrameRecord* frame) {
+  if (frame->desc.plane0[0] == 1) ++g_delivered;
+  return 0;
+}
+
+}  // namespace
+
+TEST(ProcBase, WaitExitReturnsOnlyWhenTheBusyWorkerHasDeliveredEverything) {
+  ProxyParams params = {64, 48, 128, 96, 480, 1, 3};
+  SlowProxy proxy(params);
+  Config config = {};
+  config.deliver = &Count;
+  ASSERT_EQ(S_OK, proxy.Initialize(nullptr, config));
+  FrameRecord frames[6] = {};
+  uint8_t pictures[6] = {};
+  for (int i = 0; i < 6; ++i) {
+    frames[i].desc.plane0 = &pictures[i];
+    proxy.ReservePlace();
+    proxy.Publish(&frames[i], 0);
+  }
+  proxy.WaitExit();
+  EXPECT_EQ(6, g_delivered.load());
+  // The worker is still there for more.
+  pictures[0] = 0;
+  proxy.ReservePlace();
+  proxy.Publish(&frames[0], 0);
+  proxy.WaitExit();
+  EXPECT_EQ(7, g_delivered.load());
+}

@@ -4,10 +4,9 @@
 
 namespace {
 
-// The motion-compensated interpolator is linked into the engine; the
-// high-quality one is not part of the build yet, so its entries stay null.
+// Both interpolators are linked into the engine.
 const FrcInterpolators kBuiltIn = {Tweener_Create, Tweener_Process, Tweener_Flush, Tweener_Wait,
-                                   Tweener_Destroy, nullptr, nullptr, nullptr};
+                                   Tweener_Destroy, MciHq_Create,   MciHq_Process, MciHq_Destroy};
 
 std::atomic<const FrcInterpolators*> g_table{&kBuiltIn};
 

@@ -218,7 +218,10 @@ int32_t InterpolateHighQuality(FrcStage* stage, int32_t pairIndex, FrameRecord* 
     if (!stage->hq) return KVPROC_E_MEMORY;
     for (int i = 0; i < 3; ++i) stage->interpolatorKey[i] = key[i];
   }
-  const FrameRecord* later = q ? q : p;
+  // The context reads every input with the pitch it was made for: a later
+  // frame of another pitch would be read past its end, so the pair counts as
+  // discontinuous and the earlier frame serves as both.
+  const FrameRecord* later = q && q->desc.lumaPitch == key[2] ? q : p;
   int32_t phase, denominator;
   PhaseOf(p, r, &phase, &denominator);
   api.mciHqProcess(stage->hq, r->desc.plane0, r->desc.plane1, r->desc.plane2, r->desc.lumaPitch,

@@ -174,6 +174,30 @@ TEST_P(FrcInterpTest, HighQualityRendersInPlaceWithClampedPhases) {
   capture.ReleaseKept();
 }
 
+// The context reads every frame with the pitch it was made for: a later frame
+// of another pitch makes its pair discontinuous, the earlier frame both.
+TEST_P(FrcInterpTest, HighQualityPairOfTwoPitchesUsesTheEarlierAsBoth) {
+  engine.config().frcMethod = kHighQuality;
+  Push(0, 0);
+  FrameRecord* wider = PictureFrame(engine.get(), format, {1, k25, k25}, 1);
+  ASSERT_NE(wider, nullptr);
+  wider->desc.lumaPitch += 32;  // the same picture in a wider buffer
+  FrcStage_Process(stage, wider);
+  Push(2, 2 * k25);
+  EndOfStream();
+  ASSERT_GE(Log().calls.size(), 2u);
+  int interior = 0;
+  for (const InterpCall& c : Log().calls) {
+    if (c.phase == 0 || c.phase == c.denominator) continue;
+    ++interior;
+    // Pair 0 meets the wider frame; pair 1 is the wider frame itself, whose
+    // pitch the recreated context takes, facing frame 2 of the old pitch.
+    EXPECT_TRUE(c.laterIsEarlier) << "pair " << c.pairIndex;
+  }
+  EXPECT_GE(interior, 2);
+  EXPECT_EQ(Log().hqCreated, 3);  // the pitch is part of the context's key
+}
+
 INSTANTIATE_TEST_SUITE_P(Engine, FrcInterpTest, ::testing::Values(0, 1),
                          [](const ::testing::TestParamInfo<int32_t>& info) {
                            return info.param ? "Threaded" : "Unthreaded";
@@ -181,6 +205,7 @@ INSTANTIATE_TEST_SUITE_P(Engine, FrcInterpTest, ::testing::Values(0, 1),
 
 INSTANTIATE_TEST_SUITE_P(Threaded, FrcInterpInFlightTest, ::testing::Values(1));
 
+// Each method whose library this build lacks.
 TEST(FrcWithoutInterpolators, MethodsFailWithMemoryCode) {
   // A build without either library: every entry null.
   static const FrcInterpolators kNone = {};
@@ -190,6 +215,8 @@ TEST(FrcWithoutInterpolators, MethodsFailWithMemoryCode) {
   TestFormat format(64, 48);
   for (int32_t method : {kMotionCompensated, kHighQuality}) {
     SCOPED_TRACE(method);
+    const FrcInterpolators& built = Frc_Interpolators();
+    if (method == kMotionCompensated ? Frc_HasTweener(built) : Frc_HasMciHq(built)) continue;
     void* stage = FrcStage_Create(engine.get(), Capture::Deliver, &capture, 0);
     engine.config() = ProcessingConfig();
     engine.config().frcMethod = method;

@@ -239,11 +239,11 @@ MciHqContext* HqCreate(int32_t width, int32_t height, int32_t stride, uint32_t, 
 }
 
 void HqProcess(MciHqContext*, uint8_t* outY, uint8_t*, uint8_t*, int32_t, int32_t phase,
-               int32_t denominator, const uint8_t*, const uint8_t*, const uint8_t*,
-               const uint8_t*, const uint8_t*, const uint8_t*, int32_t pairIndex) {
+               int32_t denominator, const uint8_t* earlierY, const uint8_t*, const uint8_t*,
+               const uint8_t* laterY, const uint8_t*, const uint8_t*, int32_t pairIndex) {
   outY[0] = stagetest::RenderedMark(phase, denominator);
   std::lock_guard<std::mutex> lock(Log().mutex);
-  Log().calls.push_back({phase, denominator, pairIndex, true});
+  Log().calls.push_back({phase, denominator, pairIndex, true, earlierY == laterY});
 }
 
 void HqDestroy(MciHqContext* c) {

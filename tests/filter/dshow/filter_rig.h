@@ -41,6 +41,14 @@ inline PushOptions FrameAt(int n, REFERENCE_TIME frame) {
   return o;
 }
 
+// The document with the frame-rate conversion method of its "framerate" element set.
+inline std::string WithConversionMethod(std::string config, const char* method) {
+  const std::string tag = "<framerate ";
+  const size_t at = config.find(tag);
+  if (at != std::string::npos) config.insert(at + tag.size(), std::string("conversionmethod=\"") + method + "\" ");
+  return config;
+}
+
 class FilterRig {
  public:
   explicit FilterRig(REFCLSID sourceClsid = GUID_NULL) {

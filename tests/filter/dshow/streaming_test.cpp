@@ -114,6 +114,15 @@ void FinishAndCompare(FilterRig& rig, EngineDirect& direct, const std::string& w
   if (got) *got = std::move(received);
 }
 
+// Three frames in, then a flush and a new segment; what came out goes.
+void FlushAfterThreeFrames(FilterRig& rig, const InputFormat& f) {
+  for (int n = 0; n < 3; ++n) ASSERT_EQ(S_OK, rig.source->Push(Picture(f, n), At(n)));
+  ASSERT_EQ(S_OK, rig.source->pin->DeliverBeginFlush());
+  ASSERT_EQ(S_OK, rig.source->pin->DeliverEndFlush());
+  ASSERT_EQ(S_OK, rig.source->pin->DeliverNewSegment(0, MAXLONGLONG, 1.0));
+  rig.sink->Take();
+}
+
 }  // namespace
 
 TEST_F(Streaming, PauseNeedsAConfiguration) {
@@ -262,16 +271,40 @@ TEST_F(Streaming, FlushAndNewSegmentMidStream) {
   const CMediaType in = TypeOf(kFormats[0]);
   FilterRig rig;
   Build(rig, config, in);
-  for (int n = 0; n < 3; ++n) ASSERT_EQ(S_OK, rig.source->Push(Picture(kFormats[0], n), At(n)));
-  ASSERT_EQ(S_OK, rig.source->pin->DeliverBeginFlush());
-  ASSERT_EQ(S_OK, rig.source->pin->DeliverEndFlush());
-  ASSERT_EQ(S_OK, rig.source->pin->DeliverNewSegment(0, MAXLONGLONG, 1.0));
-  rig.sink->Take();
+  FlushAfterThreeFrames(rig, kFormats[0]);
   EngineDirect direct;
   ASSERT_TRUE(direct.Start(config, in));
   for (int n = 10; n < 13; ++n) PushBoth(rig, direct, Picture(kFormats[0], n), At(n));
   FinishAndCompare(rig, direct, "after the flush");
   EXPECT_EQ(1, rig.sink->flushes);
+}
+
+// Doubling the rate with the high-quality interpolator: a flush with pairs
+// held and a stop with frames in flight lose nothing of what follows.
+TEST_F(Streaming, HighQualityRateThroughFlushAndStop) {
+  const std::string config = WithConversionMethod(ConfigText("yv12", kW, kH, 50, 1), "motioncompensated_hq");
+  const CMediaType in = TypeOf(kFormats[3]);
+  FilterRig rig;
+  Build(rig, config, in);
+  FlushAfterThreeFrames(rig, kFormats[3]);
+  {
+    EngineDirect direct;
+    ASSERT_TRUE(direct.Start(config, in));
+    for (int n = 10; n < 14; ++n) PushBoth(rig, direct, Picture(kFormats[3], n), At(n));
+    std::vector<Received> got;
+    FinishAndCompare(rig, direct, "after the flush", &got);
+    ASSERT_EQ(got.size(), 8u);
+  }
+  ASSERT_EQ(S_OK, rig.control->Stop());
+  ASSERT_EQ(S_OK, rig.control->Run());
+  for (int n = 0; n < 2; ++n) ASSERT_EQ(S_OK, rig.source->Push(Picture(kFormats[3], n), At(n)));
+  ASSERT_EQ(S_OK, rig.control->Stop());  // pairs still held
+  rig.sink->Take();
+  ASSERT_EQ(S_OK, rig.control->Run());
+  EngineDirect direct;
+  ASSERT_TRUE(direct.Start(config, in));
+  for (int n = 0; n < 3; ++n) PushBoth(rig, direct, Picture(kFormats[3], n), At(n));
+  FinishAndCompare(rig, direct, "after the stop");
 }
 
 TEST_F(Streaming, RefusalsFailTheStreamWithoutHarm) {

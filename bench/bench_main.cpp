@@ -41,8 +41,11 @@ void Run::Measure(const std::function<void()>& body) {
 
 }  // namespace kabench
 
+int MciHqClipMain(int argc, char** argv);
+
 int main(int argc, char** argv) {
   using namespace kabench;
+  if (argc > 1 && strcmp(argv[1], "mcihq-clip") == 0) return MciHqClipMain(argc, argv);
   const char* filter = argc > 1 ? argv[1] : nullptr;
   double yardstick = 0;
   for (const Case& c : Registry()) {

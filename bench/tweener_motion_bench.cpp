@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bench.h"
+#include "tweener_texture.h"
 #include "interp/tweener.h"
 
 namespace {
@@ -13,17 +14,7 @@ namespace {
 // A texture moved by (3, 1) pixels between the two pictures of the pair.
 void MotionPerPair(kabench::Run& run, int w, int h, uint32_t cpu_mask) {
   const int tw = w + 8, th = h + 8;
-  std::vector<uint8_t> tex(size_t(tw) * th);
-  srand(7);
-  std::vector<uint8_t> noise(tex.size());
-  for (uint8_t& v : noise) v = uint8_t(rand());
-  for (int y = 1; y < th - 1; ++y)
-    for (int x = 1; x < tw - 1; ++x) {
-      int s = 0;
-      for (int dy = -1; dy <= 1; ++dy)
-        for (int dx = -1; dx <= 1; ++dx) s += noise[size_t(y + dy) * tw + x + dx];
-      tex[size_t(y) * tw + x] = uint8_t(s / 9);
-    }
+  const std::vector<uint8_t> tex = kabench::BlurredNoise(tw, th, 7);
   const size_t size = size_t(w) * h * 3 / 2;
   std::vector<uint8_t> earlier(size, 128), later(size, 128);
   for (int y = 0; y < h; ++y)

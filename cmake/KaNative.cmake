@@ -19,13 +19,15 @@ set(KA_NATIVE_FOLDERS
   src/interp/kernels8
   src/interp/kernels16
   src/interp
+  src/mcihq
   tests/platform/cpu
   tests/color
   tests/resample
   tests/deinterlace
   tests/deinterlace/kmad
   tests/engine/scale
-  tests/interp)
+  tests/interp
+  tests/mcihq)
 
 set(KA_SANITIZE -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
 add_compile_options(-Wall -g ${KA_SANITIZE})

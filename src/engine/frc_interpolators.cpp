@@ -4,9 +4,9 @@
 
 namespace {
 
-// Neither interpolator library is linked into the engine yet; once one is,
-// its entries go here and its target joins the engine's libraries.
-const FrcInterpolators kBuiltIn = {};
+// Both interpolators are linked into the engine.
+const FrcInterpolators kBuiltIn = {Tweener_Create, Tweener_Process, Tweener_Flush, Tweener_Wait,
+                                   Tweener_Destroy, MciHq_Create,   MciHq_Process, MciHq_Destroy};
 
 std::atomic<const FrcInterpolators*> g_table{&kBuiltIn};
 

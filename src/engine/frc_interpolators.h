@@ -1,7 +1,8 @@
 // The two frame interpolators as the frame-rate conversion stage reaches
 // them: one table of entry points. An entry stays null while its library is
 // not part of the build; the stage then reports that the method cannot be
-// created, as it would for a size the library refuses.
+// created, as it would for a size the library refuses. The built-in table
+// holds the motion-compensated interpolator.
 #pragma once
 
 #include "interp/tweener.h"

@@ -114,6 +114,22 @@ TweenerFrameDesc TweenerDesc(FrameRecord* frame) {
   return d;
 }
 
+// Takes a place for one more interpolated picture, waiting while the
+// interpolator holds as many as the stage allows.
+void WaitForJobSlot(FrcStage* stage) {
+  ka::pthread_mutex_lock(&stage->jobsMutex);
+  while (stage->jobsInFlight >= kFrcMaxJobsInFlight) ka::pthread_cond_wait(&stage->jobsDone, &stage->jobsMutex);
+  ++stage->jobsInFlight;
+  ka::pthread_mutex_unlock(&stage->jobsMutex);
+}
+
+void JobDone(FrcStage* stage) {
+  ka::pthread_mutex_lock(&stage->jobsMutex);
+  --stage->jobsInFlight;
+  ka::pthread_cond_signal(&stage->jobsDone);
+  ka::pthread_mutex_unlock(&stage->jobsMutex);
+}
+
 void WaitForTweener(FrcStage* stage) {
   if (stage->tweener) stage->interpolators->tweenerWait(stage->tweener);
 }
@@ -170,11 +186,13 @@ int32_t InterpolateMotionCompensated(FrcStage* stage, int32_t pairIndex, FrameRe
   int32_t phase, denominator;
   PhaseOf(p, r, &phase, &denominator);
 
+  if (r) WaitForJobSlot(stage);
   // The release callback gives these two back.
   Frame_AddRef(p);
   Frame_AddRef(later);
   if (api.tweenerProcess(stage->tweener, &laterDesc, &earlierDesc, r ? &outDesc : nullptr, phase,
                          denominator, pairIndex, 0, 0) < 0) {
+    if (r) JobDone(stage);
     Frame_Release(p);
     Frame_Release(later);
     return KVPROC_E_PROCESS;
@@ -200,7 +218,10 @@ int32_t InterpolateHighQuality(FrcStage* stage, int32_t pairIndex, FrameRecord* 
     if (!stage->hq) return KVPROC_E_MEMORY;
     for (int i = 0; i < 3; ++i) stage->interpolatorKey[i] = key[i];
   }
-  const FrameRecord* later = q ? q : p;
+  // The context reads every input with the pitch it was made for: a later
+  // frame of another pitch would be read past its end, so the pair counts as
+  // discontinuous and the earlier frame serves as both.
+  const FrameRecord* later = q && q->desc.lumaPitch == key[2] ? q : p;
   int32_t phase, denominator;
   PhaseOf(p, r, &phase, &denominator);
   api.mciHqProcess(stage->hq, r->desc.plane0, r->desc.plane1, r->desc.plane2, r->desc.lumaPitch,
@@ -318,6 +339,15 @@ void* FrcStage_Create(KvprocEngine* engine, StageDeliverFn deliver, void* delive
   if (!deliver) return nullptr;
   FrcStage* stage = new (std::nothrow) FrcStage();
   if (!stage) return nullptr;
+  if (ka::pthread_mutex_init(&stage->jobsMutex, nullptr) != ka::kPthreadOk) {
+    delete stage;
+    return nullptr;
+  }
+  if (ka::pthread_cond_init(&stage->jobsDone, nullptr) != ka::kPthreadOk) {
+    ka::pthread_mutex_destroy(&stage->jobsMutex);
+    delete stage;
+    return nullptr;
+  }
   stage->engine = engine;
   stage->deliver = deliver;
   stage->deliverContext = deliverContext;
@@ -333,6 +363,8 @@ void FrcStage_Destroy(void* handle) {
   if (!stage) return;
   ResetStage(stage);
   if (stage->tweener) stage->interpolators->tweenerDestroy(stage->tweener);
+  ka::pthread_cond_destroy(&stage->jobsDone);
+  ka::pthread_mutex_destroy(&stage->jobsMutex);
   delete stage;
 }
 
@@ -363,10 +395,13 @@ int FrcStage_TweenerComplete(void* handle, void* output, uint32_t flags) {
   FrameRecord* frame = static_cast<FrameRecord*>(output);
   if (!(flags & TWEENER_NOT_RENDERED)) {
     stage->deliver(stage->deliverContext, frame);
-    return 0;
+  } else {
+    Stage_DropFrame(&frame);
+    Engine_SetStageError(stage->engine, KVPROC_E_PROCESS);
   }
-  Stage_DropFrame(&frame);
-  Engine_SetStageError(stage->engine, KVPROC_E_PROCESS);
+  // Counted out only once handed on, so that the pictures on their way to
+  // the next stage still count as held.
+  JobDone(stage);
   return 0;
 }
 

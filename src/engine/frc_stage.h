@@ -10,6 +10,7 @@
 #include "engine/format_source.h"
 #include "engine/frc_interpolators.h"
 #include "engine/stage_object.h"
+#include "engine/thread/ka_pthread.h"
 
 struct FrcStage {
   KvprocEngine* engine;
@@ -30,7 +31,16 @@ struct FrcStage {
   // reset, and an index it has seen would make it reuse a stale estimate.
   int32_t counter;
   int32_t warned;              // warnings logged since the last reset
+  // Interpolated pictures submitted and not yet completed. The stage waits
+  // while too many are out, so a fast source cannot park every frame of the
+  // engine inside the interpolator. Guarded by jobsMutex.
+  int32_t jobsInFlight;
+  ka::KaPthreadMutex jobsMutex;
+  ka::KaPthreadCond jobsDone;
 };
+
+// Interpolated pictures the stage lets the interpolator hold at once.
+constexpr int32_t kFrcMaxJobsInFlight = 4;
 
 void* FrcStage_Create(KvprocEngine* engine, StageDeliverFn deliver, void* deliverContext,
                       int32_t always);

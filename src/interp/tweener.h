@@ -88,6 +88,17 @@ typedef struct TweenerCallbacks {
   void* user;
 } TweenerCallbacks;
 
+// One cell of the vector export that an accelerator's render reads: the
+// displacement in pixels of the later and of the earlier picture at the
+// output time. One row of grid_columns cells per block row, rows at the pitch
+// that lock gave; the buffer and the pitch are multiples of 16.
+typedef struct TweenerAccelVector {
+  float later_dx;
+  float later_dy;
+  float earlier_dx;
+  float earlier_dy;
+} TweenerAccelVector;
+
 // An outside accelerator that may render pictures itself; the engine passes
 // none. init, acquire_output and release_output are required.
 typedef struct TweenerAccelHooks {
@@ -127,7 +138,9 @@ TweenerResult Tweener_Process(TweenerContext* ctx, const TweenerFrameDesc* later
 // Waits until every render job is back; jobs completing meanwhile report
 // TWEENER_NOT_RENDERED. The next pair starts a fresh motion estimate.
 void Tweener_Flush(TweenerContext* ctx);
-// Blocks until every render job submitted so far has been reported.
+// Blocks until every render job submitted so far has been reported. The
+// release of a call without an output picture has returned before that call
+// did, so after Tweener_Wait every release of the calls before it has run.
 void Tweener_Wait(TweenerContext* ctx);
 // Reports the jobs in flight, stops and joins the threads and frees the
 // context; null is ignored.

@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "deinterlace/kdeint.h"
+#include "interp/runtime/render.h"
 #include "interp/runtime/tweener_context.h"
 
 namespace {
@@ -37,6 +38,17 @@ void Export(const MotionFieldRecord* rec, MotionFieldDesc* desc) {
 }
 
 }  // namespace
+
+TweenerResult TweenerCheckOutputPicture(const TweenerContext* ctx, uint32_t fourcc, const TweenerFrameDesc* out) {
+  if (Magnitude(out->stride) < ctx->width) return TWEENER_E_INVALID;
+  const bool all_nv12 = fourcc == TWEENER_FOURCC_NV12 && out->fourcc == TWEENER_FOURCC_NV12;
+  if (!out->plane[1] || (!out->plane[2] && !all_nv12)) return TWEENER_E_INVALID;
+  if (!KnownFourcc(out->fourcc)) return TWEENER_E_FORMAT;
+  // The renderer knows only all-planar and all-interleaved chroma.
+  if (out->fourcc != fourcc) return TWEENER_E_FORMAT;
+  if (!ChromaStrideFits(out->fourcc, out->stride)) return TWEENER_E_INVALID;
+  return TWEENER_OK;
+}
 
 TweenerResult TweenerAllocInternalOutput(TweenerContext* ctx, TweenerFrameDesc* out) {
   if (!KnownFourcc(out->fourcc)) return TWEENER_E_FORMAT;
@@ -91,14 +103,11 @@ TweenerResult TweenerProcessFrame(TweenerContext* ctx, const TweenerFrameDesc* l
 
   if (out) {
     if (out->plane[0]) {
-      if (Magnitude(out->stride) < ctx->width) return TWEENER_E_INVALID;
-      const bool all_nv12 = fourcc == TWEENER_FOURCC_NV12 && out->fourcc == TWEENER_FOURCC_NV12;
-      if (!out->plane[1] || (!out->plane[2] && !all_nv12)) return TWEENER_E_INVALID;
+      const TweenerResult r = TweenerCheckOutputPicture(ctx, fourcc, out);
+      if (r != TWEENER_OK) return r;
+    } else if (!KnownFourcc(out->fourcc) || out->fourcc != fourcc) {
+      return TWEENER_E_FORMAT;
     }
-    if (!KnownFourcc(out->fourcc)) return TWEENER_E_FORMAT;
-    // The renderer knows only all-planar and all-interleaved chroma.
-    if (out->fourcc != fourcc) return TWEENER_E_FORMAT;
-    if (out->plane[0] && !ChromaStrideFits(out->fourcc, out->stride)) return TWEENER_E_INVALID;
     if (time < 0 || time > time_base || time_base <= 0) return TWEENER_E_INVALID;
     ctx->time_base = time_base;
     ctx->time = time;

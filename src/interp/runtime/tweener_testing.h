@@ -15,7 +15,7 @@ struct TweenerTestSeams {
   int32_t time_begin_calls;      // timer periods raised and ended, counted always
   int32_t time_end_calls;
   int32_t fail_start_at;         // above 0: the n-th fallible step of a thread start fails
-  TweenerRenderHook render;      // runs in place of the render task's body
+  TweenerRenderHook render;      // runs at the start of every render task that is not dropped
   void* render_user;
 };
 

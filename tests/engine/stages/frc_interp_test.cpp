@@ -3,6 +3,9 @@
 // refusals that make the methods unavailable.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "engine/frc_stage.h"
 #include "engine/frame_record.h"
 #include "interp_doubles.h"
@@ -104,6 +107,30 @@ TEST_P(FrcInterpInFlightTest, FlushDiscardsWithoutLosingAReference) {
   EXPECT_GT(Log().calls.back().pairIndex, lastIndex);
 }
 
+// A fast source cannot park every frame of the engine in the interpolator:
+// the stage waits while four pictures are out.
+TEST_P(FrcInterpInFlightTest, AtMostFourPicturesInFlight) {
+  auto withOutput = [] {
+    std::lock_guard<std::mutex> lock(Log().mutex);
+    int n = 0;
+    for (const InterpCall& c : Log().calls) n += c.withOutput;
+    return n;
+  };
+  Log().SetGate(false);
+  std::atomic<int> pushed{0};
+  std::thread source([&] {
+    for (int n = 0; n < 8; ++n, ++pushed) Push(n, n * k25);
+  });
+  for (int i = 0; i < 500 && withOutput() < kFrcMaxJobsInFlight; ++i) Sleep(2);
+  Sleep(30);  // room for a stage that would not wait
+  EXPECT_EQ(withOutput(), kFrcMaxJobsInFlight);
+  EXPECT_LT(pushed.load(), 8);
+  Log().SetGate(true);
+  source.join();
+  FrcStage_EndFlush(stage);
+  EXPECT_EQ(capture.seen().size(), 14u);  // two per frame but the last, held one
+}
+
 TEST_P(FrcInterpTest, DiscontinuityRepeatsAfterTheJobsInFlight) {
   Push(0, 0);
   Push(1, k25);  // outputs of 0 interpolated towards 1
@@ -147,6 +174,30 @@ TEST_P(FrcInterpTest, HighQualityRendersInPlaceWithClampedPhases) {
   capture.ReleaseKept();
 }
 
+// The context reads every frame with the pitch it was made for: a later frame
+// of another pitch makes its pair discontinuous, the earlier frame both.
+TEST_P(FrcInterpTest, HighQualityPairOfTwoPitchesUsesTheEarlierAsBoth) {
+  engine.config().frcMethod = kHighQuality;
+  Push(0, 0);
+  FrameRecord* wider = PictureFrame(engine.get(), format, {1, k25, k25}, 1);
+  ASSERT_NE(wider, nullptr);
+  wider->desc.lumaPitch += 32;  // the same picture in a wider buffer
+  FrcStage_Process(stage, wider);
+  Push(2, 2 * k25);
+  EndOfStream();
+  ASSERT_GE(Log().calls.size(), 2u);
+  int interior = 0;
+  for (const InterpCall& c : Log().calls) {
+    if (c.phase == 0 || c.phase == c.denominator) continue;
+    ++interior;
+    // Pair 0 meets the wider frame; pair 1 is the wider frame itself, whose
+    // pitch the recreated context takes, facing frame 2 of the old pitch.
+    EXPECT_TRUE(c.laterIsEarlier) << "pair " << c.pairIndex;
+  }
+  EXPECT_GE(interior, 2);
+  EXPECT_EQ(Log().hqCreated, 3);  // the pitch is part of the context's key
+}
+
 INSTANTIATE_TEST_SUITE_P(Engine, FrcInterpTest, ::testing::Values(0, 1),
                          [](const ::testing::TestParamInfo<int32_t>& info) {
                            return info.param ? "Threaded" : "Unthreaded";
@@ -154,13 +205,18 @@ INSTANTIATE_TEST_SUITE_P(Engine, FrcInterpTest, ::testing::Values(0, 1),
 
 INSTANTIATE_TEST_SUITE_P(Threaded, FrcInterpInFlightTest, ::testing::Values(1));
 
+// Each method whose library this build lacks.
 TEST(FrcWithoutInterpolators, MethodsFailWithMemoryCode) {
-  Frc_SetInterpolators(nullptr);
+  // A build without either library: every entry null.
+  static const FrcInterpolators kNone = {};
+  Frc_SetInterpolators(&kNone);
   TestEngine engine;
   Capture capture;
   TestFormat format(64, 48);
   for (int32_t method : {kMotionCompensated, kHighQuality}) {
     SCOPED_TRACE(method);
+    const FrcInterpolators& built = Frc_Interpolators();
+    if (method == kMotionCompensated ? Frc_HasTweener(built) : Frc_HasMciHq(built)) continue;
     void* stage = FrcStage_Create(engine.get(), Capture::Deliver, &capture, 0);
     engine.config() = ProcessingConfig();
     engine.config().frcMethod = method;
@@ -174,6 +230,7 @@ TEST(FrcWithoutInterpolators, MethodsFailWithMemoryCode) {
     FrcStage_Destroy(stage);
     EXPECT_EQ(engine.LiveFrames(), 0);
   }
+  Frc_SetInterpolators(nullptr);
 }
 
 }  // namespace

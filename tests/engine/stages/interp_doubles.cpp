@@ -63,7 +63,9 @@ using stagetest::Job;
 using stagetest::Log;
 
 // The motion-compensated double: one render thread fed in submission order.
-struct TweenerContext {
+// Its own type behind the opaque handle, so that it cannot collide with the
+// real interpolator's context, which the engine links.
+struct DoubleTweener {
   TweenerCallbacks callbacks;
   std::mutex mutex;
   std::condition_variable changed;
@@ -134,28 +136,31 @@ int CountingRelease(void* user, void* later, void* earlier) {
   return g_realCallbacks.release(user, later, earlier);
 }
 
+DoubleTweener* Of(TweenerContext* c) { return reinterpret_cast<DoubleTweener*>(c); }
+
 TweenerContext* DoubleCreate(int32_t width, int32_t height, int32_t fieldMode, uint32_t,
                              int32_t, const TweenerCallbacks* callbacks,
                              const TweenerAccelHooks*) {
   if (width < 64 || width > 8192 || height < 48 || height > 8192 || fieldMode != 0 || !callbacks)
     return nullptr;
-  TweenerContext* c = new TweenerContext();
+  DoubleTweener* c = new DoubleTweener();
   g_realCallbacks = *callbacks;
   c->callbacks = *callbacks;
   c->callbacks.release = CountingRelease;
   c->thread = std::thread([c] { c->Run(); });
   std::lock_guard<std::mutex> lock(Log().mutex);
   ++Log().created;
-  return c;
+  return reinterpret_cast<TweenerContext*>(c);
 }
 
 bool GoodDesc(const TweenerFrameDesc* d) {
   return d && d->plane[0] && d->fourcc == TWEENER_FOURCC_YV12 && d->field == 0;
 }
 
-int32_t DoubleProcess(TweenerContext* c, const TweenerFrameDesc* later,
+int32_t DoubleProcess(TweenerContext* handle, const TweenerFrameDesc* later,
                       const TweenerFrameDesc* earlier, TweenerFrameDesc* output,
                       int32_t phase, int32_t denominator, int32_t pairIndex, uint32_t, int32_t) {
+  DoubleTweener* c = Of(handle);
   if (!c) return -2;
   if (!GoodDesc(later) || !GoodDesc(earlier) || (output && !GoodDesc(output))) return -3;
   stagetest::g_callerThread = std::this_thread::get_id();
@@ -173,7 +178,8 @@ int32_t DoubleProcess(TweenerContext* c, const TweenerFrameDesc* later,
   return 0;
 }
 
-void DoubleFlush(TweenerContext* c) {
+void DoubleFlush(TweenerContext* handle) {
+  DoubleTweener* c = Of(handle);
   c->flushing = true;
   {
     // Wakes a job held at the gate.
@@ -189,7 +195,8 @@ void DoubleFlush(TweenerContext* c) {
   ++Log().flushes;
 }
 
-void DoubleWait(TweenerContext* c) {
+void DoubleWait(TweenerContext* handle) {
+  DoubleTweener* c = Of(handle);
   {
     std::unique_lock<std::mutex> lock(c->mutex);
     c->WaitIdle(lock);
@@ -198,7 +205,8 @@ void DoubleWait(TweenerContext* c) {
   ++Log().waits;
 }
 
-void DoubleDestroy(TweenerContext* c) {
+void DoubleDestroy(TweenerContext* handle) {
+  DoubleTweener* c = Of(handle);
   if (!c) return;
   {
     std::lock_guard<std::mutex> lock(c->mutex);
@@ -231,11 +239,11 @@ MciHqContext* HqCreate(int32_t width, int32_t height, int32_t stride, uint32_t, 
 }
 
 void HqProcess(MciHqContext*, uint8_t* outY, uint8_t*, uint8_t*, int32_t, int32_t phase,
-               int32_t denominator, const uint8_t*, const uint8_t*, const uint8_t*,
-               const uint8_t*, const uint8_t*, const uint8_t*, int32_t pairIndex) {
+               int32_t denominator, const uint8_t* earlierY, const uint8_t*, const uint8_t*,
+               const uint8_t* laterY, const uint8_t*, const uint8_t*, int32_t pairIndex) {
   outY[0] = stagetest::RenderedMark(phase, denominator);
   std::lock_guard<std::mutex> lock(Log().mutex);
-  Log().calls.push_back({phase, denominator, pairIndex, true});
+  Log().calls.push_back({phase, denominator, pairIndex, true, earlierY == laterY});
 }
 
 void HqDestroy(MciHqContext* c) {

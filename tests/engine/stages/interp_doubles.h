@@ -21,6 +21,7 @@ struct InterpCall {
   int32_t denominator;
   int32_t pairIndex;
   bool withOutput;
+  bool laterIsEarlier = false;  // the high-quality double was handed one frame as both
 };
 
 // One process-wide record of the doubles' activity; Reset before each test.

@@ -76,19 +76,11 @@ std::vector<BYTE> Picture(const InputFormat& f, int n, LONG w = kW, LONG h = kH)
   return out;
 }
 
-PushOptions At(int n) {
-  PushOptions o;
-  o.start = n * kFrameTime;
-  o.stop = o.start + kFrameTime;
-  return o;
-}
+PushOptions At(int n) { return FrameAt(n, kFrameTime); }
 
 // Both pins connected, configured, running.
 void Build(FilterRig& rig, const std::string& config, const CMediaType& in) {
-  ASSERT_EQ(S_OK, rig.Configure(config));
-  ASSERT_EQ(S_OK, rig.ConnectInput(in));
-  ASSERT_EQ(S_OK, rig.ConnectOutput());
-  ASSERT_EQ(S_OK, rig.control->Run());
+  ASSERT_EQ(S_OK, rig.Start(config, in));
 }
 
 void ExpectSamePictures(const std::vector<DirectFrame>& want, const std::vector<Received>& got,
@@ -120,6 +112,15 @@ void FinishAndCompare(FilterRig& rig, EngineDirect& direct, const std::string& w
   std::vector<Received> received = rig.sink->Take();
   ExpectSamePictures(direct.Frames(), received, what.c_str());
   if (got) *got = std::move(received);
+}
+
+// Three frames in, then a flush and a new segment; what came out goes.
+void FlushAfterThreeFrames(FilterRig& rig, const InputFormat& f) {
+  for (int n = 0; n < 3; ++n) ASSERT_EQ(S_OK, rig.source->Push(Picture(f, n), At(n)));
+  ASSERT_EQ(S_OK, rig.source->pin->DeliverBeginFlush());
+  ASSERT_EQ(S_OK, rig.source->pin->DeliverEndFlush());
+  ASSERT_EQ(S_OK, rig.source->pin->DeliverNewSegment(0, MAXLONGLONG, 1.0));
+  rig.sink->Take();
 }
 
 }  // namespace
@@ -270,16 +271,40 @@ TEST_F(Streaming, FlushAndNewSegmentMidStream) {
   const CMediaType in = TypeOf(kFormats[0]);
   FilterRig rig;
   Build(rig, config, in);
-  for (int n = 0; n < 3; ++n) ASSERT_EQ(S_OK, rig.source->Push(Picture(kFormats[0], n), At(n)));
-  ASSERT_EQ(S_OK, rig.source->pin->DeliverBeginFlush());
-  ASSERT_EQ(S_OK, rig.source->pin->DeliverEndFlush());
-  ASSERT_EQ(S_OK, rig.source->pin->DeliverNewSegment(0, MAXLONGLONG, 1.0));
-  rig.sink->Take();
+  FlushAfterThreeFrames(rig, kFormats[0]);
   EngineDirect direct;
   ASSERT_TRUE(direct.Start(config, in));
   for (int n = 10; n < 13; ++n) PushBoth(rig, direct, Picture(kFormats[0], n), At(n));
   FinishAndCompare(rig, direct, "after the flush");
   EXPECT_EQ(1, rig.sink->flushes);
+}
+
+// Doubling the rate with the high-quality interpolator: a flush with pairs
+// held and a stop with frames in flight lose nothing of what follows.
+TEST_F(Streaming, HighQualityRateThroughFlushAndStop) {
+  const std::string config = WithConversionMethod(ConfigText("yv12", kW, kH, 50, 1), "motioncompensated_hq");
+  const CMediaType in = TypeOf(kFormats[3]);
+  FilterRig rig;
+  Build(rig, config, in);
+  FlushAfterThreeFrames(rig, kFormats[3]);
+  {
+    EngineDirect direct;
+    ASSERT_TRUE(direct.Start(config, in));
+    for (int n = 10; n < 14; ++n) PushBoth(rig, direct, Picture(kFormats[3], n), At(n));
+    std::vector<Received> got;
+    FinishAndCompare(rig, direct, "after the flush", &got);
+    ASSERT_EQ(got.size(), 8u);
+  }
+  ASSERT_EQ(S_OK, rig.control->Stop());
+  ASSERT_EQ(S_OK, rig.control->Run());
+  for (int n = 0; n < 2; ++n) ASSERT_EQ(S_OK, rig.source->Push(Picture(kFormats[3], n), At(n)));
+  ASSERT_EQ(S_OK, rig.control->Stop());  // pairs still held
+  rig.sink->Take();
+  ASSERT_EQ(S_OK, rig.control->Run());
+  EngineDirect direct;
+  ASSERT_TRUE(direct.Start(config, in));
+  for (int n = 0; n < 3; ++n) PushBoth(rig, direct, Picture(kFormats[3], n), At(n));
+  FinishAndCompare(rig, direct, "after the stop");
 }
 
 TEST_F(Streaming, RefusalsFailTheStreamWithoutHarm) {
@@ -392,28 +417,10 @@ TEST_F(Streaming, ReconnectionWhileRunningAndWhilePausedDownstream) {
   Build(rig, config, yuy2);
   rig.source->types.push_back(uyvy);
 
-  // The renderer holds its first sample as a paused one does; the source
-  // keeps pushing on its own thread until everything is full.
-  rig.sink->Hold(true);
-  std::atomic<int> pushed{0};
-  std::thread feeder([&] {
-    for (int n = 0; n < 8; ++n) {
-      if (rig.source->Push(Picture(kFormats[0], n), At(n)) != S_OK) break;
-      ++pushed;
-    }
-  });
-  ASSERT_TRUE(rig.sink->WaitFor(1));
-  Sleep(50);
-  // Reconnecting from here must not wait for the held renderer.
-  EXPECT_EQ(S_OK, rig.source->pin->Reconnect(uyvy));
-  rig.sink->Hold(false);
-  feeder.join();
-  EXPECT_EQ(8, pushed.load());
-  // A flush empties the engine of whatever stages still hold, so that what
-  // follows compares with a fresh engine.
-  ASSERT_EQ(S_OK, rig.source->pin->DeliverBeginFlush());
-  ASSERT_EQ(S_OK, rig.source->pin->DeliverEndFlush());
-  rig.sink->Take();
+  int pushed = 0;
+  EXPECT_EQ(S_OK, rig.ReconnectWhileHeld(
+                      uyvy, 8, [&](int n) { return rig.source->Push(Picture(kFormats[0], n), At(n)); }, &pushed));
+  EXPECT_EQ(8, pushed);
 
   EngineDirect direct;
   ASSERT_TRUE(direct.Start(config, uyvy));

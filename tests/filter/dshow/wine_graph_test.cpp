@@ -60,6 +60,7 @@ std::vector<Job> Jobs() {
                                              "progressive</framestructure>\n"),
        kW, kH, MEDIASUBTYPE_NV12, true},
       {"framerate", ConfigText("nv12", kW, kH, 50, 1, ""), kW, kH, MEDIASUBTYPE_NV12},
+      {"framerate_hq", WithConversionMethod(ConfigText("yv12", kW, kH, 50, 1, ""), "motioncompensated_hq"), kW, kH, MEDIASUBTYPE_YV12},
   };
 }
 
@@ -127,6 +128,11 @@ TEST(WineGraph, EverySplitterFormatThroughEveryKindOfJob) {
           EXPECT_TRUE(want[i].data == got[i].data) << "frame " << i;
           EXPECT_TRUE(got[i].has_time);
           if (i) EXPECT_GT(got[i].start, got[i - 1].start);
+        }
+        // Doubling the rate: two pictures per frame, on the 50 Hz grid.
+        if (job.config.find("motioncompensated_hq") != std::string::npos) {
+          EXPECT_EQ(got.size(), size_t(2 * kFrames));
+          for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i].start, REFERENCE_TIME(i) * 200000) << i;
         }
       }
       if (tagger) tagger->Release();

@@ -172,18 +172,35 @@ TEST_P(SrStageTest, InactiveStagePassesFramesAtOnce) {
   EXPECT_EQ(g_double.created, 0);
 }
 
+// A frame passed on undoubled waits until the window's frames have gone out,
+// and they go out at the size they were made with, whatever it is.
 TEST_P(SrStageTest, FrameNotDoubledWaitsForTheWindow) {
-  Push(0);
-  Push(1);
-  engine.config().superResolution = 0;
-  FrameRecord* plain = Frame(2, format);
-  SrStage_Process(stage, plain);
-  ASSERT_EQ(capture.kept().size(), 3u);
-  for (int i = 0; i < 2; ++i) {
-    EXPECT_EQ(TagOf(capture.kept()[i]), i);
-    EXPECT_EQ(capture.kept()[i]->format->width, 128);
+  struct Row {
+    const char* why;
+    int32_t flag, w, h;
+  };
+  // Frames of 40x70 are doubled for 100x96 by their width; 70x64 is not, and
+  // its doubled size (140x128) is lower than theirs (80x140).
+  const Row rows[] = {{"flag off", 0, 40, 70}, {"another size, not doubled", 1, 70, 64}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.why);
+    const TestFormat window(40, 70), other(r.w, r.h);
+    SetOutput(100, 96);
+    engine.config().superResolution = 1;
+    Push(0, &window);
+    Push(1, &window);
+    engine.config().superResolution = r.flag;
+    FrameRecord* plain = Frame(2, other);
+    SrStage_Process(stage, plain);
+    ASSERT_EQ(capture.kept().size(), 3u);
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(TagOf(capture.kept()[i]), i);
+      EXPECT_EQ(capture.kept()[i]->format->width, 80);
+      EXPECT_EQ(capture.kept()[i]->format->height, 140);
+    }
+    EXPECT_EQ(capture.kept()[2], plain);
+    capture.ReleaseKept();
   }
-  EXPECT_EQ(capture.kept()[2], plain);
 }
 
 TEST_P(SrStageTest, SizeChangeRecreatesTheLibrary) {

@@ -26,7 +26,8 @@ struct DoubleContext {
 struct DoubleLog {
   int created = 0, destroyed = 0, nullDestroys = 0, adds = 0, upscales = 0;
   int32_t lastWidth = 0, lastHeight = 0, lastHistory = 0, outStride = 0;
-  int refuseMark = -1;  // the upscale of the frame with this mark is refused
+  int refuseMark = -1;     // the upscale of the frame with this mark is refused
+  int refuseAddMark = -1;  // the frame with this mark is refused when added
 } g_double;
 
 SuperRes2xContext* DoubleCreate(int32_t w, int32_t h, int32_t history) {
@@ -39,6 +40,7 @@ SuperRes2xContext* DoubleCreate(int32_t w, int32_t h, int32_t history) {
 }
 int32_t DoubleAdd(SuperRes2xContext* c, const uint8_t* const planes[3], int32_t, void*, int32_t) {
   ++g_double.adds;
+  if (planes[0][0] == g_double.refuseAddMark) return -1;
   reinterpret_cast<DoubleContext*>(c)->marks.push_back(planes[0][0]);
   return 0;
 }
@@ -287,13 +289,27 @@ TEST_P(SrStageTest, FailedCreationIsAnOutOfMemoryError) {
 // Failures only the double can be made to give.
 class SrStageDoubleTest : public SrStageTest {};
 
-TEST_P(SrStageDoubleTest, RefusedUpscaleRestartsTheWindow) {
-  g_double.refuseMark = 1;
-  for (int tag = 0; tag < 4; ++tag) Push(tag);
-  EXPECT_EQ(engine.get()->stageError.load(), KVPROC_E_PROCESS);
-  for (int tag = 4; tag < 7; ++tag) Push(tag);
-  EndOfStream(format);
-  ExpectDoubled({0, 4, 5, 6}, format);
+// A refused call of the library leaves the ring out of step with the window:
+// both start afresh, and every later picture is still its own frame's.
+TEST_P(SrStageDoubleTest, RefusedCallRestartsTheWindow) {
+  struct Row {
+    const char* what;
+    int upscaleMark, addMark;
+    std::vector<int> out;
+  };
+  const Row rows[] = {{"upscale", 1, -1, {0, 4, 5, 6}}, {"add", -1, 1, {2, 3, 4, 5, 6}}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    g_double.refuseMark = r.upscaleMark;
+    g_double.refuseAddMark = r.addMark;
+    engine.get()->stageError = 0;
+    for (int tag = 0; tag < 4; ++tag) Push(tag);
+    EXPECT_EQ(engine.get()->stageError.load(), KVPROC_E_PROCESS);
+    for (int tag = 4; tag < 7; ++tag) Push(tag);
+    EndOfStream(format);
+    ExpectDoubled(r.out, format);
+    capture.ReleaseKept();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Library, SrStageDoubleTest, ::testing::Values(false),

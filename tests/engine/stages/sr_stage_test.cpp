@@ -148,30 +148,46 @@ TEST_P(SrStageTest, FramesLeaveTwoLateWithTheirOwnTimesAndTheMarkerFlushes) {
   }
 }
 
-TEST_P(SrStageTest, InactiveStagePassesFramesAtOnce) {
+// Doubled only with the flag set and a target more than one and a half
+// times the frame (3 x size / 2 in integers) in at least one direction; else
+// each frame passes at once.
+TEST_P(SrStageTest, SizeRuleDecidesWhetherFramesAreDoubled) {
   struct Row {
     int32_t flag, w, h, W, H;
+    bool doubled;
   };
   const Row rows[] = {
-      {0, 64, 48, 128, 96},     // flag off
-      {1, 64, 48, 96, 72},      // exactly one and a half times
-      {1, 1280, 720, 1920, 1080},
+      {0, 64, 48, 128, 96, false},  // flag off
+      {1, 64, 48, 96, 72, false},   // exactly one and a half times
+      {1, 64, 48, 97, 72, true},
+      {1, 64, 48, 96, 73, true},
+      {1, 41, 31, 61, 46, false},   // odd sizes: 3 x 41 / 2 = 61, 3 x 31 / 2 = 46
+      {1, 41, 31, 62, 46, true},
+      {1, 41, 31, 61, 47, true},
+      {1, 3, 5, 8, 8, true},        // smaller than one window
+      {1, 1280, 720, 1920, 1080, false},
   };
-  int tag = 0;
   for (const Row& r : rows) {
-    SCOPED_TRACE(r.w);
+    SCOPED_TRACE(::testing::Message() << r.w << "x" << r.h << " to " << r.W << "x" << r.H);
     engine.config().superResolution = r.flag;
     SetOutput(r.W, r.H);
     const TestFormat f(r.w, r.h);
-    FrameRecord* in = Frame(tag, f);
-    SrStage_Process(stage, in);
-    ASSERT_FALSE(capture.kept().empty());
-    EXPECT_EQ(capture.kept().back(), in);
-    EndOfStream(f);
+    if (r.doubled) {
+      for (int tag = 0; tag < 3; ++tag) Push(tag, &f);
+      EndOfStream(f);
+      ExpectDoubled({0, 1, 2}, f);
+    } else {
+      const int created = g_double.created;
+      FrameRecord* in = Frame(0, f);
+      SrStage_Process(stage, in);
+      ASSERT_FALSE(capture.kept().empty());
+      EXPECT_EQ(capture.kept().back(), in);
+      EndOfStream(f);
+      EXPECT_EQ(g_double.created, created);
+    }
     EXPECT_EQ(capture.seen().back().type, FRAME_END_OF_STREAM);
-    ++tag;
+    capture.ReleaseKept();
   }
-  EXPECT_EQ(g_double.created, 0);
 }
 
 // A frame passed on undoubled waits until the window's frames have gone out,

@@ -92,7 +92,10 @@ int32_t Pass(SrStage* stage, FrameRecord* frame) {
           Frame_New(stage->engine, FRAME_TIMING_ONLY, frame, &stage->format, &error);
       if (stage->newest) {
         const uint8_t* planes[3] = {frame->desc.plane0, frame->desc.plane1, frame->desc.plane2};
-        stage->library->addFrame(stage->context, planes, frame->desc.lumaPitch, nullptr, 0);
+        // A frame the library refuses would put its ring a frame behind the
+        // window.
+        if (stage->library->addFrame(stage->context, planes, frame->desc.lumaPitch, nullptr, 0) < 0)
+          error = KVPROC_E_PROCESS;
       } else if (!error) {
         error = KVPROC_E_MEMORY;
       }

@@ -19,7 +19,6 @@ constexpr int32_t kDoubledExtraLines = 96;
 constexpr int32_t kMaxSide = 8192;
 
 int32_t Align16(int32_t v) { return (v + 15) & ~15; }
-int32_t AtLeastZero(int32_t v) { return v < 0 ? 0 : v; }
 int32_t RoundUpEven(int32_t v) { return (v + 1) & ~1; }
 
 // Zeroed, so that bytes no pass writes read the same in every context.
@@ -146,10 +145,10 @@ SuperRes2xContext* SuperRes2x_CreateWithFeatures(int32_t width, int32_t height, 
   SuperRes2xFillTable(&ctx->dsp, edx);
   ctx->width = width;
   ctx->height = height;
-  ctx->chromaCols = AtLeastZero(SuperRes2xWindowCount(width / 2));
-  ctx->chromaRows = RoundUpEven(AtLeastZero(SuperRes2xWindowCount(height / 2)));
-  ctx->lumaCols = AtLeastZero(SuperRes2xWindowCount(width));
-  ctx->lumaRows = RoundUpEven(AtLeastZero(SuperRes2xWindowCount(height)));
+  ctx->chromaCols = SuperRes2xWindowCount(width / 2);
+  ctx->chromaRows = RoundUpEven(SuperRes2xWindowCount(height / 2));
+  ctx->lumaCols = SuperRes2xWindowCount(width);
+  ctx->lumaRows = RoundUpEven(SuperRes2xWindowCount(height));
   ctx->lumaPitch = SuperRes2xPlanePitch(width);
   ctx->chromaPitch = SuperRes2xPlanePitch(width / 2);
   ctx->ringSize = history + 1;
@@ -200,8 +199,8 @@ extern "C" int32_t SuperRes2x_Upscale(SuperRes2xContext* ctx, uint8_t* const out
   SuperRes2xRingEntry& e = ctx->ring[ctx->readIndex];
   ctx->interlaced = 0;
   for (int i = 0; i < 3; ++i) ctx->outPlanes[i] = out[i];
-  ctx->lumaRows = AtLeastZero(SuperRes2xWindowCount(ctx->height));
-  ctx->chromaRows = AtLeastZero(SuperRes2xWindowCount(ctx->height / 2));
+  ctx->lumaRows = SuperRes2xWindowCount(ctx->height);
+  ctx->chromaRows = SuperRes2xWindowCount(ctx->height / 2);
   ctx->curPlanes[0] = e.Y;
   ctx->curPlanes[1] = e.U;
   ctx->curPlanes[2] = e.V;

@@ -72,7 +72,12 @@ SuperRes2xContext* SuperRes2x_CreateWithFeatures(int32_t width, int32_t height, 
 int32_t SuperRes2xPlanePitch(int32_t width);
 int32_t SuperRes2xBottomPadding(int32_t height);
 // Window columns or rows of a plane side: 8-pixel windows every 4 pixels.
-inline int32_t SuperRes2xWindowCount(int32_t size) { return (size + 3) / 4 - 1; }
+// A side of 4 pixels or fewer still gets one window (reaching into the
+// padding), or nothing would be composed for it.
+inline int32_t SuperRes2xWindowCount(int32_t size) {
+  const int32_t n = (size + 3) / 4 - 1;
+  return n < 1 ? 1 : n;
+}
 
 // Fills the padding around a plane whose picture starts at origin.
 void SuperRes2xPadPlane(uint8_t* origin, int32_t pitch, int32_t width, int32_t height);

@@ -21,10 +21,16 @@ namespace {
 inline int32_t Sad8(const uint8_t* a, const uint8_t* b) {
   return _mm_cvtsi64_si32(_mm_sad_pu8(Load64(a), Load64(b)));
 }
-// |a - b| over the first six bytes of two 8-byte loads.
+// Six bytes into the low six of a register, the top two zero: the direction
+// costs read six columns, and the seventh and eighth may lie beyond the plane.
+inline __m64 Load48(const uint8_t* p) {
+  uint16_t tail;
+  std::memcpy(&tail, p + 4, 2);
+  return _mm_insert_pi16(Load32(p), tail, 2);
+}
+// |a - b| over six bytes.
 inline int32_t Sad6(const uint8_t* a, const uint8_t* b) {
-  const __m64 mask = _mm_set_pi32(0x0000FFFF, -1);
-  return _mm_cvtsi64_si32(_mm_sad_pu8(_mm_and_si64(Load64(a), mask), _mm_and_si64(Load64(b), mask)));
+  return _mm_cvtsi64_si32(_mm_sad_pu8(Load48(a), Load48(b)));
 }
 
 // Sum of squared differences of four bytes, as two 32-bit halves.

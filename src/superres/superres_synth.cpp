@@ -29,7 +29,15 @@ void SuperRes2xSynthesize(SuperRes2xContext* ctx, int32_t outStride) {
   const int32_t w = ctx->width, h = ctx->height;
   SharpenPlane(dsp, ctx->planesA[0], ctx->planesB[0], 2 * ctx->lumaPitch, ctx->outPlanes[0],
                outStride, 2 * w, 2 * h);
-  for (int p = 1; p < 3; ++p)
-    SharpenPlane(dsp, ctx->planesA[p], ctx->planesB[p], 2 * ctx->chromaPitch, ctx->outPlanes[p],
-                 outStride / 2, 2 * (w / 2), 2 * (h / 2));
+  for (int p = 1; p < 3; ++p) {
+    // The output chroma is w x h; an odd side composed only 2 x (side / 2)
+    // of it, and the edge sample continues into the rest.
+    const int32_t stride = 2 * ctx->chromaPitch;
+    uint8_t* a = ctx->planesA[p];
+    const int32_t composedW = 2 * (w / 2), composedH = 2 * (h / 2);
+    if (composedW < w)
+      for (int32_t y = 0; y < composedH; ++y) a[y * stride + w - 1] = a[y * stride + w - 2];
+    if (composedH < h) std::memcpy(a + (h - 1) * stride, a + (h - 2) * stride, size_t(w));
+    SharpenPlane(dsp, a, ctx->planesB[p], stride, ctx->outPlanes[p], outStride / 2, w, h);
+  }
 }

@@ -271,17 +271,24 @@ std::vector<std::vector<uint8_t>> UpscaleSequence(SuperRes2xContext* c, int w, i
 
 }  // namespace
 
+// Whole upscales of a panning sequence under each CPU mask, byte for byte
+// those of the portable table: ordinary, odd and small sizes.
 TEST(SuperResKernels, WholeUpscaleEqualsThePortableTable) {
   struct Size {
     int w, h;
   };
-  for (const Size& s : {Size{96, 64}, Size{70, 42}, Size{38, 26}}) {
+  for (const Size& s : {Size{96, 64}, Size{70, 42}, Size{37, 27}, Size{21, 15}, Size{9, 7}}) {
     SCOPED_TRACE(::testing::Message() << s.w << "x" << s.h);
     SuperRes2xContext* portable = SuperRes2x_CreateWithFeatures(s.w, s.h, 4, 0);
-    SuperRes2xContext* simd = SuperRes2x_Create(s.w, s.h, 4);
-    ASSERT_TRUE(portable && simd);
-    EXPECT_TRUE(UpscaleSequence(portable, s.w, s.h) == UpscaleSequence(simd, s.w, s.h));
+    ASSERT_TRUE(portable);
+    const auto expected = UpscaleSequence(portable, s.w, s.h);
     SuperRes2x_Destroy(portable);
-    SuperRes2x_Destroy(simd);
+    for (const Mask& m : kMasks) {
+      SCOPED_TRACE(m.name);
+      SuperRes2xContext* simd = SuperRes2x_CreateWithFeatures(s.w, s.h, 4, m.edx & ProcessorEdx());
+      ASSERT_TRUE(simd);
+      EXPECT_TRUE(UpscaleSequence(simd, s.w, s.h) == expected);
+      SuperRes2x_Destroy(simd);
+    }
   }
 }

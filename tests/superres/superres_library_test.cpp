@@ -98,7 +98,7 @@ TEST(SuperResLibrary, PlaneGeometry) {
     int size, count;
   };
   for (const Windows& r : {Windows{640, 159}, Windows{360, 89}, Windows{482, 120}, Windows{8, 1},
-                           Windows{4, 0}})
+                           Windows{4, 1}, Windows{1, 1}})
     EXPECT_EQ(SuperRes2xWindowCount(r.size), r.count) << r.size;
   EXPECT_EQ(SuperRes2xPlanePitch(640), 672);
   EXPECT_EQ(SuperRes2xPlanePitch(321), 368);
@@ -187,19 +187,28 @@ TEST(SuperResLibrary, TagsComeBackOnceThenTheConsumedTag) {
   EXPECT_EQ(tag, SuperRes2xConsumedTag);
 }
 
+// Every output byte of a flat picture keeps its value, whatever the size:
+// pictures too small for a whole window, odd sides whose chroma holds one
+// sample less than half the doubled side, and ordinary ones.
 TEST(SuperResLibrary, FlatPictureStaysFlat) {
-  for (int value : {1, 77, 255}) {
-    Context c(SuperRes2x_Create(48, 32, 4));
-    ASSERT_TRUE(c);
-    Picture p(48, 32);
-    std::memset(p.bytes.data(), value, p.bytes.size());
-    for (int i = 0; i < 3; ++i) Add(c.get(), p);
-    Picture out = Upscale(c.get(), 48, 32);
-    for (int plane = 0; plane < 3; ++plane)
-      for (int y = 0; y < out.PlaneH(plane); ++y)
-        for (int x = 0; x < out.PlaneW(plane); ++x)
-          ASSERT_EQ(out.At(plane, x, y), value) << plane << " " << x << "," << y;
-  }
+  struct Size {
+    int w, h;
+  };
+  for (const Size& s : {Size{48, 32}, Size{2, 2}, Size{3, 5}, Size{4, 4}, Size{8, 8}, Size{9, 9},
+                        Size{10, 10}, Size{11, 13}, Size{37, 22}, Size{36, 23}})
+    for (int value : {1, 77, 255}) {
+      SCOPED_TRACE(::testing::Message() << s.w << "x" << s.h << " value " << value);
+      Context c(SuperRes2x_Create(s.w, s.h, 4));
+      ASSERT_TRUE(c);
+      Picture p(s.w, s.h);
+      std::memset(p.bytes.data(), value, p.bytes.size());
+      for (int i = 0; i < 3; ++i) Add(c.get(), p);
+      Picture out = Upscale(c.get(), s.w, s.h);
+      for (int plane = 0; plane < 3; ++plane)
+        for (int y = 0; y < out.PlaneH(plane); ++y)
+          for (int x = 0; x < out.PlaneW(plane); ++x)
+            ASSERT_EQ(out.At(plane, x, y), value) << plane << " " << x << "," << y;
+    }
 }
 
 // Interpolation alone (history 0), two contexts, same bytes; and identical

@@ -26,7 +26,8 @@ struct DoubleContext {
 struct DoubleLog {
   int created = 0, destroyed = 0, nullDestroys = 0, adds = 0, upscales = 0;
   int32_t lastWidth = 0, lastHeight = 0, lastHistory = 0, outStride = 0;
-  int refuseMark = -1;  // the upscale of the frame with this mark is refused
+  int refuseMark = -1;     // the upscale of the frame with this mark is refused
+  int refuseAddMark = -1;  // the frame with this mark is refused when added
 } g_double;
 
 SuperRes2xContext* DoubleCreate(int32_t w, int32_t h, int32_t history) {
@@ -39,6 +40,7 @@ SuperRes2xContext* DoubleCreate(int32_t w, int32_t h, int32_t history) {
 }
 int32_t DoubleAdd(SuperRes2xContext* c, const uint8_t* const planes[3], int32_t, void*, int32_t) {
   ++g_double.adds;
+  if (planes[0][0] == g_double.refuseAddMark) return -1;
   reinterpret_cast<DoubleContext*>(c)->marks.push_back(planes[0][0]);
   return 0;
 }
@@ -146,44 +148,77 @@ TEST_P(SrStageTest, FramesLeaveTwoLateWithTheirOwnTimesAndTheMarkerFlushes) {
   }
 }
 
-TEST_P(SrStageTest, InactiveStagePassesFramesAtOnce) {
+// Doubled only with the flag set and a target more than one and a half
+// times the frame (3 x size / 2 in integers) in at least one direction; else
+// each frame passes at once.
+TEST_P(SrStageTest, SizeRuleDecidesWhetherFramesAreDoubled) {
   struct Row {
     int32_t flag, w, h, W, H;
+    bool doubled;
   };
   const Row rows[] = {
-      {0, 64, 48, 128, 96},     // flag off
-      {1, 64, 48, 96, 72},      // exactly one and a half times
-      {1, 1280, 720, 1920, 1080},
+      {0, 64, 48, 128, 96, false},  // flag off
+      {1, 64, 48, 96, 72, false},   // exactly one and a half times
+      {1, 64, 48, 97, 72, true},
+      {1, 64, 48, 96, 73, true},
+      {1, 41, 31, 61, 46, false},   // odd sizes: 3 x 41 / 2 = 61, 3 x 31 / 2 = 46
+      {1, 41, 31, 62, 46, true},
+      {1, 41, 31, 61, 47, true},
+      {1, 3, 5, 8, 8, true},        // smaller than one window
+      {1, 1280, 720, 1920, 1080, false},
   };
-  int tag = 0;
   for (const Row& r : rows) {
-    SCOPED_TRACE(r.w);
+    SCOPED_TRACE(::testing::Message() << r.w << "x" << r.h << " to " << r.W << "x" << r.H);
     engine.config().superResolution = r.flag;
     SetOutput(r.W, r.H);
     const TestFormat f(r.w, r.h);
-    FrameRecord* in = Frame(tag, f);
-    SrStage_Process(stage, in);
-    ASSERT_FALSE(capture.kept().empty());
-    EXPECT_EQ(capture.kept().back(), in);
-    EndOfStream(f);
+    if (r.doubled) {
+      for (int tag = 0; tag < 3; ++tag) Push(tag, &f);
+      EndOfStream(f);
+      ExpectDoubled({0, 1, 2}, f);
+    } else {
+      const int created = g_double.created;
+      FrameRecord* in = Frame(0, f);
+      SrStage_Process(stage, in);
+      ASSERT_FALSE(capture.kept().empty());
+      EXPECT_EQ(capture.kept().back(), in);
+      EndOfStream(f);
+      EXPECT_EQ(g_double.created, created);
+    }
     EXPECT_EQ(capture.seen().back().type, FRAME_END_OF_STREAM);
-    ++tag;
+    capture.ReleaseKept();
   }
-  EXPECT_EQ(g_double.created, 0);
 }
 
+// A frame passed on undoubled waits until the window's frames have gone out,
+// and they go out at the size they were made with, whatever it is.
 TEST_P(SrStageTest, FrameNotDoubledWaitsForTheWindow) {
-  Push(0);
-  Push(1);
-  engine.config().superResolution = 0;
-  FrameRecord* plain = Frame(2, format);
-  SrStage_Process(stage, plain);
-  ASSERT_EQ(capture.kept().size(), 3u);
-  for (int i = 0; i < 2; ++i) {
-    EXPECT_EQ(TagOf(capture.kept()[i]), i);
-    EXPECT_EQ(capture.kept()[i]->format->width, 128);
+  struct Row {
+    const char* why;
+    int32_t flag, w, h;
+  };
+  // Frames of 40x70 are doubled for 100x96 by their width; 70x64 is not, and
+  // its doubled size (140x128) is lower than theirs (80x140).
+  const Row rows[] = {{"flag off", 0, 40, 70}, {"another size, not doubled", 1, 70, 64}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.why);
+    const TestFormat window(40, 70), other(r.w, r.h);
+    SetOutput(100, 96);
+    engine.config().superResolution = 1;
+    Push(0, &window);
+    Push(1, &window);
+    engine.config().superResolution = r.flag;
+    FrameRecord* plain = Frame(2, other);
+    SrStage_Process(stage, plain);
+    ASSERT_EQ(capture.kept().size(), 3u);
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(TagOf(capture.kept()[i]), i);
+      EXPECT_EQ(capture.kept()[i]->format->width, 80);
+      EXPECT_EQ(capture.kept()[i]->format->height, 140);
+    }
+    EXPECT_EQ(capture.kept()[2], plain);
+    capture.ReleaseKept();
   }
-  EXPECT_EQ(capture.kept()[2], plain);
 }
 
 TEST_P(SrStageTest, SizeChangeRecreatesTheLibrary) {
@@ -270,13 +305,27 @@ TEST_P(SrStageTest, FailedCreationIsAnOutOfMemoryError) {
 // Failures only the double can be made to give.
 class SrStageDoubleTest : public SrStageTest {};
 
-TEST_P(SrStageDoubleTest, RefusedUpscaleRestartsTheWindow) {
-  g_double.refuseMark = 1;
-  for (int tag = 0; tag < 4; ++tag) Push(tag);
-  EXPECT_EQ(engine.get()->stageError.load(), KVPROC_E_PROCESS);
-  for (int tag = 4; tag < 7; ++tag) Push(tag);
-  EndOfStream(format);
-  ExpectDoubled({0, 4, 5, 6}, format);
+// A refused call of the library leaves the ring out of step with the window:
+// both start afresh, and every later picture is still its own frame's.
+TEST_P(SrStageDoubleTest, RefusedCallRestartsTheWindow) {
+  struct Row {
+    const char* what;
+    int upscaleMark, addMark;
+    std::vector<int> out;
+  };
+  const Row rows[] = {{"upscale", 1, -1, {0, 4, 5, 6}}, {"add", -1, 1, {2, 3, 4, 5, 6}}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    g_double.refuseMark = r.upscaleMark;
+    g_double.refuseAddMark = r.addMark;
+    engine.get()->stageError = 0;
+    for (int tag = 0; tag < 4; ++tag) Push(tag);
+    EXPECT_EQ(engine.get()->stageError.load(), KVPROC_E_PROCESS);
+    for (int tag = 4; tag < 7; ++tag) Push(tag);
+    EndOfStream(format);
+    ExpectDoubled(r.out, format);
+    capture.ReleaseKept();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Library, SrStageDoubleTest, ::testing::Values(false),

@@ -93,7 +93,7 @@ void StageCase(kabench::Run& run, uint32_t w, uint32_t h, int32_t hwa, bool thre
   void* stage = AisrStage_Create(engine, &Release, nullptr, 0);
   auto* proc = static_cast<AISR::Proc*>(stage);
   auto newFrame = [&] {
-    FrameRecord* f = Frame_New(engine, FRAME_POOLED, nullptr, &allocation.format, nullptr);
+    FrameRecord* f = Frame_New(engine, FRAME_POOLED, nullptr, &allocation, nullptr);
     f->ownFormat.format.width = int32_t(w);
     f->desc.lumaPitch = int32_t(w * 4 + padding);
     return f;

@@ -4,6 +4,7 @@
 // iteration and its ratio to the yardstick case, a 1920x1080 YV12 frame copy.
 #pragma once
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace kabench {
@@ -14,8 +15,14 @@ class Run {
   void Measure(const std::function<void()>& body);
   double seconds_per_iteration() const { return seconds_; }
 
+  // The case could not be set up or did not do its job: the program reports
+  // it as failed, with no figure, and exits non-zero.
+  void Fail(const std::string& why) { failure_ = why; }
+  const std::string& failure() const { return failure_; }
+
  private:
   double seconds_ = 0;
+  std::string failure_;
 };
 
 struct Case {

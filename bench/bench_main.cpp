@@ -56,12 +56,20 @@ int main(int argc, char** argv) {
     }
   }
   printf("%-48s %14s %10s\n", "case", "us/iter", "x copy");
+  int failed = 0;
   for (const Case& c : Registry()) {
     if (filter && !strstr(c.name, filter)) continue;
     Run r;
     c.fn(r);
     double s = r.seconds_per_iteration();
+    if (r.failure().empty() && !(s > 0)) r.Fail("nothing was measured");
+    if (!r.failure().empty()) {
+      printf("%-48s FAILED: %s\n", c.name, r.failure().c_str());
+      ++failed;
+      continue;
+    }
     printf("%-48s %14.2f %10.2f\n", c.name, s * 1e6, yardstick > 0 ? s / yardstick : 0.0);
   }
-  return 0;
+  if (failed) printf("%d case(s) FAILED\n", failed);
+  return failed ? 1 : 0;
 }

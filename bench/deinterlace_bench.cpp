@@ -26,7 +26,10 @@ struct Yv12Frame {
 void DeinterlaceFrame(kabench::Run& run, int32_t method, int w, int h, uint32_t cpu_mask) {
   Yv12Frame prev(w, h, 1), cur(w, h, 2), next(w, h, 3), a(w, h, 4), b(w, h, 5);
   KdeintContext* c = Kdeint_CreateEx(method, w, h, KDEINT_FOURCC_YV12, cpu_mask, nullptr, 0);
-  if (!c) return;
+  if (!c) {
+    run.Fail("Kdeint_CreateEx refused the case");
+    return;
+  }
   DeintFrameRecord r{};
   r.out_a = a.set;
   r.out_b = b.set;

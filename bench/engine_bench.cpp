@@ -3,6 +3,7 @@
 // conversion in a plain loop, one frame per iteration. Eight input and eight
 // output frames, more than the caches hold, as fresh frames from upstream are.
 #include <cstdio>
+#include <string>
 
 #include "bench.h"
 #include "color/kacolor.h"
@@ -59,7 +60,7 @@ KA_BENCH("engine/yv12_to_nv12_1080p_threaded", EngineYv12ToNv12) {
       run = r;
     }
   }
-  if (refused) std::printf("engine refused %d frames: the figures below are void\n", refused);
+  if (refused) run.Fail("the engine refused " + std::to_string(refused) + " frames");
   std::printf("engine %.1f fps, bare KaColor_Convert %.1f fps, engine / bare time %.3f\n",
               1 / engine, 1 / bare, engine / bare);
 }

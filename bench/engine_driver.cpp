@@ -54,6 +54,10 @@ double EngineSecondsPerFrame(Yv12Frames& frames, OutputSink& sink, const Process
   const EngineCallbacks cb = sink.Callbacks();
   const EngineOptions options = {-1, -1, 0, 0};
   KvprocEngine* engine = Kvproc_Create(&cb, &options);
+  if (!engine) {
+    run.Fail("Kvproc_Create failed");
+    return 0;
+  }
   VideoFormat in = {};
   in.width = frames.width;
   in.height = frames.height;
@@ -64,8 +68,14 @@ double EngineSecondsPerFrame(Yv12Frames& frames, OutputSink& sink, const Process
   out.height = sink.height;
   out.pixelCode = sink.pixelCode;
   if (stretch) out.parX = out.parY = 0;
-  Kvproc_SetOutput(engine, &out, config);
-  Kvproc_SetInputFormat(engine, &in);
+  const int32_t outputSet = Kvproc_SetOutput(engine, &out, config);
+  const int32_t inputSet = outputSet ? outputSet : Kvproc_SetInputFormat(engine, &in);
+  if (outputSet || inputSet) {
+    run.Fail("the engine refused the formats (" + std::to_string(outputSet ? outputSet : inputSet) +
+             ")");
+    Kvproc_Destroy(engine);
+    return 0;
+  }
   int64_t start = 0;
   int next = 0;
   run.Measure([&] {

@@ -5,6 +5,7 @@
 // single-threaded just before and passes its rates in; each case then prints
 // the engine's rate against ffmpeg's.
 #include <cstdio>
+#include <string>
 #include <cstdlib>
 
 #include "bench.h"
@@ -34,7 +35,7 @@ void ScaleCase(kabench::Run& run, int inW, int inH, int outW, int outH, int kern
       run = r;
     }
   }
-  if (refused) std::printf("engine refused %d frames: the figures below are void\n", refused);
+  if (refused) run.Fail("the engine refused " + std::to_string(refused) + " frames");
   const char* ffmpeg = std::getenv(ffmpegFpsVariable);
   const double ffmpegFps = ffmpeg ? std::atof(ffmpeg) : 0;
   if (ffmpegFps > 0) {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "bench.h"
-#include "deinterlace/kmad/kmad_method.h"
+#include "deinterlace/method_kmad.h"
 
 namespace {
 

@@ -14,7 +14,10 @@ void ScaleFrame(kabench::Run& run, uint32_t sw, uint32_t sh, uint32_t dw, uint32
   for (size_t i = 0; i < src.size(); ++i) src[i] = uint8_t(128 + 90 * sin(double(i % sw) / 29.0) * cos(double(i / sw) / 17.0));
   const ResamplerGeometry sg{int32_t(sw), sw, sh}, dg{int32_t(dw), dw, dh};
   ResamplerHandle* h = nullptr;
-  if (Resampler_Create(&h, kResamplerFormatPlanar420, &sg, &dg, filter, flags, nullptr) != 0) return;
+  if (Resampler_Create(&h, kResamplerFormatPlanar420, &sg, &dg, filter, flags, nullptr) != 0) {
+    run.Fail("Resampler_Create refused the case");
+    return;
+  }
   const uint8_t* in[3] = {src.data(), src.data() + size_t(sw) * sh, src.data() + size_t(sw) * sh * 5 / 4};
   uint8_t* out[3] = {dst.data(), dst.data() + size_t(dw) * dh, dst.data() + size_t(dw) * dh * 5 / 4};
   run.Measure([&] {

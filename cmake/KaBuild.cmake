@@ -11,17 +11,80 @@ set(KA_FLAGS_SSSE3 -mmmx -msse -msse2 -msse3 -mssse3 -mstackrealign)
 
 set_property(GLOBAL PROPERTY KA_MODULE_LIBS "")
 
+# Each library's headers are reachable through an include root of its own
+# only: a folder in the build tree holding links to the headers of the
+# library's source folder, under the same path (src/color/kacolor.h is
+# color/kacolor.h there, tools/graph/grabber_graph.h is graph/grabber_graph.h).
+# Subfolders with a CMakeLists.txt of their own are other libraries and get
+# their own roots. A target sees a root by linking its library, so a header of
+# a library it does not declare fails to build, and a library cannot include
+# the headers of one above it.
+set(KA_HEADER_PATTERNS *.h *.hpp *.inl *.rc)
+
+function(ka_include_root name out)
+  set(dir ${CMAKE_CURRENT_SOURCE_DIR})
+  file(RELATIVE_PATH rel ${KA_SOURCE_ROOT} ${dir})
+  # Below its top folder: src/deinterlace/kmad is deinterlace/kmad.
+  string(FIND "${rel}" "/" slash)
+  set(link_dir "${rel}")
+  if(slash GREATER_EQUAL 0)
+    math(EXPR slash "${slash} + 1")
+    string(SUBSTRING "${rel}" ${slash} -1 link_dir)
+  endif()
+  set(root ${CMAKE_BINARY_DIR}/include_roots/${name})
+  file(REMOVE_RECURSE ${root})
+  set(globs "")
+  foreach(p ${KA_HEADER_PATTERNS})
+    list(APPEND globs ${dir}/${p})
+  endforeach()
+  file(GLOB_RECURSE headers RELATIVE ${dir} CONFIGURE_DEPENDS ${globs})
+  file(GLOB_RECURSE lists RELATIVE ${dir} CONFIGURE_DEPENDS ${dir}/*/CMakeLists.txt)
+  set(other_libraries "")
+  foreach(l ${lists})
+    get_filename_component(d ${l} DIRECTORY)
+    list(APPEND other_libraries ${d})
+  endforeach()
+  foreach(h ${headers})
+    set(own TRUE)
+    foreach(d ${other_libraries})
+      string(FIND "${h}" "${d}/" at)
+      if(at EQUAL 0)
+        set(own FALSE)
+      endif()
+    endforeach()
+    if(own)
+      get_filename_component(sub ${root}/${link_dir}/${h} DIRECTORY)
+      file(MAKE_DIRECTORY ${sub})
+      file(CREATE_LINK ${dir}/${h} ${root}/${link_dir}/${h} SYMBOLIC)
+    endif()
+  endforeach()
+  file(MAKE_DIRECTORY ${root})
+  set(${out} ${root} PARENT_SCOPE)
+endfunction()
+
 # ka_add_library(NAME SOURCES ... [SIMD_MMX ...] [SIMD_SSE ...] [SIMD_SSE2 ...]
 #                [SIMD_SSSE3 ...] [LIBS ...] [NO_MODULE])
+# A library without sources is a folder of headers (shared records, inline
+# helpers, interfaces of libraries built elsewhere).
 function(ka_add_library name)
   cmake_parse_arguments(A "NO_MODULE" "" "SOURCES;SIMD_MMX;SIMD_SSE;SIMD_SSE2;SIMD_SSSE3;LIBS" ${ARGN})
-  add_library(${name} STATIC ${A_SOURCES} ${A_SIMD_MMX} ${A_SIMD_SSE} ${A_SIMD_SSE2} ${A_SIMD_SSSE3})
+  set(sources ${A_SOURCES} ${A_SIMD_MMX} ${A_SIMD_SSE} ${A_SIMD_SSE2} ${A_SIMD_SSSE3})
+  ka_include_root(${name} root)
+  if(NOT sources)
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${root} ${KA_SOURCE_ROOT}/include)
+    if(A_LIBS)
+      target_link_libraries(${name} INTERFACE ${A_LIBS})
+    endif()
+    return()
+  endif()
+  add_library(${name} STATIC ${sources})
   foreach(kind MMX SSE SSE2 SSSE3)
     foreach(f ${A_SIMD_${kind}})
       set_source_files_properties(${f} PROPERTIES COMPILE_OPTIONS "${KA_FLAGS_${kind}}")
     endforeach()
   endforeach()
-  target_include_directories(${name} PUBLIC ${KA_SOURCE_ROOT}/src ${KA_SOURCE_ROOT}/include)
+  target_include_directories(${name} PUBLIC ${root} ${KA_SOURCE_ROOT}/include)
   if(A_LIBS)
     target_link_libraries(${name} PUBLIC ${A_LIBS})
   endif()
@@ -29,6 +92,15 @@ function(ka_add_library name)
     set_property(GLOBAL APPEND PROPERTY KA_MODULE_LIBS ${name})
   endif()
 endfunction()
+
+# Tests, and GoogleTest from the system's source built with the project's flags.
+macro(ka_use_googletest)
+  enable_testing()
+  include(GoogleTest)
+  set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+endmacro()
 
 # The second Wine prefix, made with WINEARCH=win64 by tools/lib/common.sh: there
 # our 32-bit programs see a 64-bit system.
@@ -47,7 +119,7 @@ function(ka_add_test name)
   endif()
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${KA_SOURCE_ROOT}/tests/common
-                             ${KA_SOURCE_ROOT}/src ${KA_SOURCE_ROOT}/include)
+                             ${KA_SOURCE_ROOT}/include)
   target_link_libraries(${name} PRIVATE ${A_LIBS} gtest_main gtest)
   # Under Wine through a wrapper that tells a crash of Wine's own process exit
   # from a failure of the program.

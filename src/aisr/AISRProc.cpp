@@ -215,7 +215,7 @@ bool Proc::Initialize(FrameRecord* frame) {
 
 FrameRecord* Proc::CreateOutputSample(FrameRecord* frame) {
   int32_t error = 0;
-  FrameRecord* output = Frame_New(engine_, FRAME_POOLED, frame, &outputFormat_.format, &error);
+  FrameRecord* output = Frame_New(engine_, FRAME_POOLED, frame, &outputFormat_, &error);
   Engine_SetStageError(engine_, error);
   if (output) output->desc.lumaPitch = int32_t(config_.outputWidth * 4);
   return output;

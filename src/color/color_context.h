@@ -5,7 +5,7 @@
 #include "color/color_kernels.h"
 #include "color/color_matrix.h"
 #include "color/kacolor.h"
-#include "engine/kvproc_records.h"
+#include "records/pixel_code.h"
 
 struct KaColorContext {
   KaColorDspTable dsp;        // chosen once at creation

@@ -1,6 +1,6 @@
 #include "deinterlace/method_table.h"
 
-#include "deinterlace/kmad/kmad_method.h"
+#include "deinterlace/method_kmad.h"
 
 namespace {
 

@@ -102,8 +102,8 @@ int32_t HandleHeld(DeintStage* stage, FrameRecord* arriving) {
       }
       const VideoFormat* format = &stage->format.format;
       int32_t error = KVPROC_OK;
-      a = Frame_New(stage->engine, FRAME_POOLED, h, format, &error);
-      if (a && doubleRate) b = Frame_New(stage->engine, FRAME_POOLED, h, format, &error);
+      a = Frame_New(stage->engine, FRAME_POOLED, h, &stage->format, &error);
+      if (a && doubleRate) b = Frame_New(stage->engine, FRAME_POOLED, h, &stage->format, &error);
       if (!a || (doubleRate && !b)) return FailPass(stage, arriving, a, b, error);
       StampOutputs(h, a, b);
 

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "engine/kvproc_records.h"
+#include "records/kvproc_records.h"
 #include "engine/queue/blocking_queue.h"
 #include "engine/thread/ka_pthread.h"
 

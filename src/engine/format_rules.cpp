@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/format_limits.h"
+#include "records/format_limits.h"
 #include "engine/kvproc.h"
 
 int32_t Kvproc_ValidateFormat(const VideoFormat* format) {

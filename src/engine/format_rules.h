@@ -2,7 +2,7 @@
 // format before frames use it.
 #pragma once
 
-#include "engine/kvproc_records.h"
+#include "records/kvproc_records.h"
 
 // Copies input into dst with the engine's rules applied: the palette (at most
 // 256 entries) copied into paletteStore, 1088-line HD streams cut to 1080 with

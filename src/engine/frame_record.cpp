@@ -23,7 +23,7 @@ FrameRecord* TakeClearedRecord(KvprocEngine* engine, int32_t* error) {
 }
 
 FrameRecord* Finish(KvprocEngine* engine, FrameRecord* frame, int32_t type,
-                    const VideoFormat* format, int32_t code, int32_t* error) {
+                    const GenerationFormat* format, int32_t code, int32_t* error) {
   if (error) *error = code;
   if (code != KVPROC_OK) {
     BlockingQueue_Push(engine->freeQueue, frame);
@@ -36,7 +36,7 @@ FrameRecord* Finish(KvprocEngine* engine, FrameRecord* frame, int32_t type,
   // Each frame keeps its own copy: the stage that made the format may
   // rewrite its copy for the next frame while this one is still downstream.
   if (format) {
-    frame->ownFormat = *reinterpret_cast<const GenerationFormat*>(format);
+    frame->ownFormat = *format;
     frame->format = &frame->ownFormat.format;
   } else {
     frame->format = nullptr;
@@ -84,7 +84,7 @@ void RunReleaseAction(FrameRecord* frame) {
 }  // namespace
 
 FrameRecord* Frame_New(KvprocEngine* engine, int32_t type, const FrameRecord* source,
-                       const VideoFormat* format, int32_t* error) {
+                       const GenerationFormat* format, int32_t* error) {
   FrameRecord* frame = TakeClearedRecord(engine, error);
   if (!frame) return nullptr;
   if (!format) return Finish(engine, frame, type, format, KVPROC_E_INVALID, error);
@@ -95,7 +95,7 @@ FrameRecord* Frame_New(KvprocEngine* engine, int32_t type, const FrameRecord* so
         frame->annotations = source->annotations;
         frame->desc = source->desc;
       }
-      code = Kvproc_PoolAlloc(engine, &frame->desc, format);
+      code = Kvproc_PoolAlloc(engine, &frame->desc, &format->format);
       break;
     case FRAME_TIMING_ONLY:
       if (source) {
@@ -123,13 +123,14 @@ FrameRecord* Frame_NewRef(KvprocEngine* engine, FrameRecord* source) {
   frame->annotations = source->annotations;
   frame->desc = source->desc;
   Frame_AddRef(source);
-  Finish(engine, frame, FRAME_REFERENCE, source->format, KVPROC_OK, nullptr);
+  Finish(engine, frame, FRAME_REFERENCE, source->format ? &source->ownFormat : nullptr, KVPROC_OK,
+         nullptr);
   frame->referenced = source;
   return frame;
 }
 
 FrameRecord* Frame_NewExternal(KvprocEngine* engine, int32_t type, const BufferDescriptor* desc,
-                               const VideoFormat* format, int32_t* error) {
+                               const GenerationFormat* format, int32_t* error) {
   FrameRecord* frame = TakeClearedRecord(engine, error);
   if (!frame) return nullptr;
   int32_t code = KVPROC_E_INVALID;

@@ -11,13 +11,13 @@
 // (may be null) lends its annotations and descriptor to pooled and timing-only
 // frames. Blocks while all records are in use. error may be null.
 FrameRecord* Frame_New(KvprocEngine* engine, int32_t type, const FrameRecord* source,
-                       const VideoFormat* format, int32_t* error);
+                       const GenerationFormat* format, int32_t* error);
 // A frame sharing source's pictures and holding one reference on it.
 FrameRecord* Frame_NewRef(KvprocEngine* engine, FrameRecord* source);
 // FRAME_INPUT_SAMPLE (desc copied) or FRAME_OUTPUT_SAMPLE (desc is the
 // template of the sample asked from the filter).
 FrameRecord* Frame_NewExternal(KvprocEngine* engine, int32_t type, const BufferDescriptor* desc,
-                               const VideoFormat* format, int32_t* error);
+                               const GenerationFormat* format, int32_t* error);
 int32_t Frame_AddRef(FrameRecord* frame);
 int32_t Frame_Release(FrameRecord* frame);
 void Frame_SetDropped(FrameRecord* frame);

@@ -290,7 +290,7 @@ int32_t RunOutputLoop(FrcStage* stage, FrameRecord* p, FrameRecord* q) {
       }
       stage->nextTime = t + pd;
       int32_t error = KVPROC_OK;
-      FrameRecord* r = Frame_New(stage->engine, FRAME_POOLED, p, format, &error);
+      FrameRecord* r = Frame_New(stage->engine, FRAME_POOLED, p, &stage->format, &error);
       if (!r) return error;
       r->desc.startTime = t;
       r->desc.duration = pd;

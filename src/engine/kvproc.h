@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "engine/kvproc_records.h"
+#include "records/kvproc_records.h"
 
 struct KvprocEngine;
 

@@ -25,7 +25,7 @@ void ResetChainAndPool(KvprocEngine* engine) {
 // Hands a drain marker to the head and waits until it has left the tail.
 int32_t DrainChain(KvprocEngine* engine) {
   int32_t error = 0;
-  FrameRecord* marker = Frame_New(engine, FRAME_DRAIN, nullptr, &engine->input.format, &error);
+  FrameRecord* marker = Frame_New(engine, FRAME_DRAIN, nullptr, &engine->input, &error);
   if (!marker) return error;
   engine->head->Receive(marker);
   engine->head->EndFlush();
@@ -140,7 +140,7 @@ int32_t Kvproc_Receive(KvprocEngine* engine, const BufferDescriptor* input) {
   if (const int32_t pending = Kvproc_GetError(engine)) return pending;
   int32_t error = 0;
   FrameRecord* frame =
-      Frame_NewExternal(engine, FRAME_INPUT_SAMPLE, input, &engine->input.format, &error);
+      Frame_NewExternal(engine, FRAME_INPUT_SAMPLE, input, &engine->input, &error);
   if (!frame) return error;
   engine->head->Receive(frame);
   return KVPROC_OK;
@@ -156,7 +156,7 @@ int32_t Kvproc_PushMarker(KvprocEngine* engine, void* data, const int64_t* time)
   if (!engine) return KVPROC_E_HANDLE;
   int32_t error = 0;
   FrameRecord* marker =
-      Frame_New(engine, FRAME_END_OF_STREAM, nullptr, &engine->input.format, &error);
+      Frame_New(engine, FRAME_END_OF_STREAM, nullptr, &engine->input, &error);
   if (!marker) {
     ResetChainAndPool(engine);
     const EngineCallbacks& cb = engine->callbacks;

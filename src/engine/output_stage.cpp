@@ -110,7 +110,8 @@ FrameRecord* OpenSample(OutStage* stage, const FrameRecord* frame, int32_t count
     d.rectHeight = Min(h, out.height);
     d.flags |= BUFFER_RECT_VALID;
   }
-  FrameRecord* sample = Frame_NewExternal(stage->engine, FRAME_OUTPUT_SAMPLE, &d, &out, nullptr);
+  FrameRecord* sample = Frame_NewExternal(stage->engine, FRAME_OUTPUT_SAMPLE, &d, &stage->engine->output,
+                                          nullptr);
   if (!sample) return nullptr;
   sample->annotations = frame->annotations;
   // Opened by the second frame of a pair (its first was dropped): one field

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "color/kacolor.h"
-#include "engine/kvproc_records.h"
+#include "records/kvproc_records.h"
 
 struct PictureRef {
   int32_t pixelCode;        // any code; outside 1..16 the library converts nothing

@@ -148,7 +148,7 @@ int32_t RotStage_Process(void* handle, FrameRecord* frame) {
   if (stage->steps == 0 && stage->mirror == 1) return stage->deliver(stage->deliverContext, frame);
 
   int32_t error = 0;
-  FrameRecord* out = Frame_New(stage->engine, FRAME_POOLED, frame, &stage->format.format, &error);
+  FrameRecord* out = Frame_New(stage->engine, FRAME_POOLED, frame, &stage->format, &error);
   if (!out) {
     Frame_Release(frame);
     Engine_SetStageError(stage->engine, error);

@@ -121,7 +121,7 @@ int32_t ScaleStage_Process(ScaleStage* stage, FrameRecord* frame, ScalePass pass
   }
 
   int32_t error = 0;
-  FrameRecord* made = Frame_New(engine, FRAME_POOLED, frame, &stage->format.format, &error);
+  FrameRecord* made = Frame_New(engine, FRAME_POOLED, frame, &stage->format, &error);
   if (!made) {
     Frame_Release(frame);
     Engine_SetStageError(engine, error);

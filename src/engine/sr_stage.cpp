@@ -58,7 +58,7 @@ int32_t EnsureLibrary(SrStage* stage, int32_t w, int32_t h) {
 int32_t EmitOldest(SrStage* stage) {
   FrameRecord* oldest = stage->oldest;
   int32_t error = KVPROC_OK;
-  FrameRecord* out = Frame_New(stage->engine, FRAME_POOLED, oldest, oldest->format, &error);
+  FrameRecord* out = Frame_New(stage->engine, FRAME_POOLED, oldest, &oldest->ownFormat, &error);
   if (!out) return error ? error : KVPROC_E_MEMORY;
   if (out->desc.flags & BUFFER_RECT_VALID) {
     out->desc.rectX *= 2;
@@ -89,7 +89,7 @@ int32_t Pass(SrStage* stage, FrameRecord* frame) {
     stage->newest = nullptr;
     if (frame) {
       stage->newest =
-          Frame_New(stage->engine, FRAME_TIMING_ONLY, frame, &stage->format.format, &error);
+          Frame_New(stage->engine, FRAME_TIMING_ONLY, frame, &stage->format, &error);
       if (stage->newest) {
         const uint8_t* planes[3] = {frame->desc.plane0, frame->desc.plane1, frame->desc.plane2};
         // A frame the library refuses would put its ring a frame behind the

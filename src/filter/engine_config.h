@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/kvproc_records.h"
+#include "records/kvproc_records.h"
 #include "filter/config_keywords.h"
 #include "tinyxml.h"
 

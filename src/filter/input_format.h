@@ -7,7 +7,7 @@
 
 #include <strmif.h>
 
-#include "engine/kvproc_records.h"
+#include "records/kvproc_records.h"
 #include "tinyxml.h"
 
 // Fills out from the input type and the document's "crop" element, with the

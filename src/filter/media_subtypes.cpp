@@ -1,6 +1,6 @@
 #include "filter/media_subtypes.h"
 
-#include "engine/kvproc_records.h"
+#include "records/kvproc_records.h"
 
 using kafilter::MEDIASUBTYPE_HDYC;
 using kafilter::MEDIASUBTYPE_I420;

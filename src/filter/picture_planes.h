@@ -8,7 +8,7 @@
 
 #include <strmif.h>
 
-#include "engine/kvproc_records.h"
+#include "records/kvproc_records.h"
 
 // Bytes of a tightly packed 4:2:0 picture (YV12, I420, NV12) of width x
 // height: the luma plane and two chroma planes of ceil(width / 2) x

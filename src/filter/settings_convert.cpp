@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/format_limits.h"
+#include "records/format_limits.h"
 #include "filter/config_document.h"
 #include "filter/frame_rate_limit.h"
 

@@ -97,11 +97,21 @@ ResamplerResult Resampler_BuildCoefficients(int32_t L, ResamplerKernelFn kernel,
 
 void* Resampler_AlignedAlloc(uint64_t bytes, uint32_t alignment) {
   if (bytes == 0 || bytes > 0x7FFFFFFFu) return nullptr;
+#ifdef _WIN32
   return _aligned_malloc(static_cast<size_t>(bytes), alignment);
+#else
+  void* p = nullptr;
+  const size_t a = alignment < sizeof(void*) ? sizeof(void*) : alignment;
+  return posix_memalign(&p, a, static_cast<size_t>(bytes)) == 0 ? p : nullptr;
+#endif
 }
 
 void Resampler_AlignedFree(void* p) {
+#ifdef _WIN32
   if (p) _aligned_free(p);
+#else
+  free(p);
+#endif
 }
 
 uint32_t Resampler_VerticalRows(const PlaneScaler* scaler, int t) {

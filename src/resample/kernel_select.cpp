@@ -37,8 +37,12 @@ static ResamplerHFilterFn Choose8BitHorizontalSse(int32_t taps, bool ssse3) {
       Resampler_HFilter8_SSSE3_T14};
   static const ResamplerHFilterFn kSsse3Loop[4] = {Resampler_HFilter8_SSSE3_N8, Resampler_HFilter8_SSSE3_N8r2,
                                                    Resampler_HFilter8_SSSE3_N8r4, Resampler_HFilter8_SSSE3_N8r6};
-  if (taps >= 2 && taps <= 14 && taps % 2 == 0) return (ssse3 ? kSsse3Fixed : kSse2Fixed)[taps / 2 - 1];
-  return (ssse3 ? kSsse3Loop : kSse2Loop)[(taps % 8) / 2];
+  // Tables picked first, then indexed: GCC 12's bounds sanitizer misreads an
+  // index applied to a conditional expression of arrays.
+  const ResamplerHFilterFn* fixed = ssse3 ? kSsse3Fixed : kSse2Fixed;
+  const ResamplerHFilterFn* loop = ssse3 ? kSsse3Loop : kSse2Loop;
+  if (taps >= 2 && taps <= 14 && taps % 2 == 0) return fixed[taps / 2 - 1];
+  return loop[(taps % 8) / 2];
 }
 
 static ResamplerHFilterFn Choose8BitHorizontalMmx(int32_t taps) {

@@ -1,5 +1,6 @@
 #include "resample/resampler.h"
 
+#include <stddef.h>
 #include <string.h>
 
 #include "resample/builtin_filters.h"

@@ -97,7 +97,7 @@ bool StageRig::Push(uint8_t seed, int32_t padding, uint32_t width, uint32_t heig
   format_.format.height = int32_t(height);
   format_.generation++;
   int32_t error = 0;
-  FrameRecord* frame = Frame_New(engine_, FRAME_POOLED, nullptr, &format_.format, &error);
+  FrameRecord* frame = Frame_New(engine_, FRAME_POOLED, nullptr, &format_, &error);
   if (!frame) return false;
   frame->ownFormat.format.width = int32_t(width);
   frame->desc.lumaPitch = pitch;
@@ -125,7 +125,7 @@ bool StageRig::Push(uint8_t seed, int32_t padding, uint32_t width, uint32_t heig
 
 void StageRig::PushMarker() {
   int32_t error = 0;
-  FrameRecord* marker = Frame_New(engine_, FRAME_END_OF_STREAM, nullptr, &format_.format, &error);
+  FrameRecord* marker = Frame_New(engine_, FRAME_END_OF_STREAM, nullptr, &format_, &error);
   if (marker) AisrStage_Process(stage_, marker);
 }
 

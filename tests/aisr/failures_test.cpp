@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "../engine/log/log_file.h"
+#include "engine/log/logger.h"
 #include "aisr/plugin_loader.h"
 #include "aisr_rig.h"
 
@@ -157,6 +158,9 @@ TEST(MissingPlugin, FramesPassUnchangedWithOneWarning) {
                       {&NoPath, "the program's own folder is unknown"}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.reason);
+    // The process's first line may start the file afresh: it goes out before
+    // the count is taken.
+    g_engineLogger.Info(L"missing plug-in check");
     const size_t before = LoggedProblems().size();
     AISR::SetModulePathReader(r.reader);
     {

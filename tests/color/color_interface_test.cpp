@@ -12,6 +12,7 @@
 #include "color/color_context.h"
 #include "color_test_picture.h"
 #include "platform/cpu/cpu_probe.h"
+#include "platform/memory/aligned_block.h"
 
 namespace {
 
@@ -155,12 +156,13 @@ TEST(ColorInterface, AlignedAllocator) {
   for (const Case& c : cases) {
     uint8_t* p = static_cast<uint8_t*>(KaColor_AlignedMalloc(c.asked, c.alignment));
     ASSERT_NE(p, nullptr);
-    const uint32_t* words = reinterpret_cast<const uint32_t*>(p) - 4;
+    const kaplat::AlignedBlockHeader h = kaplat::ReadAlignedBlockHeader(p);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % (uintptr_t(1) << c.log2), 0u);
-    EXPECT_GE(p - reinterpret_cast<uint8_t*>(uintptr_t(words[0])), 16);
-    EXPECT_EQ(words[1], c.asked + 15 + (1u << c.log2));
-    EXPECT_EQ(words[2], c.asked);
-    EXPECT_EQ(words[3], c.log2);
+    EXPECT_GE(reinterpret_cast<uintptr_t>(p), h.heap + kaplat::kAlignedBlockHeader);
+    EXPECT_LE(reinterpret_cast<uintptr_t>(p) + c.asked, h.heap + h.total);
+    EXPECT_EQ(h.total, c.asked + kaplat::kAlignedBlockHeader - 1 + (1u << c.log2));
+    EXPECT_EQ(h.requested, c.asked);
+    EXPECT_EQ(h.log2, c.log2);
     memset(p, 0xEE, c.asked);
     KaColor_AlignedFree(p);
   }

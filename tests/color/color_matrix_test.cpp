@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include <vector>
+
 #include "color/color_matrix.h"
 
 namespace {
@@ -52,15 +54,21 @@ TEST(ColorMatrix, SpotValuesAndRounding) {
   EXPECT_EQ(d.cbWeights[2], -9713);
 }
 
+// The 40 values of a block, in their order in memory.
+std::vector<int16_t> Values(const ColorCoefficients& c) {
+  std::vector<int16_t> v(sizeof c / sizeof(int16_t));
+  memcpy(v.data(), &c, sizeof c);
+  return v;
+}
+
 TEST(ColorMatrix, UnselectableBlocksAreZeroAndEqualMatricesAgree) {
   for (int range = 0; range < 2; ++range) {
-    for (int matrix : {0, 8}) {
-      const int16_t* v = ColorMatrixBlock(range, matrix).lumaOffset;
-      for (int i = 0; i < 40; ++i) EXPECT_EQ(v[i], 0) << range << "/" << matrix << " value " << i;
-    }
-    const int16_t* six = ColorMatrixBlock(range, 6).lumaOffset;
+    for (int matrix : {0, 8})
+      EXPECT_EQ(Values(ColorMatrixBlock(range, matrix)), std::vector<int16_t>(40, 0))
+          << range << "/" << matrix;
     for (int matrix : {2, 5})
-      for (int i = 0; i < 40; ++i) EXPECT_EQ(ColorMatrixBlock(range, matrix).lumaOffset[i], six[i]);
+      EXPECT_EQ(Values(ColorMatrixBlock(range, matrix)), Values(ColorMatrixBlock(range, 6)))
+          << range << "/" << matrix;
   }
 }
 
@@ -74,6 +82,7 @@ TEST(ColorMatrix, FullRangeGreenLumaWeightMapsEveryValue) {
   for (int g = 0; g < 256; ++g) EXPECT_EQ((gbr.lumaWeights[1] * g + 16384) >> 15, g);
 }
 
+#ifdef _WIN32  // the x87 precision control exists on the i686 build only
 // The start-up values are those of IEEE double arithmetic even when the
 // caller's x87 unit runs at 64-bit precision, and its setting survives.
 TEST(ColorMatrix, RecomputingUnderExtendedPrecisionGivesTheSameTable) {
@@ -87,5 +96,6 @@ TEST(ColorMatrix, RecomputingUnderExtendedPrecisionGivesTheSameTable) {
   for (int i = 0; i < 18; ++i)
     EXPECT_EQ(0, memcmp(&before[i], &ColorMatrixTable[i], sizeof before[i])) << "block " << i;
 }
+#endif
 
 }  // namespace

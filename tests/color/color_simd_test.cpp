@@ -181,6 +181,9 @@ uint16_t X87TagWord() {
 }
 
 TEST(ColorSimd, FloatingPointWorksAfterAnMmxConversion) {
+#ifndef _WIN32
+  GTEST_SKIP() << "x86-64 compilers carry MMX intrinsics in SSE registers: no x87 state to see";
+#endif
   colortest::Context mmx = colortest::MakeContext(0xFFFFFFFFu);
   if (!(mmx->cpu & kKaColorCpuMmx)) GTEST_SKIP() << "no MMX";
   // An MMX kernel alone leaves the registers tagged valid ...

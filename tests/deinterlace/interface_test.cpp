@@ -5,6 +5,7 @@
 
 #include "deint_pictures.h"
 #include "deinterlace/kdeint.h"
+#include "platform/memory/aligned_block.h"
 
 namespace {
 
@@ -210,14 +211,13 @@ TEST(KdeintAlignedMalloc, HeaderAndAlignment) {
     SCOPED_TRACE(c.alignment);
     uint8_t* p = static_cast<uint8_t*>(Kdeint_AlignedMalloc(c.size, c.alignment));
     ASSERT_NE(p, nullptr);
-    const uint32_t* h = reinterpret_cast<const uint32_t*>(p) - 4;
+    const kaplat::AlignedBlockHeader h = kaplat::ReadAlignedBlockHeader(p);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % (1u << c.k), 0u);
-    EXPECT_EQ(h[1], static_cast<uint32_t>(c.size) + 15 + (1u << c.k));
-    EXPECT_EQ(h[2], static_cast<uint32_t>(c.size));
-    EXPECT_EQ(h[3], c.k);
-    const uintptr_t raw = h[0];
-    EXPECT_GE(reinterpret_cast<uintptr_t>(p), raw + 16);
-    EXPECT_LE(reinterpret_cast<uintptr_t>(p) + c.size, raw + h[1]);
+    EXPECT_EQ(h.total, static_cast<uint32_t>(c.size) + kaplat::kAlignedBlockHeader - 1 + (1u << c.k));
+    EXPECT_EQ(h.requested, static_cast<uint32_t>(c.size));
+    EXPECT_EQ(h.log2, c.k);
+    EXPECT_GE(reinterpret_cast<uintptr_t>(p), h.heap + kaplat::kAlignedBlockHeader);
+    EXPECT_LE(reinterpret_cast<uintptr_t>(p) + c.size, h.heap + h.total);
     memset(p, 0x5A, c.size);
     Kdeint_AlignedFree(p);
   }

@@ -98,7 +98,7 @@ TEST_F(PoolTest, FramesKeepTheFormatTheyWereMadeWith) {
   // keep theirs.
   GenerationFormat stageCopy = {Format(PIXEL_YV12, 64, 32), 4};
   int32_t error = 0;
-  FrameRecord* frame = Frame_New(engine, FRAME_POOLED, nullptr, &stageCopy.format, &error);
+  FrameRecord* frame = Frame_New(engine, FRAME_POOLED, nullptr, &stageCopy, &error);
   ASSERT_NE(nullptr, frame);
   stageCopy.format.height = 48;
   stageCopy.generation = 5;
@@ -112,8 +112,8 @@ TEST_F(PoolTest, FramesKeepTheFormatTheyWereMadeWith) {
 }
 
 TEST_F(PoolTest, ReleaseActionsOfEachFrameType) {
-  const VideoFormat f = Format(PIXEL_YV12, 64, 32);
-  const BufferDescriptor* in = filter.NewInput(f, 0, 100, 1);
+  const GenerationFormat f = {Format(PIXEL_YV12, 64, 32), 1};
+  const BufferDescriptor* in = filter.NewInput(f.format, 0, 100, 1);
   int32_t error = 1;
   FrameRecord* input = Frame_NewExternal(engine, FRAME_INPUT_SAMPLE, in, &f, &error);
   ASSERT_NE(nullptr, input);
@@ -160,7 +160,7 @@ TEST_F(PoolTest, ReleaseActionsOfEachFrameType) {
 }
 
 TEST_F(PoolTest, OutputSamplesComeBackDroppedWhenTheyCannotBeShown) {
-  const VideoFormat f = Format(PIXEL_YV12, 640, 480);
+  const GenerationFormat f = {Format(PIXEL_YV12, 640, 480), 1};
   BufferDescriptor templ = {};
   int32_t error = 0;
 

@@ -227,7 +227,7 @@ TEST(OutputStage, DroppedFrameMakesItsPairDropped) {
     void* stage = OutStage_Create(run.engine, ReleaseAtTail, nullptr, 0);
     GenerationFormat gf = {Format(PIXEL_YV12, 64, 48), 1};
     for (int i = 0; i < 4; ++i) {
-      FrameRecord* f = Frame_New(run.engine, FRAME_POOLED, nullptr, &gf.format, nullptr);
+      FrameRecord* f = Frame_New(run.engine, FRAME_POOLED, nullptr, &gf, nullptr);
       ASSERT_NE(nullptr, f);
       std::memset(f->desc.plane0, 0x40, 64 * 48);
       if (i == c.droppedFrame) Frame_SetDropped(f);

@@ -125,7 +125,7 @@ class RotateStageTest : public ::testing::Test {
   }
   FrameRecord* Frame(const GenerationFormat& format, int32_t rectX, int32_t rectW) {
     const BufferDescriptor* d = filter.NewInput(format.format, 0, 1, 0);
-    FrameRecord* f = Frame_NewExternal(engine, FRAME_INPUT_SAMPLE, d, &format.format, nullptr);
+    FrameRecord* f = Frame_NewExternal(engine, FRAME_INPUT_SAMPLE, d, &format, nullptr);
     f->desc.flags |= BUFFER_RECT_VALID;
     f->desc.rectX = rectX;
     f->desc.rectY = 0;

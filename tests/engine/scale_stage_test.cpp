@@ -213,7 +213,7 @@ TEST(ScaleStageFormat, FollowsTheFrameSizeWithinOneGeneration) {
   GenerationFormat short_ = {Format(PIXEL_YV12, 1920, 540), 7};
   for (GenerationFormat* g : {&tall, &short_, &tall}) {
     int32_t error = 0;
-    FrameRecord* frame = Frame_New(engine, FRAME_POOLED, nullptr, &g->format, &error);
+    FrameRecord* frame = Frame_New(engine, FRAME_POOLED, nullptr, g, &error);
     ASSERT_NE(nullptr, frame);
     frame->desc.fieldMode = FIELD_TOP_FIRST;
     ASSERT_EQ(0, ScaleStage_ProcessPre(stage, frame));
@@ -241,7 +241,7 @@ TEST(ScaleStageFormat, QuarterTurnAheadKeepsThePixelShapeTurnedBack) {
   ASSERT_NE(nullptr, stage);
   GenerationFormat wide = {Format(PIXEL_YV12, 1920, 1080), 3};
   int32_t error = 0;
-  FrameRecord* frame = Frame_New(engine, FRAME_POOLED, nullptr, &wide.format, &error);
+  FrameRecord* frame = Frame_New(engine, FRAME_POOLED, nullptr, &wide, &error);
   ASSERT_NE(nullptr, frame);
   ASSERT_EQ(0, ScaleStage_ProcessMid(stage, frame));
   ScaleStage_Destroy(stage);

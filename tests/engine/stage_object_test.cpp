@@ -91,7 +91,7 @@ class StageObjectTest : public ::testing::Test {
   }
   FakeFilter filter;
   EngineHandle engine;
-  VideoFormat format = Format(PIXEL_YV12, 64, 32);
+  GenerationFormat format = {Format(PIXEL_YV12, 64, 32), 1};
 };
 
 TEST_F(StageObjectTest, UnthreadedRunsAtOnceAndIgnoresDiscarding) {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/kvproc_records.h"
+#include "records/kvproc_records.h"
 #include "filter/ratio_conversion.h"
 #include "filter/media_subtypes.h"
 

@@ -25,10 +25,17 @@ struct Tables {
   const MciHqContext* ctx;
 };
 
-// One context per mask for `fourcc`, created once and kept for the process.
+// One context per mask for `fourcc`, created once and kept for the process;
+// destroyed at its exit, so that a leak check sees only real leaks.
 inline const std::vector<Tables>& TablesFor(uint32_t fourcc) {
-  static std::vector<Tables> yv12, nv12;
-  std::vector<Tables>& t = fourcc == kNV12 ? nv12 : yv12;
+  struct Kept {
+    std::vector<Tables> t;
+    ~Kept() {
+      for (const Tables& x : t) MciHq_Destroy(const_cast<MciHqContext*>(x.ctx));
+    }
+  };
+  static Kept yv12, nv12;
+  std::vector<Tables>& t = (fourcc == kNV12 ? nv12 : yv12).t;
   if (t.empty())
     for (uint32_t m : Masks()) t.push_back({m, MciHq_Create(32, 32, 32, m, fourcc)});
   return t;

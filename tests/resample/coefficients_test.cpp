@@ -110,6 +110,7 @@ TEST(ResampleCoefficients, RoundingOfTheRowSum) {
   }
 }
 
+#ifdef _WIN32  // the x87 precision control exists on the i686 build only
 TEST(ResampleCoefficients, CreateRestoresTheCallersPrecision) {
   const unsigned before = _controlfp(0, 0);
   _controlfp(_PC_64, _MCW_PC);
@@ -117,6 +118,7 @@ TEST(ResampleCoefficients, CreateRestoresTheCallersPrecision) {
   EXPECT_EQ(_controlfp(0, 0) & _MCW_PC, unsigned(_PC_64));
   _controlfp(before, _MCW_PC);
 }
+#endif
 
 // A kernel that hands out a fixed list of weights in call order.
 struct WeightList {

@@ -9,6 +9,7 @@
 
 #include "kernel_check.h"
 #include "platform/cpu/cpu_probe.h"
+#include "resample/coefficients.h"
 #include "resample/row_kernels.h"
 
 namespace {
@@ -31,8 +32,8 @@ bool HostHas(Isa isa) {
 // Coefficient rows as the scaler holds them: 64-byte aligned.
 struct AlignedCoefs {
   int16_t* p;
-  explicit AlignedCoefs(size_t n) : p(static_cast<int16_t*>(_aligned_malloc(n * 2 + 16, 64))) {}
-  ~AlignedCoefs() { _aligned_free(p); }
+  explicit AlignedCoefs(size_t n) : p(static_cast<int16_t*>(Resampler_AlignedAlloc(n * 2 + 16, 64))) {}
+  ~AlignedCoefs() { Resampler_AlignedFree(p); }
 };
 
 // Random coefficients for `taps` taps. Narrow rows keep every sum over 8-bit

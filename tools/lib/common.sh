@@ -15,6 +15,18 @@ ka_build() {
   cmake --build "$KA_BUILD" -j "$(nproc)" "$@"
 }
 
+# The host build of the pixel libraries and their tests, under AddressSanitizer
+# and UndefinedBehaviorSanitizer (cmake/KaNative.cmake).
+KA_NATIVE_BUILD=${KA_NATIVE_BUILD:-$KA_ROOT/build-native}
+
+ka_native_build() {
+  if [ ! -f "$KA_NATIVE_BUILD/build.ninja" ]; then
+    cmake -S "$KA_ROOT" -B "$KA_NATIVE_BUILD" -G Ninja -DCMAKE_C_COMPILER=gcc \
+      -DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=Release >/dev/null
+  fi
+  cmake --build "$KA_NATIVE_BUILD" -j "$(nproc)"
+}
+
 # A project-local 32-bit prefix inside the build folder, quiet, and without the
 # Mono and Gecko installers that a first start would otherwise ask for.
 ka_wine_env() {

@@ -1,11 +1,21 @@
 // The module's text log: a UTF-8 file of whole lines, each starting with a
 // level prefix. When the file cannot be opened logging is off and every write
 // returns without effect; no error ever reaches a writer.
+//
+// The file opens at the first line, not when the logger is made, so loading
+// the module (registration, a host that only lists filters) leaves an earlier
+// log alone. The first line of a process starts the file afresh only while no
+// other process holds it open; otherwise the lines go after the other
+// process's. Every line goes out in one append-only write, so processes
+// writing at once never overwrite each other or leave holes.
 #pragma once
 
+#include <windows.h>
+
+#include <cstdarg>
 #include <cstdint>
-#include <fstream>
 #include <mutex>
+#include <sstream>
 #include <string>
 
 // Finds the folder the log file goes under; false when there is none.
@@ -13,12 +23,13 @@ typedef bool (*AppDataFolderLookup)(std::wstring* folder);
 
 class Logger {
  public:
-  // Opens, and empties, <application-data folder><subfolder><fileName>,
-  // creating the subfolder's missing levels. The subfolder starts and ends
-  // with a backslash.
+  // The file is <application-data folder><subfolder><fileName>; the
+  // subfolder starts and ends with a backslash, and its missing levels are
+  // created when the file opens.
   Logger(const std::wstring& subfolder, const std::wstring& fileName);
   // The same under the folder that `lookup` names (tests use it).
   Logger(const std::wstring& subfolder, const std::wstring& fileName, AppDataFolderLookup lookup);
+  ~Logger();
   Logger(const Logger&) = delete;
   Logger& operator=(const Logger&) = delete;
 
@@ -31,6 +42,13 @@ class Logger {
   // Log(2, L"%s", text), so that a '%' in it is never read as a directive.
   void Log(int32_t level, const wchar_t* format, ...);
 
+  // For errors that can come once per sample: like Log, but a line equal to
+  // the last one written this way is counted instead of written. The count
+  // goes out as "<line> (repeated N more times)" when it reaches 10, 100,
+  // 1000, ..., and once more when a different line comes this way or the
+  // logger closes, so a stream of bad samples writes a handful of lines.
+  void LogRepeatable(int32_t level, const wchar_t* format, ...);
+
   // "[Info] ", "[Warning] ", "[Error] " for levels 0, 1, 2; nothing otherwise.
   // The caller holds Mutex().
   void WritePrefix(int32_t level);
@@ -38,21 +56,34 @@ class Logger {
   // For writers that compose a line on the stream themselves: hold Mutex()
   // for the whole line, write only while Writable(), and end with EndLine().
   std::mutex& Mutex() { return mutex_; }
-  std::wostream& Stream() { return stream_; }
-  bool Writable() const { return stream_.is_open() && stream_.good(); }
+  std::wostream& Stream() { return line_; }
+  // Opens the file on first use. The caller holds Mutex().
+  bool Writable();
   void EndLine();
 
  private:
-  void Open(const std::wstring& subfolder, const std::wstring& fileName, AppDataFolderLookup lookup);
+  void Open();
+  void Format(const wchar_t* format, va_list arguments);
+  void LogFormatted(int32_t level, bool repeatable, const wchar_t* format, va_list arguments);
+  void WriteLine(int32_t level, const std::wstring& text);
+  void ReportRepeats();
 
-  std::wofstream stream_;
+  std::wstring subfolder_;
+  std::wstring fileName_;
+  AppDataFolderLookup lookup_;
+  bool openTried_ = false;
+  HANDLE file_ = INVALID_HANDLE_VALUE;
+  std::wostringstream line_;     // the line being composed
   wchar_t formatBuffer_[1024];
-  wchar_t streamBuffer_[2048];
+  std::wstring repeatedText_;    // the last line of LogRepeatable, without prefix
+  int32_t repeatedLevel_ = INT32_MIN;  // no level yet
+  uint32_t repeats_ = 0;         // further times it came
+  uint32_t reportedRepeats_ = 0;
   std::mutex mutex_;
 };
 
 // The process-wide log, "kvproc.log" in "\Loka\tvx\" under the user's
-// application-data folder, opened when the module loads.
+// application-data folder; made when the module loads, opened at its first line.
 extern Logger g_engineLogger;
 
 // Converts zero-terminated UTF-8 (null gives an empty string). Never throws:

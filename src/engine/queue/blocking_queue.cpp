@@ -4,7 +4,9 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <new>
 
 #include "engine/thread/ka_pthread.h"
 
@@ -21,7 +23,9 @@ struct Slot {
 struct BlockingQueue {
   int32_t readIndex;
   int32_t writeIndex;
-  int32_t count;
+  // Changed only under the mutex, but also read without it by a thread
+  // watching for a slot or an item before it sleeps.
+  std::atomic<int32_t> count;
   int32_t capacity;
   int32_t waitingTakers;
   int32_t waitingPutters;
@@ -66,7 +70,7 @@ bool MakeCond(ka::KaPthreadCond* storage, ka::KaPthreadCond** pointer) {
 constexpr int64_t kWatchMicroseconds = 40;
 
 int32_t LoadCount(const BlockingQueue* queue) {
-  return __atomic_load_n(&queue->count, __ATOMIC_ACQUIRE);
+  return queue->count.load(std::memory_order_acquire);
 }
 
 int64_t Now() {
@@ -139,7 +143,7 @@ BlockingQueue* BlockingQueue_Create(int32_t capacity) {
   if (static_cast<size_t>(capacity) > maxSlots) return nullptr;
   void* memory = std::calloc(1, sizeof(BlockingQueue) + static_cast<size_t>(capacity) * sizeof(Slot));
   if (!memory) return nullptr;
-  BlockingQueue* queue = static_cast<BlockingQueue*>(memory);
+  BlockingQueue* queue = new (memory) BlockingQueue();
   queue->capacity = capacity;
   if (ka::pthread_mutex_init(&queue->mutexStorage, nullptr) != ka::kPthreadOk) {
     Destroy(queue);

@@ -149,9 +149,9 @@ bool CFilter::OnAllocOutput(void* user, BufferDescriptor* desc) {
                   filter->m_OutputHeight;
   if (fits) fits = FillBufferDescriptor(desc, sample, &type, false);
   if (!fits) {
-    FilterLog("output sample of %ld bytes cannot hold a %dx%d picture of pixel code %d",
-              sample->GetSize(), filter->m_OutputWidth, filter->m_OutputHeight,
-              filter->m_OutputPixelCode);
+    FilterSampleLog("output sample of %ld bytes cannot hold a %dx%d picture of pixel code %d",
+                    sample->GetSize(), filter->m_OutputWidth, filter->m_OutputHeight,
+                    filter->m_OutputPixelCode);
     sample->Release();
     return false;
   }
@@ -301,7 +301,7 @@ HRESULT CFilter::Receive(IMediaSample* sample) {
     if (SUCCEEDED(hr) && m_pInput->CheckMediaType(&type) != S_OK) hr = VFW_E_TYPE_NOT_ACCEPTED;
     if (SUCCEEDED(hr)) hr = m_pInput->SetMediaType(&type);
     if (FAILED(hr)) {
-      FilterLog("input sample carries a media type that cannot be taken (0x%08lX)", hr);
+      FilterSampleLog("input sample carries a media type that cannot be taken (0x%08lX)", hr);
       return hr;
     }
   }
@@ -318,8 +318,8 @@ HRESULT CFilter::Receive(IMediaSample* sample) {
       described = FillBufferDescriptor(&desc, sample, &m_InputType, true, m_CropX, m_CropY);
   }
   if (!described) {
-    FilterLog("input sample of %ld bytes does not hold its picture; not processed",
-              sample->GetActualDataLength());
+    FilterSampleLog("input sample of %ld bytes does not hold its picture; not processed",
+                    sample->GetActualDataLength());
     return E_FAIL;
   }
   sample->AddRef();  // given back through releaseInput

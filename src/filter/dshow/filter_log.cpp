@@ -9,11 +9,16 @@
 
 namespace {
 
-void LogLine(int32_t level, const char* format, va_list args) {
+void LogLine(int32_t level, bool perSample, const char* format, va_list args) {
   char line[512];
   std::vsnprintf(line, sizeof line, format, args);
   // Lines may quote configuration text, which can carry any bytes: UTF-8 in.
-  g_engineLogger.Log(level, L"KaVideoProc: %s", Utf8ToWide(line).c_str());
+  const std::wstring text = Utf8ToWide(line);
+  if (perSample) {
+    g_engineLogger.LogRepeatable(level, L"KaVideoProc: %s", text.c_str());
+  } else {
+    g_engineLogger.Log(level, L"KaVideoProc: %s", text.c_str());
+  }
 }
 
 }  // namespace
@@ -21,13 +26,20 @@ void LogLine(int32_t level, const char* format, va_list args) {
 void FilterLog(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  LogLine(2, format, args);
+  LogLine(2, false, format, args);
   va_end(args);
 }
 
 void FilterWarning(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  LogLine(1, format, args);
+  LogLine(1, false, format, args);
+  va_end(args);
+}
+
+void FilterSampleLog(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  LogLine(2, true, format, args);
   va_end(args);
 }

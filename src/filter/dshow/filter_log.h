@@ -4,5 +4,9 @@
 
 void FilterLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// An error that can come once per sample: the same line again and again (a
+// stream of bad samples) is written once, then as counts.
+void FilterSampleLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 // A warning line: something the filter takes, but not as the caller may mean.
 void FilterWarning(const char* format, ...) __attribute__((format(printf, 1, 2)));

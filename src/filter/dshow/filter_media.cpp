@@ -2,7 +2,7 @@
 // the configuration describes, buffer sizes, and stamping output samples.
 #include <algorithm>
 
-#include "engine/format_limits.h"
+#include "records/format_limits.h"
 #include "filter/auto_config.h"
 #include "filter/dshow/filter.h"
 #include "filter/dshow/filter_log.h"
@@ -70,8 +70,8 @@ HRESULT CFilter::SetMediaType(PIN_DIRECTION direction, const CMediaType* type) {
       int32_t cropX = 0, cropY = 0;
       if (FAILED(BuildInputFormat(&candidate, type, &m_ConfigDocument, &cropX, &cropY)) ||
           Kvproc_ValidateFormat(&candidate) != 0) {
-        FilterLog("input format %dx%d, pixel code %d refused while streaming", candidate.width,
-                  candidate.height, candidate.pixelCode);
+        FilterSampleLog("input format %dx%d, pixel code %d refused while streaming",
+                        candidate.width, candidate.height, candidate.pixelCode);
         return E_FAIL;
       }
     }

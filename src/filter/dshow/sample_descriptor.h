@@ -7,7 +7,7 @@
 
 #include <strmif.h>
 
-#include "engine/kvproc_records.h"
+#include "records/kvproc_records.h"
 #include "platform/dshow/video_sample_flags.h"
 
 

@@ -9,6 +9,7 @@
 
 namespace kaplat {
 
+#ifdef _WIN32
 class ScopedDoublePrecision {
  public:
   ScopedDoublePrecision() : saved_(_controlfp(0, 0)) { _controlfp(_PC_53, _MCW_PC); }
@@ -19,5 +20,14 @@ class ScopedDoublePrecision {
  private:
   unsigned int saved_;
 };
+#else
+// The x86-64 host build computes doubles in SSE registers: already IEEE.
+class ScopedDoublePrecision {
+ public:
+  ScopedDoublePrecision() = default;
+  ScopedDoublePrecision(const ScopedDoublePrecision&) = delete;
+  ScopedDoublePrecision& operator=(const ScopedDoublePrecision&) = delete;
+};
+#endif
 
 }  // namespace kaplat

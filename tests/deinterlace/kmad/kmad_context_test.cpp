@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "deinterlace/kmad/kmad.h"
-#include "deinterlace/kmad/kmad_method.h"
+#include "deinterlace/method_kmad.h"
 
 namespace {
 

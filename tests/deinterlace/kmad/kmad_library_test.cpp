@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "deinterlace/kdeint.h"
-#include "deinterlace/kmad/kmad_method.h"
+#include "deinterlace/method_kmad.h"
 
 namespace {
 

@@ -84,14 +84,107 @@ TEST_F(LoggerFile, OutsideTextIsNeverAFormat) {
   EXPECT_EQ(Contents(), expected);
 }
 
-TEST_F(LoggerFile, EveryOpenEmptiesTheFile) {
+TEST_F(LoggerFile, NothingIsOpenedBeforeTheFirstLine) {
   {
-    Logger first(subfolder_, L"test.log");
-    first.Info(L"from the first load");
+    Logger unused(subfolder_, L"test.log");
   }
-  Logger second(subfolder_, L"test.log");
-  second.Info(L"from the second load");
-  EXPECT_EQ(Contents(), "[Info] from the second load\r\n");
+  EXPECT_FALSE(FileExists(AppDataFolder() + subfolder_));
+  {
+    Logger earlier(subfolder_, L"test.log");
+    earlier.Info(L"earlier session");
+  }
+  Logger loaded(subfolder_, L"test.log");  // a process that loads the module and writes nothing
+  EXPECT_EQ(Contents(), "[Info] earlier session\r\n");
+}
+
+// Two loggers on one file stand for two processes: the first line of each
+// starts the file afresh only while nobody else holds it.
+TEST_F(LoggerFile, FirstLineStartsAfreshOnlyWhenNobodyElseHoldsTheFile) {
+  {
+    Logger earlier(subfolder_, L"test.log");
+    earlier.Info(L"earlier session");
+  }
+  {
+    Logger a(subfolder_, L"test.log");
+    a.Info(L"a1");
+    Logger b(subfolder_, L"test.log");
+    b.Info(L"b1");
+    EXPECT_EQ(Contents(), "[Info] a1\r\n[Info] b1\r\n");
+  }
+  Logger later(subfolder_, L"test.log");
+  later.Info(L"later session");
+  EXPECT_EQ(Contents(), "[Info] later session\r\n");
+}
+
+// Each writer's lines land at the end of the file as it is then, never at a
+// place of its own (which leaves runs of NUL bytes or overwrites lines).
+TEST_F(LoggerFile, WritersTakingTurnsAppendWholeLinesWithoutHoles) {
+  Logger a(subfolder_, L"test.log");
+  Logger b(subfolder_, L"test.log");
+  std::string expected;
+  for (int i = 0; i < 50; ++i) {
+    const std::wstring shortLine = L"a" + std::to_wstring(i);
+    const std::wstring longLine = L"b" + std::wstring(static_cast<size_t>(i * 7), L'x');
+    a.Info(shortLine);
+    b.Log(2, L"%s", longLine.c_str());
+    expected += "[Info] " + std::string(shortLine.begin(), shortLine.end()) + "\r\n";
+    expected += "[Error] " + std::string(longLine.begin(), longLine.end()) + "\r\n";
+  }
+  const std::string bytes = Contents();
+  EXPECT_EQ(bytes.find('\0'), std::string::npos);
+  EXPECT_EQ(bytes, expected);
+}
+
+// Lines given to LogRepeatable, and the file they make.
+struct RepeatCase {
+  const char* name;
+  std::vector<std::pair<int32_t, std::wstring>> calls;  // level, text; repeated by count
+  std::vector<int> counts;
+  std::string file;
+};
+
+TEST_F(LoggerFile, RepeatedLinesAreCountedNotWritten) {
+  const RepeatCase cases[] = {
+      {"single", {{2, L"bad"}}, {1}, "[Error] bad\r\n"},
+      {"count at close", {{2, L"bad"}}, {4}, "[Error] bad\r\n[Error] bad (repeated 3 more times)\r\n"},
+      {"powers of ten, then the rest when another line comes",
+       {{2, L"bad"}, {2, L"other"}},
+       {125, 1},
+       "[Error] bad\r\n[Error] bad (repeated 10 more times)\r\n"
+       "[Error] bad (repeated 100 more times)\r\n[Error] bad (repeated 124 more times)\r\n"
+       "[Error] other\r\n"},
+      {"a run ending on a reported count adds nothing",
+       {{2, L"bad"}, {1, L"bad"}},
+       {11, 2},
+       "[Error] bad\r\n[Error] bad (repeated 10 more times)\r\n[Warning] bad\r\n"
+       "[Warning] bad (repeated 1 more time)\r\n"},
+      {"alternating lines are all written",
+       {{2, L"x"}, {2, L"y"}, {2, L"x"}},
+       {1, 1, 1},
+       "[Error] x\r\n[Error] y\r\n[Error] x\r\n"},
+  };
+  for (const RepeatCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      Logger logger(subfolder_, L"test.log");
+      for (size_t i = 0; i < c.calls.size(); ++i)
+        for (int n = 0; n < c.counts[i]; ++n)
+          logger.LogRepeatable(c.calls[i].first, L"%s", c.calls[i].second.c_str());
+    }
+    EXPECT_EQ(Contents(), c.file);
+  }
+}
+
+// A stream of bad samples cannot fill the disk.
+TEST_F(LoggerFile, AFloodOfOneErrorStaysSmall) {
+  {
+    Logger logger(subfolder_, L"test.log");
+    for (int i = 0; i < 200000; ++i)
+      logger.LogRepeatable(2, L"input sample of %d bytes does not hold its picture", 100);
+  }
+  const std::string bytes = Contents();
+  EXPECT_LT(bytes.size(), 600u) << bytes;
+  EXPECT_NE(bytes.find("(repeated 199999 more times)\r\n"), std::string::npos) << bytes;
 }
 
 TEST_F(LoggerFile, FileHeldWithoutSharingTurnsLoggingOff) {

@@ -265,7 +265,7 @@ TEST_P(SrStageTest, PoolFailureKeepsPicturesWithTheirOwnTimes) {
   // A frame whose picture is not a pool buffer, so that releasing it frees
   // none: with every pool buffer taken, frame 1's doubled frame cannot be made.
   std::vector<uint8_t> picture(64 * 48 * 3 / 2, 3);
-  FrameRecord* third = Frame_New(engine.get(), FRAME_TIMING_ONLY, nullptr, format.get(), nullptr);
+  FrameRecord* third = Frame_New(engine.get(), FRAME_TIMING_ONLY, nullptr, &format.g, nullptr);
   third->desc.sample = reinterpret_cast<void*>(intptr_t(3));
   third->desc.startTime = 3 * kPeriod;
   third->desc.duration = kPeriod;

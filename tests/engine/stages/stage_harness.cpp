@@ -51,7 +51,7 @@ TestFormat::TestFormat(int32_t width, int32_t height, int32_t fieldOrder, int32_
 }
 
 FrameRecord* TimingFrame(KvprocEngine* engine, const TestFormat& format, const FrameStamp& stamp) {
-  FrameRecord* frame = Frame_New(engine, FRAME_TIMING_ONLY, nullptr, format.get(), nullptr);
+  FrameRecord* frame = Frame_New(engine, FRAME_TIMING_ONLY, nullptr, &format.g, nullptr);
   if (!frame) return nullptr;
   Stamp(frame, stamp);
   frame->desc.plane0 = &g_placeholderPicture;
@@ -60,7 +60,7 @@ FrameRecord* TimingFrame(KvprocEngine* engine, const TestFormat& format, const F
 
 FrameRecord* PictureFrame(KvprocEngine* engine, const TestFormat& format, const FrameStamp& stamp,
                           uint32_t seed) {
-  FrameRecord* frame = Frame_New(engine, FRAME_POOLED, nullptr, format.get(), nullptr);
+  FrameRecord* frame = Frame_New(engine, FRAME_POOLED, nullptr, &format.g, nullptr);
   if (!frame) return nullptr;
   Stamp(frame, stamp);  // keeps the pool's planes
   const int32_t w = format.g.format.width, h = format.g.format.height;
@@ -80,7 +80,7 @@ FrameRecord* PictureFrame(KvprocEngine* engine, const TestFormat& format, const 
 
 FrameRecord* Marker(KvprocEngine* engine, const TestFormat& format, int32_t type,
                     const int64_t* time) {
-  FrameRecord* frame = Frame_New(engine, type, nullptr, format.get(), nullptr);
+  FrameRecord* frame = Frame_New(engine, type, nullptr, &format.g, nullptr);
   if (frame && time) {
     frame->desc.startTime = *time;
     frame->desc.flags |= BUFFER_START_VALID;

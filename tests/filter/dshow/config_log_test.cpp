@@ -6,6 +6,7 @@
 #include <string>
 
 #include "../../engine/log/log_file.h"
+#include "engine/log/logger.h"
 #include "filter_rig.h"
 #include "graph/com_scope.h"
 
@@ -18,7 +19,12 @@ const std::wstring kLogPath = AppDataFolder() + L"\\Loka\\tvx\\kvproc.log";
 // The log's lines written since the previous call.
 class LogTail {
  public:
-  LogTail() { Read(); }
+  // The process's first line may start the file afresh: it is written before
+  // the tail is taken.
+  LogTail() {
+    g_engineLogger.Info(L"config log check");
+    Read();
+  }
   std::string Read() {
     std::string bytes;
     ReadBytes(kLogPath, &bytes);

@@ -111,9 +111,58 @@ TEST(ClassFactory, AggregationOnlyThroughIUnknown) {
   EXPECT_EQ(S_OK, DllCanUnloadNow());
 }
 
-TEST(CritSec, IsRecursive) {
+// The lock is taken twice on a worker thread, so a lock that is not
+// recursive stalls the worker and fails the test instead of hanging it. While
+// the worker still holds one of its two entries, a prober on a third thread
+// must stay out; once the worker leaves its last entry the prober gets in.
+namespace {
+struct RecursionRun {
   CCritSec cs;
-  CAutoLock a(&cs);
-  CAutoLock b(&cs);  // would deadlock if not recursive
-  SUCCEED();
+  HANDLE enteredTwice = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE leftOnce = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE leaveLast = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE proberIn = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+};
+
+DWORD WINAPI EnterTwice(void* p) {
+  RecursionRun* run = static_cast<RecursionRun*>(p);
+  run->cs.Lock();
+  run->cs.Lock();
+  SetEvent(run->enteredTwice);
+  run->cs.Unlock();
+  SetEvent(run->leftOnce);
+  WaitForSingleObject(run->leaveLast, INFINITE);
+  run->cs.Unlock();
+  return 0;
+}
+
+DWORD WINAPI Probe(void* p) {
+  RecursionRun* run = static_cast<RecursionRun*>(p);
+  CAutoLock lock(&run->cs);
+  SetEvent(run->proberIn);
+  return 0;
+}
+}  // namespace
+
+TEST(CritSec, IsRecursive) {
+  // Leaked on failure: a stalled worker may still use it.
+  RecursionRun* run = new RecursionRun;
+  HANDLE worker = CreateThread(nullptr, 0, EnterTwice, run, 0, nullptr);
+  ASSERT_NE(nullptr, worker);
+  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(run->enteredTwice, 5000))
+      << "the owning thread could not enter the lock a second time";
+  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(run->leftOnce, 5000));
+  HANDLE prober = CreateThread(nullptr, 0, Probe, run, 0, nullptr);
+  ASSERT_NE(nullptr, prober);
+  EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(run->proberIn, 100))
+      << "one Unlock of two entries released the lock";
+  SetEvent(run->leaveLast);
+  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(run->proberIn, 5000))
+      << "the lock stayed held after the owner left both entries";
+  WaitForSingleObject(worker, INFINITE);
+  WaitForSingleObject(prober, INFINITE);
+  CloseHandle(worker);
+  CloseHandle(prober);
+  for (HANDLE h : {run->enteredTwice, run->leftOnce, run->leaveLast, run->proberIn}) CloseHandle(h);
+  delete run;
 }

@@ -6,28 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "records/pixel_code.h"
+
 // Time inside the engine: signed count of 27 MHz ticks.
 typedef int64_t Tick27;
-
-// Pixel formats shared by the filter, the engine and the colour library.
-enum PixelCode : int32_t {
-  PIXEL_YUY2 = 1,
-  PIXEL_UYVY = 2,
-  PIXEL_YV12 = 3,
-  PIXEL_NV12 = 4,
-  PIXEL_IYUV = 5,
-  PIXEL_I420 = 6,
-  PIXEL_RGB32 = 7,
-  PIXEL_ARGB32 = 8,
-  PIXEL_RGB24 = 9,
-  PIXEL_RGB565 = 10,
-  PIXEL_RGB1 = 11,
-  PIXEL_RGB4 = 12,
-  PIXEL_RGB8 = 13,
-  PIXEL_HDYC = 14,
-  PIXEL_GREY8 = 15,
-  PIXEL_RGB555 = 16,
-};
 
 // Picture format of a stream (input or output side).
 struct VideoFormat {

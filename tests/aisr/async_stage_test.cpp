@@ -194,3 +194,34 @@ TEST_F(AsyncStage, AProxyDestroyedWithFramesQueuedDeliversThemFirst) {
   delete proxy;  // most frames still wait for their slow fetch
   EXPECT_EQ((std::vector<uint8_t>{1, 2, 3, 4, 5, 6}), collected.firstBytes);
 }
+
+// A new picture size while frames of the old one still wait for the worker:
+// they come first, each once, then the new ones from a back-end made for
+// their size.
+TEST_F(AsyncStage, ANewPictureSizeDeliversTheOldFramesFirst) {
+  TestPlugin plugin(L"Heron.dll");
+  plugin.DelayFetch(5);
+  StageSetup setup = Threaded();
+  setup.outputWidth = 200;
+  setup.outputHeight = 160;
+  StageRig rig(setup);
+  struct Pushed {
+    uint8_t seed;
+    uint32_t w, h;
+  };
+  const Pushed pushed[] = {{1, 64, 48}, {2, 64, 48}, {3, 64, 48}, {4, 80, 60}, {5, 80, 60}, {6, 64, 48}};
+  for (const Pushed& p : pushed) EXPECT_TRUE(rig.Push(p.seed, 0, p.w, p.h));
+  rig.Flush();
+  const std::vector<StageRig::Delivered> got = rig.delivered();
+  ASSERT_EQ(6u, got.size());
+  for (size_t i = 0; i < 6; ++i) {
+    const Pushed& p = pushed[i];
+    EXPECT_EQ(2 * p.w, got[i].width) << "frame " << i;
+    EXPECT_TRUE(got[i].picture == Repeated2x(Painted(p.w, p.h, p.seed), p.w, p.h)) << "frame " << i;
+  }
+  EXPECT_TRUE(rig.AllFramesBack());
+  std::vector<int32_t> inits;
+  for (const TestPluginCall& c : OfKind(plugin.Calls(), kTestHeron))
+    if (c.slot == 1) inits.push_back(c.args[0]);
+  EXPECT_EQ((std::vector<int32_t>{64, 80, 64}), inits);
+}

@@ -90,6 +90,15 @@ std::vector<SlotCase> SlotCases() {
   };
 }
 
+// Frames of two tiles each: 32-bit 321x180, 64-bit with hwa 961x540.
+void TwoTilesAPicture(StageSetup* setup) {
+  const bool is64 = Is64BitSystem();
+  setup->width = is64 ? 961 : 321;
+  setup->height = is64 ? 540 : 180;
+  setup->outputWidth = 2 * setup->width;
+  setup->outputHeight = 2 * setup->height;
+}
+
 void PrintTo(const SlotCase& c, std::ostream* os) { *os << c.name; }
 
 class SlotFailure : public testing::TestWithParam<SlotCase> {};
@@ -105,13 +114,7 @@ TEST_P(SlotFailure, LogsItsLinesAndTheStreamGoesOn) {
   StageSetup setup;
   setup.hwa = c.hwa;
   setup.hwaEngine = c.hwaEngine;
-  if (c.tiled) {
-    // Two tiles a picture: 32-bit 321x180, 64-bit with hwa 961x540.
-    setup.width = c.on64 ? 961 : 321;
-    setup.height = c.on64 ? 540 : 180;
-    setup.outputWidth = 2 * setup.width;
-    setup.outputHeight = 2 * setup.height;
-  }
+  if (c.tiled) TwoTilesAPicture(&setup);
   const uint32_t w = setup.width, h = setup.height;
   StageRig rig(setup);
   for (uint8_t seed = 1; seed <= 3; ++seed) EXPECT_TRUE(rig.Push(seed)) << "input " << int(seed);
@@ -215,12 +218,7 @@ TEST(ResourceRefused, InitialisationFailsAndFramesPassUnchanged) {
     StageSetup setup;
     setup.hwa = r.hwa;
     setup.threaded = !r.tiled;  // a worker needs a threaded engine
-    if (r.tiled) {
-      setup.width = is64 ? 961 : 321;
-      setup.height = is64 ? 540 : 180;
-      setup.outputWidth = 2 * setup.width;
-      setup.outputHeight = 2 * setup.height;
-    }
+    if (r.tiled) TwoTilesAPicture(&setup);
     const size_t before = LoggedProblems().size();
     {
       StageRig rig(setup);

@@ -6,6 +6,7 @@
 
 #include "aisr/error_line.h"
 #include "aisr/proxies.h"
+#include "aisr/resources.h"
 #include "engine/frame_record.h"
 #include "engine/log/logger.h"
 
@@ -307,8 +308,8 @@ bool Proc::FillConfig(const FrameRecord* frame, bool is64, Config& config) {
   const size_t tileBytes = size_t(config.tileWidth) * config.tileHeight * 4;
   std::free(tileInput_);
   std::free(tileOutput_);
-  tileInput_ = static_cast<uint8_t*>(std::calloc(tileBytes, 1));
-  tileOutput_ = static_cast<uint8_t*>(std::calloc(tileBytes, config.scale * config.scale));
+  tileInput_ = static_cast<uint8_t*>(AllocateZeroed(tileBytes, 1));
+  tileOutput_ = static_cast<uint8_t*>(AllocateZeroed(tileBytes, config.scale * config.scale));
   if (tileInput_ && tileOutput_) return true;
   LogError("No memory for the AI super-resolution tile buffers.");
   failure_ = L"no memory for the tile buffers";

@@ -79,6 +79,8 @@ class Proc {
   bool timing() const { return timing_ != 0; }
   bool initialised() const { return initialised_ != 0; }
   const Config& config() const { return config_; }
+  // Read once no frame is on its way.
+  const PerfCounter& perf() const { return perf_; }
 
  private:
   // Back to the state before the first frame: no proxy, no tile buffers.

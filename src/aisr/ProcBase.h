@@ -25,7 +25,9 @@ namespace AISR {
 class ProcBase {
  public:
   explicit ProcBase(ProxyParams params);
-  // Derived destructors end the worker (StopWorker) before their plug-in goes.
+  // A proxy that starts a worker ends it (StopWorker) in its own destructor:
+  // the worker calls the proxy's methods, which are gone once a base
+  // destructor runs.
   virtual ~ProcBase();
   ProcBase(const ProcBase&) = delete;
   ProcBase& operator=(const ProcBase&) = delete;

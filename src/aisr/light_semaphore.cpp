@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "aisr/resources.h"
+
 namespace AISR {
 
 namespace {
@@ -9,7 +11,7 @@ constexpr int kSpins = 1024;
 }
 
 LightSemaphore* LightSemaphore::Create(int32_t initialCount) {
-  HANDLE handle = CreateSemaphoreW(nullptr, 0, 0x7fffffff, nullptr);
+  HANDLE handle = CreateWaitSemaphore();
   if (!handle) return nullptr;
   LightSemaphore* s = new (std::nothrow) LightSemaphore(initialCount, handle);
   if (!s) CloseHandle(handle);

@@ -18,7 +18,6 @@ class PluginProxy : public ProcBase {
   PluginProxy(ProxyParams params, Plugin* plugin, HMODULE module)
       : ProcBase(params), plugin_(plugin), module_(module) {}
   ~PluginProxy() override {
-    StopWorker();                     // no fetch may outlive the object
     if (plugin_) plugin_->Delete(1);  // the object frees itself
     if (module_) FreeLibrary(module_);
   }

@@ -21,6 +21,8 @@ class MarlinProxy final : public PluginProxy<MarlinPlugin> {
 class HeronProxy final : public PluginProxy<HeronPlugin> {
  public:
   using PluginProxy::PluginProxy;
+  // The worker calls this class's methods: it ends while they are all there.
+  ~HeronProxy() override { StopWorker(); }
   HRESULT Initialize(KvprocEngine* engine, Config& config) override;
   HRESULT Receive(const uint8_t* input) override;
   HRESULT GetOutput(uint8_t* output) override;
@@ -29,6 +31,9 @@ class HeronProxy final : public PluginProxy<HeronPlugin> {
 class PloverProxy final : public PluginProxy<PloverPlugin> {
  public:
   using PluginProxy::PluginProxy;
+  // The worker calls this class's methods and fills its tile results: it
+  // ends while they are all there.
+  ~PloverProxy() override { StopWorker(); }
   HRESULT Initialize(KvprocEngine* engine, Config& config) override;
   HRESULT Receive(const uint8_t* input) override;
   HRESULT GetOutput(uint8_t* output) override;

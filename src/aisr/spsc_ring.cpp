@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "aisr/resources.h"
+
 namespace AISR {
 
 uint32_t SpscRing_Mask(int32_t capacity) {
@@ -24,7 +26,7 @@ bool SpscRing::Create(int32_t capacity) {
   if (capacity < 1 || created()) return false;
   capacity_ = capacity;
   mask_ = SpscRing_Mask(capacity);
-  raw_ = std::malloc(size_t(mask_ + 1) * sizeof(void*) + sizeof(void*) - 1);
+  raw_ = Allocate(size_t(mask_ + 1) * sizeof(void*) + sizeof(void*) - 1);
   slots_ = LightSemaphore::Create(capacity);
   items_ = LightSemaphore::Create(0);
   if (raw_ && slots_ && items_) {

@@ -4,6 +4,7 @@
 // and teardown. Elsewhere every case skips.
 #include <gtest/gtest.h>
 
+#include "aisr/proxies.h"
 #include "aisr_rig.h"
 
 using namespace aisrtest;
@@ -142,4 +143,85 @@ TEST_F(AsyncStage, AnUnthreadedEngineStaysSynchronous) {
   EXPECT_FALSE(rig.proc().config().asynchronous);
   ASSERT_EQ(1u, rig.delivered().size());
   EXPECT_EQ(GetCurrentThreadId(), rig.delivered()[0].thread);
+}
+
+namespace {
+
+struct Collected {
+  std::mutex mutex;
+  std::vector<uint8_t> firstBytes;  // of each delivered picture, in order
+};
+int32_t CollectFirstByte(void* context, FrameRecord* frame) {
+  auto* c = static_cast<Collected*>(context);
+  std::lock_guard<std::mutex> lock(c->mutex);
+  c->firstBytes.push_back(frame->desc.plane0[0]);
+  return 0;
+}
+
+}  // namespace
+
+// A proxy destroyed while its worker still has frames queued: the worker
+// fetches and delivers them through the whole proxy, not one half torn down.
+TEST_F(AsyncStage, AProxyDestroyedWithFramesQueuedDeliversThemFirst) {
+  constexpr uint32_t kW = 8, kH = 4, kFrames = 6;
+  TestPlugin plugin(L"Heron.dll");
+  plugin.DelayFetch(10);
+  StageRig rig(Threaded());  // for a threaded engine
+  AISR::HeronProxy* proxy = AISR::CreateHeronProxy(4, AISR::ComputeProxyParams(kW, kH, 2 * kW, 2 * kH));
+  ASSERT_TRUE(proxy != nullptr);
+  Collected collected;
+  AISR::Config config = {};
+  config.is64 = 1;
+  config.scale = 2;
+  config.width = config.tileWidth = kW;
+  config.height = config.tileHeight = kH;
+  config.outputWidth = 2 * kW;
+  config.outputHeight = 2 * kH;
+  config.deliver = &CollectFirstByte;
+  config.deliverContext = &collected;
+  ASSERT_EQ(S_OK, proxy->Initialize(rig.engine(), config));
+  ASSERT_TRUE(config.asynchronous);
+  FrameRecord frames[kFrames] = {};
+  std::vector<uint8_t> pictures[kFrames], outputs[kFrames];
+  for (uint32_t f = 0; f < kFrames; ++f) {
+    pictures[f].assign(kW * kH * 4, uint8_t(f + 1));
+    outputs[f].assign(4 * kW * kH * 4, 0);
+    frames[f].desc.plane0 = outputs[f].data();
+    proxy->ReservePlace();
+    ASSERT_EQ(S_OK, proxy->Receive(pictures[f].data()));
+    proxy->Publish(&frames[f], 0);
+  }
+  delete proxy;  // most frames still wait for their slow fetch
+  EXPECT_EQ((std::vector<uint8_t>{1, 2, 3, 4, 5, 6}), collected.firstBytes);
+}
+
+// A new picture size while frames of the old one still wait for the worker:
+// they come first, each once, then the new ones from a back-end made for
+// their size.
+TEST_F(AsyncStage, ANewPictureSizeDeliversTheOldFramesFirst) {
+  TestPlugin plugin(L"Heron.dll");
+  plugin.DelayFetch(5);
+  StageSetup setup = Threaded();
+  setup.outputWidth = 200;
+  setup.outputHeight = 160;
+  StageRig rig(setup);
+  struct Pushed {
+    uint8_t seed;
+    uint32_t w, h;
+  };
+  const Pushed pushed[] = {{1, 64, 48}, {2, 64, 48}, {3, 64, 48}, {4, 80, 60}, {5, 80, 60}, {6, 64, 48}};
+  for (const Pushed& p : pushed) EXPECT_TRUE(rig.Push(p.seed, 0, p.w, p.h));
+  rig.Flush();
+  const std::vector<StageRig::Delivered> got = rig.delivered();
+  ASSERT_EQ(6u, got.size());
+  for (size_t i = 0; i < 6; ++i) {
+    const Pushed& p = pushed[i];
+    EXPECT_EQ(2 * p.w, got[i].width) << "frame " << i;
+    EXPECT_TRUE(got[i].picture == Repeated2x(Painted(p.w, p.h, p.seed), p.w, p.h)) << "frame " << i;
+  }
+  EXPECT_TRUE(rig.AllFramesBack());
+  std::vector<int32_t> inits;
+  for (const TestPluginCall& c : OfKind(plugin.Calls(), kTestHeron))
+    if (c.slot == 1) inits.push_back(c.args[0]);
+  EXPECT_EQ((std::vector<int32_t>{64, 80, 64}), inits);
 }

@@ -5,6 +5,7 @@
 #include "aisr/AISRProc.h"
 #include "aisr/aisr_stage.h"
 #include "engine/performance_console.h"
+#include "aisr_rig.h"
 
 namespace {
 
@@ -92,4 +93,32 @@ TEST_F(ConsoleTest, OpensAConsoleOfItsOwnOnlyWhereThereIsNone) {
   EXPECT_TRUE(StageTiming());
   EXPECT_EQ(nullptr, Engine_PerformanceConsoleOutput());
   FreeConsole();
+}
+
+// A frame is timed from its submission to its delivery, also when a worker
+// of the back-end delivers it: with every fetch held back, no frame takes
+// less than the hold.
+TEST_F(ConsoleTest, FramesAreTimedUntilTheirDelivery) {
+  constexpr int32_t kHoldMs = 20;
+  constexpr uint64_t kFrames = 4;
+  Write({"one", true, REG_DWORD, 1, true});
+  for (bool threaded : {false, true}) {
+    SCOPED_TRACE(threaded ? "threaded" : "unthreaded");
+    aisrtest::TestPlugin plugin(L"Heron.dll");
+    ASSERT_TRUE(plugin.loaded());
+    plugin.DelayFetch(kHoldMs);
+    aisrtest::StageSetup setup;
+    setup.threaded = threaded;
+    aisrtest::StageRig rig(setup);
+    ASSERT_TRUE(rig.proc().timing());
+    for (uint64_t f = 0; f < kFrames; ++f) EXPECT_TRUE(rig.Push(uint8_t(f)));
+    rig.Flush();
+    // A worker delivers only on a 64-bit system in a threaded engine.
+    EXPECT_EQ(threaded && aisrtest::Is64BitSystem(), rig.proc().config().asynchronous != 0);
+    const AISR::PerfCounter& perf = rig.proc().perf();
+    EXPECT_EQ(kFrames, perf.frameCount);
+    EXPECT_GE(perf.current, 0.75 * kHoldMs / 1000.0);
+    EXPECT_GE(perf.total, kFrames * 0.75 * kHoldMs / 1000.0);
+    EXPECT_EQ(kFrames, rig.delivered().size());
+  }
 }

@@ -8,6 +8,7 @@
 #include "../engine/log/log_file.h"
 #include "engine/log/logger.h"
 #include "aisr/plugin_loader.h"
+#include "aisr/resources.h"
 #include "aisr_rig.h"
 
 using namespace aisrtest;
@@ -90,6 +91,15 @@ std::vector<SlotCase> SlotCases() {
   };
 }
 
+// Frames of two tiles each: 32-bit 321x180, 64-bit with hwa 961x540.
+void TwoTilesAPicture(StageSetup* setup) {
+  const bool is64 = Is64BitSystem();
+  setup->width = is64 ? 961 : 321;
+  setup->height = is64 ? 540 : 180;
+  setup->outputWidth = 2 * setup->width;
+  setup->outputHeight = 2 * setup->height;
+}
+
 void PrintTo(const SlotCase& c, std::ostream* os) { *os << c.name; }
 
 class SlotFailure : public testing::TestWithParam<SlotCase> {};
@@ -105,13 +115,7 @@ TEST_P(SlotFailure, LogsItsLinesAndTheStreamGoesOn) {
   StageSetup setup;
   setup.hwa = c.hwa;
   setup.hwaEngine = c.hwaEngine;
-  if (c.tiled) {
-    // Two tiles a picture: 32-bit 321x180, 64-bit with hwa 961x540.
-    setup.width = c.on64 ? 961 : 321;
-    setup.height = c.on64 ? 540 : 180;
-    setup.outputWidth = 2 * setup.width;
-    setup.outputHeight = 2 * setup.height;
-  }
+  if (c.tiled) TwoTilesAPicture(&setup);
   const uint32_t w = setup.width, h = setup.height;
   StageRig rig(setup);
   for (uint8_t seed = 1; seed <= 3; ++seed) EXPECT_TRUE(rig.Push(seed)) << "input " << int(seed);
@@ -176,4 +180,71 @@ TEST(MissingPlugin, FramesPassUnchangedWithOneWarning) {
                      "; frames pass unchanged"},
                 before);
   }
+}
+
+// Memory or a semaphore refused while the stage initialises: initialisation
+// fails with a line that says what was missing, the back-end goes again, and
+// every frame passes unchanged.
+TEST(ResourceRefused, InitialisationFailsAndFramesPassUnchanged) {
+  struct Row {
+    const char* name;
+    bool on64;         // the system the row needs (a worker's ring: 64-bit)
+    bool tiled;        // tile buffers are taken
+    int32_t refused;   // the request that fails
+    const wchar_t* library;
+    int32_t kind, hwa;
+    std::vector<std::string> lines;
+  };
+  const std::string tiles = "[Error] No memory for the AI super-resolution tile buffers.";
+  const std::string ring = "[Error] No memory or semaphore for the AI super-resolution frame ring.";
+  const std::string initFailed = "[Error] Initialize aisr proc failed.";
+  const std::string tilesOff =
+      "[Warning] AI super resolution is off for this stream: Marlin.dll: no memory for the tile buffers; "
+      "frames pass unchanged";
+  const std::string ringOff =
+      "[Warning] AI super resolution is off for this stream: Heron.dll: its initialisation failed with "
+      "80004005; frames pass unchanged";
+  const bool is64 = Is64BitSystem();
+  const Row rows[] = {
+      {"tile_input", is64, true, 1, L"Marlin.dll", kTestMarlin, 1, {tiles, tilesOff}},
+      {"tile_output", is64, true, 2, L"Marlin.dll", kTestMarlin, 1, {tiles, tilesOff}},
+      {"ring_cells", true, false, 1, L"Heron.dll", kTestHeron, 0, {ring, initFailed, ringOff}},
+      {"ring_places", true, false, 2, L"Heron.dll", kTestHeron, 0, {ring, initFailed, ringOff}},
+      {"ring_items", true, false, 3, L"Heron.dll", kTestHeron, 0, {ring, initFailed, ringOff}},
+  };
+  int ran = 0;
+  for (const Row& r : rows) {
+    if (r.on64 != is64) continue;
+    SCOPED_TRACE(r.name);
+    ++ran;
+    TestPlugin plugin(r.library);
+    ASSERT_TRUE(plugin.loaded());
+    StageSetup setup;
+    setup.hwa = r.hwa;
+    setup.threaded = !r.tiled;  // a worker needs a threaded engine
+    if (r.tiled) TwoTilesAPicture(&setup);
+    const size_t before = LoggedProblems().size();
+    {
+      StageRig rig(setup);
+      AISR::RefuseResourceRequest(r.refused);
+      for (uint8_t seed = 1; seed <= 3; ++seed) EXPECT_TRUE(rig.Push(seed));
+      AISR::RefuseResourceRequest(0);
+      EXPECT_FALSE(rig.proc().initialised());
+      ASSERT_EQ(3u, rig.delivered().size());
+      for (uint8_t i = 0; i < 3; ++i) {
+        EXPECT_TRUE(rig.delivered()[i].sameFrame);
+        EXPECT_TRUE(rig.delivered()[i].picture == Painted(setup.width, setup.height, uint8_t(i + 1)));
+      }
+    }
+    ExpectLines(r.lines, before);
+    // One back-end, made once and given back.
+    int factories = 0, deletes = 0;
+    for (const TestPluginCall& call : OfKind(plugin.Calls(), r.kind)) {
+      factories += call.slot == kTestFactorySlot;
+      deletes += call.slot == 0;
+    }
+    EXPECT_EQ(1, factories);
+    EXPECT_EQ(1, deletes);
+  }
+  EXPECT_GE(ran, 2);
 }

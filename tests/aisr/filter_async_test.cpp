@@ -1,7 +1,8 @@
-// The filter with an asynchronous back-end (a 64-bit system, a threaded
-// engine, Heron untiled): a hundred times run, flush as a seek does, run on,
-// and stop with frames in flight. Nothing hangs, no picture comes twice, and
-// a last clean run delivers every frame in order. Elsewhere it skips.
+// The filter with the Heron back-end, asynchronous on a 64-bit system (a
+// threaded engine, untiled pictures) and synchronous elsewhere: a hundred
+// times run, flush as a seek does, run on, and stop with frames in flight.
+// Nothing hangs, no picture comes twice, and a last clean run delivers every
+// frame in order.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -34,8 +35,7 @@ std::vector<BYTE> Picture(int n) {
 
 }  // namespace
 
-TEST(AisrFilterAsync, SeeksAndStopsWithFramesInFlightAHundredTimes) {
-  if (!aisrtest::Is64BitSystem()) GTEST_SKIP() << "asynchronous back-ends run on 64-bit systems only";
+TEST(AisrFilter, SeeksAndStopsWithFramesInFlightAHundredTimes) {
   kagraph::ComScope com;
   // The test plug-in beside the program, its fetches slowed down so that
   // frames wait in the ring when the flushes and stops come.

@@ -27,8 +27,10 @@ void ExpectCalls(const std::vector<TestPluginCall>& calls, const std::vector<Exp
     EXPECT_EQ(GetCurrentThreadId(), calls[i].thread);
     if (want[i].args.empty()) continue;
     ASSERT_EQ(int32_t(want[i].args.size()), calls[i].argCount);
-    for (size_t a = 0; a < want[i].args.size(); ++a)
-      if (want[i].args[a] != kNoCheck) EXPECT_EQ(want[i].args[a], calls[i].args[a]) << "argument " << a;
+    for (size_t a = 0; a < want[i].args.size(); ++a) {
+      if (want[i].args[a] == kNoCheck) continue;
+      EXPECT_EQ(want[i].args[a], calls[i].args[a]) << "argument " << a;
+    }
   }
 }
 

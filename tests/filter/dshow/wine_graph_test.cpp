@@ -69,10 +69,13 @@ std::vector<uint8_t> Frame(Layout layout, int n) {
   return f;
 }
 
+// Each test writes clips of its own name: CTest runs the tests of this
+// program in parallel processes, which must not write a file another reads.
 std::wstring WriteClip(const Clip& clip) {
-  const std::wstring path = kagraph::PathBesideProgram(std::wstring(L"ka_filter_clip_") +
-                                                       std::wstring(clip.name, clip.name + strlen(clip.name)) +
-                                                       L".avi");
+  const char* test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  const std::wstring path = kagraph::PathBesideProgram(
+      std::wstring(L"ka_filter_clip_") + std::wstring(test, test + strlen(test)) + L"_" +
+      std::wstring(clip.name, clip.name + strlen(clip.name)) + L".avi");
   const std::string narrow(path.begin(), path.end());
   return kamedia::WriteTestClip(narrow, clip.layout, kW, kH, kFrames, /*interlaced=*/true) ? path : L"";
 }

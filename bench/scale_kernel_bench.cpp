@@ -2,12 +2,10 @@
 // resampler on one thread, whole frames and each pass alone, on the
 // geometries of the filter's jobs: bicubic has fewer taps and should never be
 // the slower of the two on the same geometry.
-#include <math.h>
-
 #include <cstdio>
-#include <vector>
 
 #include "bench.h"
+#include "resample_frames.h"
 #include "engine/scale/scale_kernels.h"
 #include "resample/plane_scaler.h"
 #include "resample/resampler.h"
@@ -15,25 +13,16 @@
 namespace {
 
 void ScalePair(kabench::Run& run, uint32_t sw, uint32_t sh, uint32_t dw, uint32_t dh, int code) {
-  std::vector<uint8_t> src(size_t(sw) * sh * 3 / 2), dst(size_t(dw) * dh * 3 / 2);
-  for (size_t i = 0; i < src.size(); ++i)
-    src[i] = uint8_t(128 + 90 * sin(double(i % sw) / 29.0) * cos(double(i / sw) / 17.0));
+  kabench::ResampleFrames frames(sw, sh, dw, dh);
   ScaleKernelPair pair;
   ScaleKernel_Setup(&pair, code, code, sh, dh);
   const ResamplerFilterDesc filter = {ScaleKernel_Eval, ScaleKernel_EvalShaped, &pair, pair.horizontalSupport,
                                       pair.verticalSupport};
-  const ResamplerGeometry sg{int32_t(sw), sw, sh}, dg{int32_t(dw), dw, dh};
+  const ResamplerGeometry sg = frames.from(), dg = frames.to();
   ResamplerHandle* h = nullptr;
   if (Resampler_Create(&h, kResamplerFormatPlanar420, &sg, &dg, kResamplerFilterCustom, 0, &filter) != 0) return;
-  std::printf("  luma taps %d x %d, wide %d / %d\n", h->luma->taps_x, h->luma->taps_y, h->luma->wide_x,
-              h->luma->wide_y);
-  const uint8_t* in[3] = {src.data(), src.data() + size_t(sw) * sh, src.data() + size_t(sw) * sh * 5 / 4};
-  uint8_t* out[3] = {dst.data(), dst.data() + size_t(dw) * dh, dst.data() + size_t(dw) * dh * 5 / 4};
-  run.Measure([&] {
-    Resampler_Process(h, in, out, 0);
-    kabench::DoNotOptimize(dst.data());
-  });
-  Resampler_Destroy(h);
+  std::printf("  luma taps %d x %d\n", h->luma->taps_x, h->luma->taps_y);
+  frames.Measure(run, h);
 }
 
 }  // namespace

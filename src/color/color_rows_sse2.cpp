@@ -74,21 +74,12 @@ void YuvToBgraRow(const KaColorRowContext* rc, __m128i fourth, KaColorRowKernel 
   FinishWithPortable<Lines::kPacked, 4>(rc, groups * 16, portable);
 }
 
-// Sixteen packed pixels (32 bytes) of one line: their luma bytes, and their
-// Cb, Cr pairs as bytes Cb0 Cr0 Cb1 Cr1 ...
-template <class O>
-inline __m128i PackedLuma(const uint8_t* p) {
+// Sixteen packed pixels (32 bytes) of one line: byte kByte of each 16-bit
+// lane, that is their luma bytes or their Cb, Cr pairs (Cb0 Cr0 Cb1 Cr1 ...).
+template <int kByte>
+inline __m128i LaneBytes(const uint8_t* p) {
   const __m128i a = Load128(p), b = Load128(p + 16);
-  if (O::kLumaByte == 0) {
-    const __m128i low = _mm_set1_epi16(0x00FF);
-    return _mm_packus_epi16(_mm_and_si128(a, low), _mm_and_si128(b, low));
-  }
-  return _mm_packus_epi16(_mm_srli_epi16(a, 8), _mm_srli_epi16(b, 8));
-}
-template <class O>
-inline __m128i PackedChroma(const uint8_t* p) {
-  const __m128i a = Load128(p), b = Load128(p + 16);
-  if (O::kLumaByte == 1) {
+  if (kByte == 0) {
     const __m128i low = _mm_set1_epi16(0x00FF);
     return _mm_packus_epi16(_mm_and_si128(a, low), _mm_and_si128(b, low));
   }
@@ -109,10 +100,10 @@ void PackedYuvRowsSse2(const KaColorRowContext* rc) {
   for (int i = 0; i < groups; ++i) {
     const uint8_t* p = l0 + 32 * i;
     const uint8_t* q = l1 + 32 * i;
-    if (S::luma0) Store128(d0 + 16 * i, PackedLuma<O>(p));
-    if (S::luma1) Store128(d1 + 16 * i, PackedLuma<O>(q));
+    if (S::luma0) Store128(d0 + 16 * i, LaneBytes<O::kLumaByte>(p));
+    if (S::luma1) Store128(d1 + 16 * i, LaneBytes<O::kLumaByte>(q));
     if (S::chroma) {
-      const __m128i avg = _mm_avg_epu8(PackedChroma<O>(p), PackedChroma<O>(q));
+      const __m128i avg = _mm_avg_epu8(LaneBytes<1 - O::kLumaByte>(p), LaneBytes<1 - O::kLumaByte>(q));
       Store64(cb + 8 * i, _mm_packus_epi16(_mm_and_si128(avg, low), zero));
       Store64(cr + 8 * i, _mm_packus_epi16(_mm_srli_epi16(avg, 8), zero));
     }

@@ -12,8 +12,9 @@
 #   720x576i25 YUY2 -> 1280x720p50 NV12, "motioncompensated" (ffmpeg: yadif=1)
 #   720x576 YUY2   -> 720x576 RGB32
 # Scaled pictures are stretched to the output on both sides. Each line gives
-# the filter's rate and its ratios to ffmpeg with its default threads and
-# on one thread.
+# the filter's rate and its ratios to ffmpeg with its default threads, to
+# ffmpeg on one thread, and to the same graph without the filter (the
+# ceiling that Wine's source and splitter set, in output frames).
 #
 # KA_BENCH_MODULE and KA_BENCH_KVRUN name another build's module and runner
 # (for a before-and-after run on the same clips); KA_BENCH_JOBS keeps the
@@ -34,7 +35,7 @@ frames=${KA_BENCH_FRAMES:-200}
 
 # clip NAME WIDTH HEIGHT YUY2|YV12: the job's input, made once.
 clip() {
-  local file="$work/$1.avi"
+  local file="$work/$1_$frames.avi"
   [ -s "$file" ] || wine "$kvrun" --make-clip "$2" "$3" "$4" "$frames" "$(winpath "$file")" >/dev/null
   echo "$file"
 }
@@ -55,12 +56,13 @@ $deint
 EOF
 }
 
-# The filter's rate, from the runner's summary line; further arguments go to
-# the runner before the files.
+# The filter's rate, from the runner's summary line; MODULE "none" runs the
+# graph without the filter. Further arguments go to the runner before the files.
 filter_fps() {
-  local input=$1 xml=$2
-  shift 2
-  wine "$kvrun" --module "$(winpath "$module")" "$@" "$(winpath "$input")" "$(winpath "$xml")" - |
+  local which=$1 input=$2 xml=$3
+  shift 3
+  [ "$which" = none ] || which=$(winpath "$which")
+  wine "$kvrun" --module "$which" "$@" "$(winpath "$input")" "$(winpath "$xml")" - |
     sed -n 's/.*frames out.*, \([0-9.]*\) frames per second/\1/p' | tail -n 1
 }
 
@@ -75,11 +77,13 @@ ffmpeg_fps() {
   echo "$out_frames $t0 $t1" | awk '{ printf "%.1f", $1 / ($3 - $2) }'
 }
 
+# The ceiling is the graph without the filter, in input frames per second;
+# `per` output frames come of one input frame.
 report() {
-  local name=$1 ours=$2 theirs=$3 single=$4
-  echo "$name" "$ours" "$theirs" "$single" |
-    awk '{ printf "%-40s filter %7.1f fps   ffmpeg %7.1f fps   ratio %5.2f   ffmpeg 1 thread %7.1f fps   ratio %5.2f\n",
-           $1, $2, $3, $2 / $3, $4, $2 / $4 }'
+  local name=$1 ours=$2 theirs=$3 single=$4 ceiling=$5 per=$6
+  echo "$name" "$ours" "$theirs" "$single" "$ceiling" "$per" |
+    awk '{ printf "%-36s filter %6.1f fps  ffmpeg %6.1f (ratio %4.2f)  ffmpeg 1 thread %6.1f (ratio %4.2f)  no filter %6.1f (ratio %4.2f)\n",
+           $1, $2, $3, $2 / $3, $4, $2 / $4, $5 * $6, $2 / ($5 * $6) }'
 }
 
 # One thread for the decoder and for the filter graph.
@@ -90,11 +94,12 @@ job() {
   local name=$1 input=$2 xml=$3 out=$4 filters=$5
   shift 5
   [[ "$name" == *"${KA_BENCH_JOBS:-}"* ]] || return 0
-  local ours theirs one
-  ours=$(filter_fps "$input" "$xml" "$@")
+  local ours theirs one ceiling
+  ours=$(filter_fps "$module" "$input" "$xml" "$@")
   theirs=$(ffmpeg_fps "$input" "$filters" "$out")
   one=$(ffmpeg_fps "$input" "$filters" "$out" "${single[@]}")
-  report "$name" "$ours" "$theirs" "$one"
+  ceiling=$(filter_fps none "$input" "$xml" "$@")
+  report "$name" "$ours" "$theirs" "$one" "$ceiling" $((out / frames))
 }
 
 sd=$(clip sd768 768 576 YUY2)

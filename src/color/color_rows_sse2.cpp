@@ -28,22 +28,30 @@ struct Rgb16 {
   __m128i b, g, r;  // sixteen clamped components each
 };
 
+// The coefficients of one row, loaded once: stores through byte pointers
+// could alias them, so the compiler would load them again for every group.
+struct Coefs16 {
+  __m128i offset, gain, crToR, cbToB, crToG, cbToG;
+  explicit Coefs16(const ColorCoefficients& k)
+      : offset(Coef(k.lumaOffset)), gain(Coef(k.lumaGain)), crToR(Coef(k.crToR)), cbToB(Coef(k.cbToB)),
+        crToG(Coef(k.crToG)), cbToG(Coef(k.cbToG)) {}
+};
+
 // Sixteen pixels: sixteen luma, eight Cb and eight Cr samples. The >> 16
 // products are high halves of 16 x 16 products, clamping is the
 // signed-to-unsigned saturating pack, and green folds the luma in before
 // its shift by 2, as in the portable rows.
-inline Rgb16 Convert16(const ColorCoefficients& k, const uint8_t* y, const uint8_t* cb, const uint8_t* cr) {
+inline Rgb16 Convert16(const Coefs16& k, const uint8_t* y, const uint8_t* cb, const uint8_t* cr) {
   const __m128i zero = _mm_setzero_si128();
-  const __m128i offset = Coef(k.lumaOffset), gain = Coef(k.lumaGain);
   const __m128i c128 = _mm_set1_epi16(128);
   const __m128i yv = Load128(y);
-  const __m128i ylo = _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(_mm_unpacklo_epi8(yv, zero), offset), 3), gain);
-  const __m128i yhi = _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(_mm_unpackhi_epi8(yv, zero), offset), 3), gain);
+  const __m128i ylo = _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(_mm_unpacklo_epi8(yv, zero), k.offset), 3), k.gain);
+  const __m128i yhi = _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(_mm_unpackhi_epi8(yv, zero), k.offset), 3), k.gain);
   const __m128i u = _mm_slli_epi16(_mm_sub_epi16(_mm_unpacklo_epi8(Load64(cb), zero), c128), 3);
   const __m128i v = _mm_slli_epi16(_mm_sub_epi16(_mm_unpacklo_epi8(Load64(cr), zero), c128), 3);
-  const __m128i rc = _mm_mulhi_epi16(v, Coef(k.crToR));
-  const __m128i bc = _mm_mulhi_epi16(u, Coef(k.cbToB));
-  const __m128i gc = _mm_sub_epi16(_mm_mulhi_epi16(v, Coef(k.crToG)), _mm_mulhi_epi16(u, Coef(k.cbToG)));
+  const __m128i rc = _mm_mulhi_epi16(v, k.crToR);
+  const __m128i bc = _mm_mulhi_epi16(u, k.cbToB);
+  const __m128i gc = _mm_sub_epi16(_mm_mulhi_epi16(v, k.crToG), _mm_mulhi_epi16(u, k.cbToG));
   // Each chroma term serves two neighbouring pixels.
   const __m128i rlo = _mm_unpacklo_epi16(rc, rc), rhi = _mm_unpackhi_epi16(rc, rc);
   const __m128i blo = _mm_unpacklo_epi16(bc, bc), bhi = _mm_unpackhi_epi16(bc, bc);
@@ -68,9 +76,10 @@ inline void StoreBgra(uint8_t* d, const Rgb16& c, __m128i fourth) {
 
 void YuvToBgraRow(const KaColorRowContext* rc, __m128i fourth, KaColorRowKernel portable) {
   const int groups = rc->width >> 4;
-  for (int i = 0; i < groups; ++i)
-    StoreBgra(rc->dst[0] + 64 * i, Convert16(*rc->coef, rc->src[0] + 16 * i, rc->src[1] + 8 * i, rc->src[2] + 8 * i),
-              fourth);
+  const Coefs16 k(*rc->coef);
+  const uint8_t *y = rc->src[0], *cb = rc->src[1], *cr = rc->src[2];
+  uint8_t* d = rc->dst[0];
+  for (int i = 0; i < groups; ++i) StoreBgra(d + 64 * i, Convert16(k, y + 16 * i, cb + 8 * i, cr + 8 * i), fourth);
   FinishWithPortable<Lines::kPacked, 4>(rc, groups * 16, portable);
 }
 

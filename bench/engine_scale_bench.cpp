@@ -55,3 +55,13 @@ KA_BENCH("engine/scale_576_to_1080_lanczos3_nv12", EngineScaleUp) {
 KA_BENCH("engine/scale_1080_to_720_mitchell_nv12", EngineScaleDown) {
   ScaleCase(run, 1920, 1080, 1280, 720, kMitchell, "KA_FFMPEG_FPS_DOWN");
 }
+
+// The same two geometries with the other kernel, so that bicubic and
+// Lanczos-3 compare on equal work.
+KA_BENCH("engine/scale_576_to_1080_mitchell_nv12", EngineScaleUpMitchell) {
+  ScaleCase(run, 720, 576, 1920, 1080, kMitchell, "KA_FFMPEG_FPS_UP_BICUBIC");
+}
+
+KA_BENCH("engine/scale_1080_to_720_lanczos3_nv12", EngineScaleDownLanczos) {
+  ScaleCase(run, 1920, 1080, 1280, 720, kLanczos3, "KA_FFMPEG_FPS_DOWN_LANCZOS");
+}

@@ -1,11 +1,24 @@
 #!/usr/bin/env bash
-# Frames per second of the whole filter in Wine's real graph (no clock, output
-# counted and dropped), beside Debian's ffmpeg doing the same job:
-#   1. 720x576 YUY2 interlaced 25 fps -> motion adaptive, double rate ->
-#      1280x720 NV12 at 50 fps (ffmpeg: bwdif=1, lanczos scale, nv12)
-#   2. 1920x1080 YV12 -> 1280x720 NV12 (ffmpeg: lanczos scale, nv12)
-# Prints the filter's rate and its ratio to ffmpeg with its default threads and
-# to ffmpeg on one thread, for each job. Run from the repository.
+# Frames per second of the whole filter in Wine's real graph (File Source ->
+# AVI Splitter -> filter -> Sample Grabber, no clock, output counted and
+# dropped), beside Debian's ffmpeg doing the same job on the same file and
+# counting the same frames, in one run. The jobs:
+#   768x576 YUY2   -> 1280x720 NV12 Lanczos-3
+#   768x576 YUY2   -> 1920x1080 NV12 bicubic
+#   720x528 YUY2   -> 1920x1080 NV12 bicubic
+#   720x528 YUY2   -> 640x360 NV12 Lanczos-3
+#   1920x1080 YV12 -> 1280x720 NV12 Lanczos-3
+#   720x576i25 YUY2 -> 1280x720p50 NV12, "motionadaptive" (ffmpeg: bwdif=1)
+#   720x576i25 YUY2 -> 1280x720p50 NV12, "motioncompensated" (ffmpeg: yadif=1)
+#   720x576 YUY2   -> 720x576 RGB32
+# Scaled pictures are stretched to the output on both sides. Each line gives
+# the filter's rate and its ratios to ffmpeg with its default threads, to
+# ffmpeg on one thread, and to the same graph without the filter (the
+# ceiling that Wine's source and splitter set, in output frames).
+#
+# KA_BENCH_MODULE and KA_BENCH_KVRUN name another build's module and runner
+# (for a before-and-after run on the same clips); KA_BENCH_JOBS keeps the
+# jobs whose name contains it. Run from the repository.
 set -euo pipefail
 source "$(dirname "$0")/../tools/lib/common.sh"
 ka_setup
@@ -13,40 +26,43 @@ ka_build
 trap ka_wine_down EXIT
 ka_wine_up
 
-kvrun="$KA_BUILD/tools/kvrun/kvrun.exe"
-module="$KA_BUILD/src/filter/module/KaVideoProc.ax"
+kvrun=${KA_BENCH_KVRUN:-$KA_BUILD/tools/kvrun/kvrun.exe}
+module=${KA_BENCH_MODULE:-$KA_BUILD/src/filter/module/KaVideoProc.ax}
 work="$KA_BUILD/bench-filter"
 mkdir -p "$work"
 winpath() { winepath -w "$(realpath -m "$1")" 2>/dev/null; }
-frames=200
+frames=${KA_BENCH_FRAMES:-200}
 
-cat > "$work/job1.xml" <<'EOF'
+# clip NAME WIDTH HEIGHT YUY2|YV12: the job's input, made once.
+clip() {
+  local file="$work/$1_$frames.avi"
+  [ -s "$file" ] || wine "$kvrun" --make-clip "$2" "$3" "$4" "$frames" "$(winpath "$file")" >/dev/null
+  echo "$file"
+}
+
+# config FILE COLORSPACE WIDTH HEIGHT METHOD RATE [DEINTERLACE]
+config() {
+  local deint=""
+  [ -n "${7:-}" ] && deint="	<framestructure deinterlacemethod=\"$7\">progressive</framestructure>"
+  cat > "$1" <<EOF
 <?xml version="1.0" encoding="utf-8" ?>
 <configuration>
-	<colorspace>nv12</colorspace>
-	<resolution width="1280" height="720" resizemethod="lanczos" />
-	<framerate num="50" denom="1" />
-	<framestructure deinterlacemethod="motionadaptive">progressive</framestructure>
+	<colorspace>$2</colorspace>
+	<resolution width="$3" height="$4" resizemethod="$5" />
+	<framerate num="$6" denom="1" />
+	<frameplacement>stretch</frameplacement>
+$deint
 </configuration>
 EOF
-cat > "$work/job2.xml" <<'EOF'
-<?xml version="1.0" encoding="utf-8" ?>
-<configuration>
-	<colorspace>nv12</colorspace>
-	<resolution width="1280" height="720" resizemethod="lanczos" />
-	<framerate num="25" denom="1" />
-</configuration>
-EOF
+}
 
-wine "$kvrun" --make-clip 720 576 YUY2 $frames "$(winpath "$work/job1.avi")" >/dev/null
-wine "$kvrun" --make-clip 1920 1080 YV12 $frames "$(winpath "$work/job2.avi")" >/dev/null
-
-# The filter's rate, from the runner's summary line; further arguments go to
-# the runner before the files.
+# The filter's rate, from the runner's summary line; MODULE "none" runs the
+# graph without the filter. Further arguments go to the runner before the files.
 filter_fps() {
-  local input=$1 config=$2
-  shift 2
-  wine "$kvrun" --module "$(winpath "$module")" "$@" "$(winpath "$input")" "$(winpath "$config")" - |
+  local which=$1 input=$2 xml=$3
+  shift 3
+  [ "$which" = none ] || which=$(winpath "$which")
+  wine "$kvrun" --module "$which" "$@" "$(winpath "$input")" "$(winpath "$xml")" - |
     sed -n 's/.*frames out.*, \([0-9.]*\) frames per second/\1/p' | tail -n 1
 }
 
@@ -61,24 +77,51 @@ ffmpeg_fps() {
   echo "$out_frames $t0 $t1" | awk '{ printf "%.1f", $1 / ($3 - $2) }'
 }
 
+# The ceiling is the graph without the filter, in input frames per second;
+# `per` output frames come of one input frame.
 report() {
-  local name=$1 ours=$2 theirs=$3 single=$4
-  echo "$name" "$ours" "$theirs" "$single" |
-    awk '{ printf "%-44s filter %8.1f fps   ffmpeg %8.1f fps   ratio %5.2f   ffmpeg 1 thread %8.1f fps   ratio %5.2f\n",
-           $1, $2, $3, $2 / $3, $4, $2 / $4 }'
+  local name=$1 ours=$2 theirs=$3 single=$4 ceiling=$5 per=$6
+  echo "$name" "$ours" "$theirs" "$single" "$ceiling" "$per" |
+    awk '{ printf "%-36s filter %6.1f fps  ffmpeg %6.1f (ratio %4.2f)  ffmpeg 1 thread %6.1f (ratio %4.2f)  no filter %6.1f (ratio %4.2f)\n",
+           $1, $2, $3, $2 / $3, $4, $2 / $4, $5 * $6, $2 / ($5 * $6) }'
 }
 
 # One thread for the decoder and for the filter graph.
 single=(-threads 1 -filter_threads 1)
 
+# job NAME CLIP XML OUT_FRAMES FFMPEG_FILTERS [runner options]
+job() {
+  local name=$1 input=$2 xml=$3 out=$4 filters=$5
+  shift 5
+  [[ "$name" == *"${KA_BENCH_JOBS:-}"* ]] || return 0
+  local ours theirs one ceiling
+  ours=$(filter_fps "$module" "$input" "$xml" "$@")
+  theirs=$(ffmpeg_fps "$input" "$filters" "$out")
+  one=$(ffmpeg_fps "$input" "$filters" "$out" "${single[@]}")
+  ceiling=$(filter_fps none "$input" "$xml" "$@")
+  report "$name" "$ours" "$theirs" "$one" "$ceiling" $((out / frames))
+}
+
+sd=$(clip sd768 768 576 YUY2)
+ntsc=$(clip sd720x528 720 528 YUY2)
+hd=$(clip hd1080 1920 1080 YV12)
+pal=$(clip pal720i 720 576 YUY2)
+
+config "$work/up720_lanczos.xml" nv12 1280 720 lanczos 25
+config "$work/up1080_bicubic.xml" nv12 1920 1080 bicubic 25
+config "$work/down360_lanczos.xml" nv12 640 360 lanczos 25
+config "$work/adaptive.xml" nv12 1280 720 lanczos 50 motionadaptive
+config "$work/compensated.xml" nv12 1280 720 lanczos 50 motioncompensated
+config "$work/rgb32.xml" rgb32 720 576 lanczos 25
+
+job "768x576->1280x720-lanczos" "$sd" "$work/up720_lanczos.xml" $frames "scale=1280:720:flags=lanczos,format=nv12"
+job "768x576->1920x1080-bicubic" "$sd" "$work/up1080_bicubic.xml" $frames "scale=1920:1080:flags=bicubic,format=nv12"
+job "720x528->1920x1080-bicubic" "$ntsc" "$work/up1080_bicubic.xml" $frames "scale=1920:1080:flags=bicubic,format=nv12"
+job "720x528->640x360-lanczos" "$ntsc" "$work/down360_lanczos.xml" $frames "scale=640:360:flags=lanczos,format=nv12"
+job "1920x1080->1280x720-lanczos" "$hd" "$work/up720_lanczos.xml" $frames "scale=1280:720:flags=lanczos,format=nv12"
 # The AVI cannot say its frames are interlaced; the runner's tagger does.
-ours1=$(filter_fps "$work/job1.avi" "$work/job1.xml" --interlaced tff)
-job1_filters="bwdif=1,scale=1280:720:flags=lanczos,format=nv12"
-theirs1=$(ffmpeg_fps "$work/job1.avi" "$job1_filters" $((2 * frames)))
-single1=$(ffmpeg_fps "$work/job1.avi" "$job1_filters" $((2 * frames)) "${single[@]}")
-ours2=$(filter_fps "$work/job2.avi" "$work/job2.xml")
-job2_filters="scale=1280:720:flags=lanczos,format=nv12"
-theirs2=$(ffmpeg_fps "$work/job2.avi" "$job2_filters" $frames)
-single2=$(ffmpeg_fps "$work/job2.avi" "$job2_filters" $frames "${single[@]}")
-report "720x576i25-YUY2->motionadaptive-720p50-NV12" "$ours1" "$theirs1" "$single1"
-report "1080p-YV12->720p-NV12" "$ours2" "$theirs2" "$single2"
+job "720x576i->720p50-motionadaptive" "$pal" "$work/adaptive.xml" $((2 * frames)) \
+  "bwdif=1,scale=1280:720:flags=lanczos,format=nv12" --interlaced tff
+job "720x576i->720p50-motioncompensated" "$pal" "$work/compensated.xml" $((2 * frames)) \
+  "yadif=1,scale=1280:720:flags=lanczos,format=nv12" --interlaced tff
+job "720x576-YUY2->RGB32" "$pal" "$work/rgb32.xml" $frames "format=bgra"

@@ -121,6 +121,10 @@ void RunTwoSteps(KaColorContext* ctx, const ColorConvertRecord* rec) {
   second.srcPalette = nullptr;
   second.srcPaletteCount = 0;
 
+  // The first step leaves an odd last column and line alone, and the second
+  // step reads them: clear the picture first, so that they hold zeros rather
+  // than whatever an earlier picture or the heap left there.
+  if ((rec->width | rec->height) & 1) memset(ctx->temp, 0, static_cast<size_t>(lumaBytes * 3 / 2));
   ctx->converter(ctx, &first);
   ctx->secondStep(ctx, &second);
 }

@@ -36,7 +36,6 @@ void KaColor_InitKernels(KaColorDspTable* dsp, uint32_t cpu) {
       KaColor_PaletteToYuvLut,
   };
   if (!(cpu & kKaColorCpuMmx)) return;
-  // Only the MMX bit matters: the SSE bits of the CPU word select nothing here.
   dsp->endSimd = KaColor_Emms;
   dsp->yuv420ToYuy2 = KaColor_Yuv420ToYuy2Row_MMX;
   dsp->yuv420ToUyvy = KaColor_Yuv420ToUyvyRow_MMX;
@@ -52,4 +51,11 @@ void KaColor_InitKernels(KaColorDspTable* dsp, uint32_t cpu) {
   dsp->rgb24Rows = &KaColor_Rgb24Rows_MMX;
   dsp->rgb555Rows = &KaColor_Rgb555Rows_MMX;
   dsp->rgb565Rows = &KaColor_Rgb565Rows_MMX;
+  if (!(cpu & kKaColorCpuSse2)) return;
+  // The SSE2 rows write the portable bytes; the rows they replace were MMX
+  // or portable only.
+  dsp->yuv420ToRgb32 = KaColor_Yuv420ToRgb32Row_SSE2;
+  dsp->yuv420ToArgb32 = KaColor_Yuv420ToArgb32Row_SSE2;
+  dsp->yuy2Rows = &KaColor_Yuy2Rows_SSE2;
+  dsp->uyvyRows = &KaColor_UyvyRows_SSE2;
 }

@@ -76,10 +76,13 @@ struct KaColorDspTable {
 };
 static_assert(sizeof(KaColorDspTable) == 32 * sizeof(void*), "32 entries");
 
-// The processor feature that selects the MMX kernels (CPUID leaf 1 EDX bit 23).
+// The processor features that select the MMX kernels (CPUID leaf 1 EDX bit
+// 23) and, on top of them, the SSE2 ones (bit 26).
 constexpr uint32_t kKaColorCpuMmx = 1u << 23;
+constexpr uint32_t kKaColorCpuSse2 = 1u << 26;
 
-// Portable kernels everywhere, then MMX ones where `cpu` has bit 23.
+// Portable kernels everywhere, then MMX ones where `cpu` has bit 23, then
+// SSE2 ones where it has bits 23 and 26.
 void KaColor_InitKernels(KaColorDspTable* dsp, uint32_t cpu);
 
 // Portable kernels (color_rows_*.cpp).
@@ -124,3 +127,8 @@ void KaColor_Yuv420ToRgb565Row_MMX(const KaColorRowContext* rc);
 void KaColor_Rgb32ToYuy2Row_MMX(const KaColorRowContext* rc);
 extern const KaColorRowTable KaColor_Rgb32Rows_MMX, KaColor_Rgb24Rows_MMX, KaColor_Rgb555Rows_MMX,
     KaColor_Rgb565Rows_MMX;
+
+// SSE2 kernels (color_rows_sse2.cpp).
+void KaColor_Yuv420ToRgb32Row_SSE2(const KaColorRowContext* rc);
+void KaColor_Yuv420ToArgb32Row_SSE2(const KaColorRowContext* rc);
+extern const KaColorRowTable KaColor_Yuy2Rows_SSE2, KaColor_UyvyRows_SSE2;

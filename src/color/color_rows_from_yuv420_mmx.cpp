@@ -3,40 +3,11 @@
 // kernel of the same slot, so both paths write exactly the same pixels.
 #include "color/color_kernels.h"
 #include "color/color_mmx.h"
+#include "color/color_row_tail.h"
 
 using namespace kacolor;
 
 namespace {
-
-// Which line pointers a slot uses, and how many destination bytes a pixel
-// takes, to advance a copy of the row context past the vector groups.
-enum class Lines { kPacked, kInterleave, kDeinterleave };
-
-template <Lines kLines, int kDstBytesPerPixel>
-void FinishWithPortable(const KaColorRowContext* rc, int done, KaColorRowKernel portable) {
-  if (done == rc->width) return;
-  KaColorRowContext tail = *rc;
-  tail.width = rc->width - done;
-  switch (kLines) {
-    case Lines::kPacked:
-      tail.dst[0] += done * kDstBytesPerPixel;
-      tail.src[0] += done;
-      tail.src[1] += done / 2;
-      tail.src[2] += done / 2;
-      break;
-    case Lines::kInterleave:
-      tail.dst[1] += done;
-      tail.src[1] += done / 2;
-      tail.src[2] += done / 2;
-      break;
-    case Lines::kDeinterleave:
-      tail.src[1] += done;
-      tail.dst[1] += done / 2;
-      tail.dst[2] += done / 2;
-      break;
-  }
-  portable(&tail);
-}
 
 // The tails: the last width mod 8 pixels of each slot, by its portable kernel.
 #define KACOLOR_TAIL(name, lines, bytes, portable) \

@@ -8,6 +8,7 @@
 
 #include "color/color_kernels.h"
 #include "color/color_pixels.h"
+#include "color/color_packed_yuv_rows.h"
 #include "color/color_row_shapes.h"
 
 using kacolor::Bgr;
@@ -72,47 +73,15 @@ void PaletteRows(const KaColorRowContext* rc) {
   }
 }
 
-// Packed 4:2:2 pairs read as little-endian 32-bit words: where the two luma
-// and the two chroma bytes sit, as two 16-bit lanes each.
-struct Yuy2Order {
-  static uint32_t Luma(uint32_t w) { return w & 0x00FF00FFu; }           // Y0, Y1
-  static uint32_t Chroma(uint32_t w) { return (w >> 8) & 0x00FF00FFu; }  // Cb, Cr
-};
-struct UyvyOrder {
-  static uint32_t Luma(uint32_t w) { return (w >> 8) & 0x00FF00FFu; }
-  static uint32_t Chroma(uint32_t w) { return w & 0x00FF00FFu; }
-};
-
-inline uint32_t LoadPair(const uint8_t* p) {
-  uint32_t w;
-  memcpy(&w, p, 4);
-  return w;
-}
-inline void StoreLuma(uint8_t* d, uint32_t lanes) {
-  d[0] = static_cast<uint8_t>(lanes);
-  d[1] = static_cast<uint8_t>(lanes >> 16);
-}
-
-// Both chroma samples of a pair are averaged at once, one per 16-bit lane.
 template <class O, class S>
 void PackedYuvRows(const KaColorRowContext* rc) {
-  Lines ln(rc);
-  for (int i = 0; i < ln.pairs; ++i) {
-    const uint32_t p = LoadPair(ln.l0 + 4 * i), q = LoadPair(ln.l1 + 4 * i);
-    if (S::luma0) StoreLuma(ln.d0 + 2 * i, O::Luma(p));
-    if (S::luma1) StoreLuma(ln.d1 + 2 * i, O::Luma(q));
-    if (S::chroma) {
-      const uint32_t avg = (O::Chroma(p) + O::Chroma(q) + 0x00010001u) >> 1;
-      ln.cb[i] = static_cast<uint8_t>(avg);
-      ln.cr[i] = static_cast<uint8_t>(avg >> 16);
-    }
-  }
+  kacolor::PackedYuvPairs<O, S>(rc, 0);
 }
 
 }  // namespace
 
-const KaColorRowTable KaColor_Yuy2Rows = KACOLOR_ROW_GROUP(PackedYuvRows, Yuy2Order);
-const KaColorRowTable KaColor_UyvyRows = KACOLOR_ROW_GROUP(PackedYuvRows, UyvyOrder);
+const KaColorRowTable KaColor_Yuy2Rows = KACOLOR_ROW_GROUP(PackedYuvRows, kacolor::Yuy2Order);
+const KaColorRowTable KaColor_UyvyRows = KACOLOR_ROW_GROUP(PackedYuvRows, kacolor::UyvyOrder);
 const KaColorRowTable KaColor_Rgb32Rows = KACOLOR_ROW_GROUP(RgbRows, kacolor::Rgb32Pixels);
 const KaColorRowTable KaColor_Rgb24Rows = KACOLOR_ROW_GROUP(RgbRows, kacolor::Rgb24Pixels);
 const KaColorRowTable KaColor_Rgb555Rows = KACOLOR_ROW_GROUP(RgbRows, kacolor::Rgb555Pixels);

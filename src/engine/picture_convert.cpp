@@ -1,5 +1,9 @@
 #include "engine/picture_convert.h"
 
+#include <atomic>
+
+#include "engine/thread/band_pool.h"
+
 namespace {
 
 int32_t LibraryCode(int32_t code) { return code >= 1 && code <= 16 ? code : 0; }
@@ -46,4 +50,55 @@ int32_t Picture_Convert(KaColorContext* context, const PictureRef& dst, const Pi
   rec.matrixSelector = 0;  // the library's default coefficients
   rec.fieldMask = fieldMask;
   return KaColor_Convert(context, &rec) == KACOLOR_OK ? KVPROC_OK : KVPROC_E_PROCESS;
+}
+
+namespace {
+
+bool HasHalfHeightChroma(int32_t code) {
+  return code == PIXEL_YV12 || code == PIXEL_IYUV || code == PIXEL_I420 || code == PIXEL_NV12;
+}
+
+// The picture from line y on (y even).
+PictureRef FromLine(const PictureRef& p, int32_t y) {
+  PictureRef band = p;
+  if (band.planes[0]) band.planes[0] += ptrdiff_t(p.lumaPitch) * y;
+  if (HasHalfHeightChroma(p.pixelCode))
+    for (int i = 1; i < 3; ++i)
+      if (band.planes[i]) band.planes[i] += ptrdiff_t(p.chromaPitch) * (y / 2);
+  return band;
+}
+
+struct ConvertBands {
+  KaColorContext* const* contexts;
+  const PictureRef* dst;
+  const PictureRef* src;
+  int32_t width, height, fieldMask;
+  std::atomic<int32_t> failed;
+};
+
+// First line of band b of n: a multiple of 4.
+int32_t BandStart(int32_t height, int32_t band, int32_t count) {
+  return int32_t(int64_t(height / 4) * band / count) * 4;
+}
+
+void ConvertBand(void* context, int32_t band, int32_t count) {
+  ConvertBands* job = static_cast<ConvertBands*>(context);
+  const int32_t first = BandStart(job->height, band, count);
+  const int32_t end = band + 1 == count ? job->height : BandStart(job->height, band + 1, count);
+  if (end <= first) return;
+  if (Picture_Convert(job->contexts[band], FromLine(*job->dst, first), FromLine(*job->src, first), job->width,
+                      end - first, job->fieldMask) != KVPROC_OK)
+    job->failed.store(1);
+}
+
+}  // namespace
+
+int32_t Picture_ConvertBands(ka::BandPool* pool, KaColorContext* const* contexts, int32_t bands,
+                             const PictureRef& dst, const PictureRef& src, int32_t width,
+                             int32_t height, int32_t fieldMask) {
+  if (bands > height / 4) bands = height / 4;
+  if (bands <= 1) return Picture_Convert(contexts[0], dst, src, width, height, fieldMask);
+  ConvertBands job = {contexts, &dst, &src, width, height, fieldMask, {0}};
+  ka::BandPool_Run(pool, bands, ConvertBand, &job);
+  return job.failed.load() ? KVPROC_E_PROCESS : KVPROC_OK;
 }

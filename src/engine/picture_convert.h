@@ -8,6 +8,10 @@
 #include "color/kacolor.h"
 #include "records/kvproc_records.h"
 
+namespace ka {
+struct BandPool;
+}
+
 struct PictureRef {
   int32_t pixelCode;        // any code; outside 1..16 the library converts nothing
   uint8_t* planes[3];       // luma (or the only plane), Cb (NV12: CbCr), Cr
@@ -28,3 +32,13 @@ int32_t Picture_EnsureColor(KaColorContext** context);
 // untouched (KACOLOR_KEEP_*). 0, or -3 when the library refuses.
 int32_t Picture_Convert(KaColorContext* context, const PictureRef& dst, const PictureRef& src,
                         int32_t width, int32_t height, int32_t fieldMask);
+
+// The same conversion split into `bands` horizontal bands run at once on
+// `pool`, band b with contexts[b] (each made with Picture_EnsureColor). Bands
+// start on lines that are multiples of 4, where the two fields and the
+// chroma line pairs of 4:2:0 begin afresh, so every line is converted exactly
+// as by one call over the whole picture. Pictures too short for that run in
+// fewer bands. 0, or -3 when the library refuses any band.
+int32_t Picture_ConvertBands(ka::BandPool* pool, KaColorContext* const* contexts, int32_t bands,
+                             const PictureRef& dst, const PictureRef& src, int32_t width,
+                             int32_t height, int32_t fieldMask);

@@ -1,5 +1,6 @@
 #include "engine/scale_stage.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -8,6 +9,7 @@
 #include "engine/scale/border_fill.h"
 #include "engine/scale/scale_kernels.h"
 #include "engine/stage_chain.h"
+#include "engine/thread/band_pool.h"
 #include "resample/resampler.h"
 
 namespace {
@@ -51,6 +53,32 @@ void DestroyResampler(ScaleStage* stage) {
   stage->resampler = nullptr;
 }
 
+// The bands of one frame, each a share of every plane's output rows.
+struct ScaleBands {
+  ResamplerHandle* resampler;
+  const uint8_t* const* from;
+  uint8_t* const* to;
+  std::atomic<int32_t> failed;
+};
+
+void ScaleBand(void* context, int32_t band, int32_t bandCount) {
+  ScaleBands* job = static_cast<ScaleBands*>(context);
+  if (Resampler_ProcessBand(job->resampler, job->from, job->to, 0, band, bandCount) != kResamplerOk)
+    job->failed.store(1);
+}
+
+// The band count for a new resampler: the pool's in a threaded engine (made
+// on first use), else one. A pool that cannot be made leaves one band.
+int32_t StageBands(ScaleStage* stage) {
+  if (!stage->engine->threaded) return 1;
+  if (!stage->bands && stage->bandCount == 0) {
+    const int32_t n = ka::BandPool_DefaultBands();
+    stage->bands = n > 1 ? ka::BandPool_Create(n) : nullptr;
+    stage->bandCount = stage->bands ? ka::BandPool_Bands(stage->bands) : 1;
+  }
+  return stage->bandCount;
+}
+
 }  // namespace
 
 void* ScaleStage_Create(KvprocEngine* engine, StageDeliverFn deliver, void* deliverContext,
@@ -62,6 +90,7 @@ void ScaleStage_Destroy(void* handle) {
   ScaleStage* stage = static_cast<ScaleStage*>(handle);
   if (!stage) return;
   DestroyResampler(stage);
+  ka::BandPool_Destroy(stage->bands);
   std::free(stage);
   // The chain is going away, and with it any performance console that the AI
   // stage opened for it.
@@ -174,6 +203,10 @@ int32_t ScaleStage_Resample(ScaleStage* stage, const BufferDescriptor* srcDesc, 
     if (Resampler_Create(&handle, kResamplerFormatPlanar420, &from, &to, kResamplerFilterCustom, 0,
                          &filter) != kResamplerOk)
       return KVPROC_E_MEMORY;
+    if (Resampler_SetBands(handle, StageBands(stage)) != kResamplerOk) {
+      Resampler_Destroy(handle);
+      return KVPROC_E_MEMORY;
+    }
     stage->resampler = handle;
     std::memcpy(stage->key, key, sizeof key);
   }
@@ -199,7 +232,9 @@ int32_t ScaleStage_Resample(ScaleStage* stage, const BufferDescriptor* srcDesc, 
     colour = {stage->engine->borderY, stage->engine->borderU, stage->engine->borderV};
   if (border) BorderFill_Top(planes, uint32_t(dstFormat->width), rect, colour);
 
-  if (Resampler_Process(stage->resampler, from, to, 0) != kResamplerOk) return KVPROC_E_PROCESS;
+  ScaleBands job = {stage->resampler, from, to, {0}};
+  ka::BandPool_Run(stage->bands, stage->bands ? stage->bandCount : 1, ScaleBand, &job);
+  if (job.failed.load()) return KVPROC_E_PROCESS;
   if (border)
     BorderFill_SidesAndBottom(planes, uint32_t(dstFormat->width), uint32_t(dstFormat->height), rect,
                               colour);

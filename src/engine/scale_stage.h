@@ -10,6 +10,9 @@
 #include "engine/stage_object.h"
 
 struct ResamplerHandle;
+namespace ka {
+struct BandPool;
+}
 
 struct ScaleStage {
   KvprocEngine* engine;
@@ -21,6 +24,10 @@ struct ScaleStage {
   // What the resampler was built for: source stride, width, height;
   // destination stride, width, height; horizontal and vertical kernel codes.
   int32_t key[8];
+  // Threads with which a threaded engine's stage scales one frame in bands of
+  // output rows; null scales in one band.
+  ka::BandPool* bands;
+  int32_t bandCount;
 };
 
 void* ScaleStage_Create(KvprocEngine* engine, StageDeliverFn deliver, void* deliverContext,

@@ -11,6 +11,12 @@ struct JoinShuffle {
     const __m128i t1 = _mm_add_epi32(_mm_unpacklo_epi32(a2, a3), _mm_unpackhi_epi32(a2, a3));
     return _mm_add_epi32(_mm_unpacklo_epi64(t0, t1), _mm_unpackhi_epi64(t0, t1));
   }
+  // Lanes a0 b0 a1 b1 and a2 b2 a3 b3 to a0+b0 .. a3+b3.
+  static __m128i Pairs(__m128i m01, __m128i m23) {
+    const __m128 x = _mm_castsi128_ps(m01), y = _mm_castsi128_ps(m23);
+    return _mm_add_epi32(_mm_castps_si128(_mm_shuffle_ps(x, y, _MM_SHUFFLE(2, 0, 2, 0))),
+                         _mm_castps_si128(_mm_shuffle_ps(x, y, _MM_SHUFFLE(3, 1, 3, 1))));
+  }
 };
 
 inline __m128i Widen(__m128i bytes) { return _mm_unpacklo_epi8(bytes, _mm_setzero_si128()); }
@@ -37,38 +43,17 @@ KA_RESAMPLER_HFILTER(Resampler_HFilter8_SSE2_T2Mod4) {
   }
 }
 
-// Two outputs per step, of 2 or 4 taps. Two taps' 4 coefficients take one
-// 8-byte load, so the last step reads nothing past the table; four taps' 8
-// coefficients take one aligned 16-byte load.
-template <int kTaps>
-void TwoOutputs(int32_t dst_width, const int16_t* coefs, const int16_t* window_steps, const uint8_t* row,
-                uint8_t* dst) {
+// Two outputs of two taps per step: their 4 coefficients take one 8-byte
+// load, so the last step reads nothing past the table.
+KA_RESAMPLER_HFILTER(Resampler_HFilter8_SSE2_T2Even) {
+  (void)taps;
   const uint8_t* p = row;
   for (int32_t x = 0; x < dst_width; x += 2) {
     const uint8_t* p0 = p + window_steps[x];
     const uint8_t* p1 = p0 + window_steps[x + 1];
     p = p1;
-    const int16_t* c = coefs + x * kTaps;
-    __m128i sums;
-    if (kTaps == 2) {
-      const __m128i v = _mm_cvtsi32_si128(int(KaLoad16(p0) | KaLoad16(p1) << 16));
-      sums = _mm_madd_epi16(Widen(v), _mm_loadl_epi64(reinterpret_cast<const __m128i*>(c)));
-    } else {
-      const __m128i v = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(KaLoad32(p0))), _mm_cvtsi32_si128(int(KaLoad32(p1))));
-      const __m128i pairs = _mm_madd_epi16(Widen(v), _mm_load_si128(reinterpret_cast<const __m128i*>(c)));
-      const __m128i joined = _mm_add_epi32(pairs, _mm_srli_si128(pairs, 4));  // a, ., b, .
-      sums = _mm_shuffle_epi32(joined, _MM_SHUFFLE(3, 3, 2, 0));
-    }
+    const __m128i v = _mm_cvtsi32_si128(int(KaLoad16(p0) | KaLoad16(p1) << 16));
+    const __m128i sums = _mm_madd_epi16(Widen(v), _mm_loadl_epi64(reinterpret_cast<const __m128i*>(coefs + x * 2)));
     KaStore16(dst + x, FinishFour(sums));
   }
-}
-
-KA_RESAMPLER_HFILTER(Resampler_HFilter8_SSE2_T2Even) {
-  (void)taps;
-  TwoOutputs<2>(dst_width, coefs, window_steps, row, dst);
-}
-
-KA_RESAMPLER_HFILTER(Resampler_HFilter8_SSE2_T4Even) {
-  (void)taps;
-  TwoOutputs<4>(dst_width, coefs, window_steps, row, dst);
 }

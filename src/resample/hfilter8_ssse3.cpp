@@ -10,6 +10,7 @@ struct JoinHadd {
   static __m128i Four(__m128i a0, __m128i a1, __m128i a2, __m128i a3) {
     return _mm_hadd_epi32(_mm_hadd_epi32(a0, a1), _mm_hadd_epi32(a2, a3));
   }
+  static __m128i Pairs(__m128i m01, __m128i m23) { return _mm_hadd_epi32(m01, m23); }
 };
 }  // namespace
 

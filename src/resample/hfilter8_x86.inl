@@ -199,12 +199,53 @@ void HFilter8(int32_t dst_width, int32_t taps, const int16_t* coefs, const int16
   }
 }
 
+// Four-tap windows, eight outputs a step: two outputs' windows share one
+// register and their eight coefficients lie side by side in the table, so
+// one multiply-add gives both outputs' pair sums and Join::Pairs adds them
+// up. Each window reads exactly its four samples and each step exactly its
+// outputs' coefficients; the last outputs go one at a time.
+template <class Join>
+void HFilter8FourTaps(int32_t dst_width, const int16_t* coefs, const int16_t* window_steps, const uint8_t* row,
+                      uint8_t* dst) {
+  const __m128i zero = _mm_setzero_si128();
+  const uint8_t* p = row;
+  const int16_t* ws = window_steps;
+  const int16_t* c = coefs;
+  uint8_t* d = dst;
+  const int16_t* const ws_end8 = window_steps + dst_width / 8 * 8;
+  for (; ws != ws_end8; ws += 8, c += 32, d += 8) {
+    const uint8_t* p0 = p + ws[0];
+    const uint8_t* p1 = p0 + ws[1];
+    const uint8_t* p2 = p1 + ws[2];
+    const uint8_t* p3 = p2 + ws[3];
+    const uint8_t* p4 = p3 + ws[4];
+    const uint8_t* p5 = p4 + ws[5];
+    const uint8_t* p6 = p5 + ws[6];
+    const uint8_t* p7 = p6 + ws[7];
+    p = p7;
+    const __m128i v01 = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(KaLoad32(p0))), _mm_cvtsi32_si128(int(KaLoad32(p1))));
+    const __m128i v23 = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(KaLoad32(p2))), _mm_cvtsi32_si128(int(KaLoad32(p3))));
+    const __m128i v45 = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(KaLoad32(p4))), _mm_cvtsi32_si128(int(KaLoad32(p5))));
+    const __m128i v67 = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(KaLoad32(p6))), _mm_cvtsi32_si128(int(KaLoad32(p7))));
+    const __m128i lo = Join::Pairs(_mm_madd_epi16(_mm_unpacklo_epi8(v01, zero), LoadCoefs(c)),
+                                   _mm_madd_epi16(_mm_unpacklo_epi8(v23, zero), LoadCoefs(c + 8)));
+    const __m128i hi = Join::Pairs(_mm_madd_epi16(_mm_unpacklo_epi8(v45, zero), LoadCoefs(c + 16)),
+                                   _mm_madd_epi16(_mm_unpacklo_epi8(v67, zero), LoadCoefs(c + 24)));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(d), FinishEight(lo, hi));
+  }
+  for (int32_t x = int32_t(ws - window_steps); x < dst_width; ++x) {
+    p += window_steps[x];
+    const __m128i a = WindowDot<0, 4, false>(p, coefs + x * 4, 4);
+    dst[x] = uint8_t(FinishFour(Join::Four(a, zero, zero, zero)));
+  }
+}
+
 }  // namespace
 
-// Defines the eleven one-output members of a family.
+// Defines the eleven members of a family.
 #define KA_RESAMPLER_HFILTER8_FAMILY(ISA, JOIN, ALIGNED_T8)                                                    \
   KA_RESAMPLER_HFILTER(Resampler_HFilter8_##ISA##_T2) { HFilter8<JOIN, 0, 2, false>(dst_width, taps, coefs, window_steps, row, dst); } \
-  KA_RESAMPLER_HFILTER(Resampler_HFilter8_##ISA##_T4) { HFilter8<JOIN, 0, 4, false>(dst_width, taps, coefs, window_steps, row, dst); } \
+  KA_RESAMPLER_HFILTER(Resampler_HFilter8_##ISA##_T4) { (void)taps; HFilter8FourTaps<JOIN>(dst_width, coefs, window_steps, row, dst); } \
   KA_RESAMPLER_HFILTER(Resampler_HFilter8_##ISA##_T6) { HFilter8<JOIN, 0, 6, false>(dst_width, taps, coefs, window_steps, row, dst); } \
   KA_RESAMPLER_HFILTER(Resampler_HFilter8_##ISA##_T8) { HFilter8<JOIN, 1, 0, ALIGNED_T8>(dst_width, taps, coefs, window_steps, row, dst); } \
   KA_RESAMPLER_HFILTER(Resampler_HFilter8_##ISA##_T10) { HFilter8<JOIN, 1, 2, false>(dst_width, taps, coefs, window_steps, row, dst); } \

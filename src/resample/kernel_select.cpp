@@ -71,7 +71,6 @@ void Resampler_ChooseKernels(PlaneScaler* s, uint32_t flags) {
         s->hfilter = Choose8BitHorizontalSse(taps, ssse3);
         if (taps == 2 && width % 4 == 0) s->hfilter = Resampler_HFilter8_SSE2_T2Mod4;
         else if (taps == 2 && width % 2 == 0) s->hfilter = Resampler_HFilter8_SSE2_T2Even;
-        else if (taps == 4 && width % 2 == 0) s->hfilter = Resampler_HFilter8_SSE2_T4Even;
       } else if (mmx) {
         s->vfilter = wide_y ? Resampler_VFilter8_MMX_Wide : Resampler_VFilter8_MMX;
         s->hfilter = Choose8BitHorizontalMmx(taps);

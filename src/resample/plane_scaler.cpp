@@ -78,6 +78,7 @@ ResamplerResult PlaneScaler_Create(PlaneScaler** out, uint32_t src_width, uint32
 void PlaneScaler_Free(PlaneScaler* s) {
   if (!s) return;
   Resampler_AlignedFree(s->temp_row);
+  for (int32_t b = 0; b < s->band_count; ++b) Resampler_AlignedFree(s->band_rows[b]);
   Resampler_AlignedFree(s->coefs_x);
   Resampler_AlignedFree(s->window_steps);
   for (int t = 0; t < kResamplerTableCount; ++t) {
@@ -88,6 +89,24 @@ void PlaneScaler_Free(PlaneScaler* s) {
   Resampler_AlignedFree(s);
 }
 
+ResamplerResult PlaneScaler_SetBands(PlaneScaler* s, int32_t bands) {
+  if (bands > kResamplerMaxBands) bands = kResamplerMaxBands;
+  const uint64_t row_bytes =
+      (uint64_t(s->src_width) + 2 * uint64_t(s->margin_x)) * (uint32_t(s->bits_per_pixel) / 8);
+  for (int32_t b = s->band_count; b + 1 < bands; ++b) {
+    s->band_rows[b] = static_cast<uint8_t*>(Resampler_AlignedAlloc(row_bytes, 64));
+    if (!s->band_rows[b]) return kResamplerOutOfMemory;
+    s->band_count = b + 1;
+  }
+  return kResamplerOk;
+}
+
+uint32_t PlaneScaler_OutputRows(const PlaneScaler* s, int mode) {
+  if (s->src_width == s->dst_width && s->src_height == s->dst_height)
+    return mode == 0 ? s->src_height : s->src_height / 2;
+  return mode == 0 ? s->dst_height : s->dst_height / 2;
+}
+
 void PlaneScaler_Process(PlaneScaler* s, uint8_t* dst, const uint8_t* src, int mode) {
   const int32_t step = mode == 0 ? s->dst_stride : int32_t(uint32_t(s->dst_stride) * 2);
   PlaneScaler_ProcessWithStep(s, dst, step, src, mode);
@@ -95,6 +114,12 @@ void PlaneScaler_Process(PlaneScaler* s, uint8_t* dst, const uint8_t* src, int m
 
 void PlaneScaler_ProcessWithStep(PlaneScaler* s, uint8_t* dst, int32_t dst_step, const uint8_t* src,
                                  int mode) {
+  PlaneScaler_ProcessRows(s, dst, dst_step, src, mode, 0, PlaneScaler_OutputRows(s, mode), 0);
+}
+
+void PlaneScaler_ProcessRows(PlaneScaler* s, uint8_t* dst, int32_t dst_step, const uint8_t* src,
+                             int mode, uint32_t first, uint32_t end, int32_t band) {
+  if (first >= end) return;
   const bool sse2_path = (s->cpu[3] & kResamplerEdxSse2) && !(s->flags & kResamplerNoSse2);
   const bool simd_used = (s->cpu[3] & (kResamplerEdxSse2 | kResamplerEdxMmx)) &&
                          (s->flags & (kResamplerNoMmx | kResamplerNoSse2)) !=
@@ -103,25 +128,35 @@ void PlaneScaler_ProcessWithStep(PlaneScaler* s, uint8_t* dst, int32_t dst_step,
   if (sse2_path) Resampler_SimdSave(simd_area);
 
   const uint32_t bpp = uint32_t(s->bits_per_pixel) / 8;
-  const uint32_t rows_in = mode == 0 ? s->src_height : s->src_height / 2;
-  const uint32_t rows_out = mode == 0 ? s->dst_height : s->dst_height / 2;
   const int32_t src_step = mode == 0 ? s->src_stride : int32_t(uint32_t(s->src_stride) * 2);
   const size_t src_row_bytes = size_t(s->src_width) * bpp;
   const size_t dst_row_bytes = size_t(s->dst_width) * bpp;
   const bool same_width = s->src_width == s->dst_width;
   const bool same_height = s->src_height == s->dst_height;
+  uint8_t* const temp_row = band > 0 && band <= s->band_count ? s->band_rows[band - 1] : s->temp_row;
+  dst += ptrdiff_t(dst_step) * ptrdiff_t(first);
 
   if (same_width && same_height) {
-    for (uint32_t y = 0; y < rows_in; ++y, src += src_step, dst += dst_step)
+    src += ptrdiff_t(src_step) * ptrdiff_t(first);
+    for (uint32_t y = first; y < end; ++y, src += src_step, dst += dst_step)
       memcpy(dst, src, src_row_bytes);
   } else {
     const int t = mode == 0 ? kResamplerFrame : (mode == 1 ? kResamplerTop : kResamplerBottom);
+    const int32_t taps = s->taps_y;
     const int16_t* coefs = s->coefs_y[t];
     const int32_t* deltas = s->row_deltas[t];
     const int32_t* steps = s->row_steps[t];
-    const int32_t taps = s->taps_y;
-    uint8_t* row_start = s->temp_row + size_t(s->margin_x) * bpp;
-    for (uint32_t i = 0; i < rows_out; ++i) {
+    if (same_height) {
+      src += ptrdiff_t(src_step) * ptrdiff_t(first);
+    } else {
+      // Each output row's window starts where the previous one's did plus its
+      // delta; a band starts from the sum of the deltas before it.
+      for (uint32_t i = 0; i < first; ++i) src += deltas[i];
+      coefs += size_t(first) * size_t(taps);
+      steps += size_t(first) * size_t(taps);
+    }
+    uint8_t* row_start = temp_row + size_t(s->margin_x) * bpp;
+    for (uint32_t i = first; i < end; ++i) {
       if (same_height) {
         memcpy(row_start, src, src_row_bytes);
         src += src_step;
@@ -134,8 +169,8 @@ void PlaneScaler_ProcessWithStep(PlaneScaler* s, uint8_t* dst, int32_t dst_step,
       if (same_width) {
         memcpy(dst, row_start, dst_row_bytes);
       } else {
-        s->pad(int32_t(s->src_width), s->temp_row, s->margin_x);
-        s->hfilter(int32_t(s->dst_width), s->taps_x, s->coefs_x, s->window_steps, s->temp_row, dst);
+        s->pad(int32_t(s->src_width), temp_row, s->margin_x);
+        s->hfilter(int32_t(s->dst_width), s->taps_x, s->coefs_x, s->window_steps, temp_row, dst);
       }
       dst += dst_step;
     }

@@ -24,6 +24,9 @@ struct PlaneScaler {
   double factor_y, factor_x;
   int32_t wide_x, wide_y;
   uint8_t* temp_row;       // (src_width + 2 * margin_x) pixels
+  // Temporary rows of bands 1 and up, so that bands may run at once.
+  uint8_t* band_rows[kResamplerMaxBands - 1];
+  int32_t band_count;      // bands that have a temporary row of their own
   int16_t* coefs_x;        // dst_width x taps_x; only when the widths differ
   int16_t* coefs_y[kResamplerTableCount];
   int16_t* window_steps;   // byte step of each output's window in the temporary row
@@ -48,5 +51,17 @@ void PlaneScaler_Process(PlaneScaler* scaler, uint8_t* dst, const uint8_t* src, 
 // rows one after another instead of every other row.
 void PlaneScaler_ProcessWithStep(PlaneScaler* scaler, uint8_t* dst, int32_t dst_step,
                                  const uint8_t* src, int mode);
+
+// Makes a temporary row for each of `bands` bands (at most
+// kResamplerMaxBands). 0 or 2 (out of memory).
+ResamplerResult PlaneScaler_SetBands(PlaneScaler* scaler, int32_t bands);
+
+// The output rows [first, end) of one call of the given mode and step, with
+// band `band`'s temporary row; the rows are the bytes the whole call writes
+// there, whatever the split.
+void PlaneScaler_ProcessRows(PlaneScaler* scaler, uint8_t* dst, int32_t dst_step, const uint8_t* src,
+                             int mode, uint32_t first, uint32_t end, int32_t band);
+// Output rows of one call in the given mode.
+uint32_t PlaneScaler_OutputRows(const PlaneScaler* scaler, int mode);
 
 void PlaneScaler_Free(PlaneScaler* scaler);

@@ -103,26 +103,64 @@ ResamplerResult Resampler_Create(ResamplerHandle** out, int32_t format, const Re
   return kResamplerOk;
 }
 
-// Scales one plane in the call's mode. `single` writes one field's rows one
-// after another, a plane stride apart (halving and doubling the stride would
-// misplace the rows of a plane with an odd stride); otherwise mode 1 means
-// both fields, interleaved.
+// Rows [first, end) of a call's output, `band` of `count`.
+static void BandRows(const PlaneScaler* s, int mode, int32_t band, int32_t count, uint32_t* first,
+                     uint32_t* end) {
+  const uint64_t rows = PlaneScaler_OutputRows(s, mode);
+  *first = uint32_t(rows * uint32_t(band) / uint32_t(count));
+  *end = uint32_t(rows * uint32_t(band + 1) / uint32_t(count));
+}
+
+static void ScaleRows(PlaneScaler* s, uint8_t* dst, int32_t dst_step, const uint8_t* src, int mode,
+                      int32_t band, int32_t count) {
+  uint32_t first, end;
+  BandRows(s, mode, band, count, &first, &end);
+  PlaneScaler_ProcessRows(s, dst, dst_step, src, mode, first, end, band);
+}
+
+// Scales band `band` of `count` of one plane in the call's mode. `single`
+// writes one field's rows one after another, a plane stride apart (halving
+// and doubling the stride would misplace the rows of a plane with an odd
+// stride); otherwise mode 1 means both fields, interleaved.
 static void ScalePlane(PlaneScaler* s, uint8_t* dst, const uint8_t* src, int32_t src_field_offset,
-                       int32_t dst_stride, int mode, bool single) {
+                       int32_t dst_stride, int mode, bool single, int32_t band, int32_t count) {
+  const int32_t doubled = int32_t(uint32_t(s->dst_stride) * 2);
   if (mode == 0) {
-    PlaneScaler_Process(s, dst, src, 0);
+    ScaleRows(s, dst, s->dst_stride, src, 0, band, count);
   } else if (single) {
     if (mode == 2) src += src_field_offset;
-    PlaneScaler_ProcessWithStep(s, dst, dst_stride, src, mode);
+    ScaleRows(s, dst, dst_stride, src, mode, band, count);
   } else {
-    PlaneScaler_Process(s, dst, src, 1);
-    PlaneScaler_Process(s, dst + dst_stride, src + src_field_offset, 2);
+    ScaleRows(s, dst, doubled, src, 1, band, count);
+    ScaleRows(s, dst + dst_stride, doubled, src + src_field_offset, 2, band, count);
   }
+}
+
+ResamplerResult Resampler_SetBands(ResamplerHandle* handle, int32_t bands) {
+  if (!handle || bands < 1 || bands > kResamplerMaxBands) return kResamplerBadArgument;
+  PlaneScaler* const planes[4] = {handle->luma, handle->chroma, handle->packed32, handle->packed24};
+  for (PlaneScaler* p : planes)
+    if (p && PlaneScaler_SetBands(p, bands) != kResamplerOk) return kResamplerOutOfMemory;
+  return kResamplerOk;
 }
 
 ResamplerResult Resampler_Process(ResamplerHandle* handle, const uint8_t* const src[3],
                                   uint8_t* const dst[3], uint32_t flags) {
+  return Resampler_ProcessBand(handle, src, dst, flags, 0, 1);
+}
+
+ResamplerResult Resampler_ProcessBand(ResamplerHandle* handle, const uint8_t* const src[3],
+                                      uint8_t* const dst[3], uint32_t flags, int32_t band,
+                                      int32_t count) {
   if (!src || !src[0] || !dst || !dst[0] || !handle) return kResamplerBadArgument;
+  if (count < 1 || band < 0 || band >= count) return kResamplerBadArgument;
+  if (band > 0) {
+    // Band b > 0 needs a temporary row of its own.
+    const PlaneScaler* const planes[4] = {handle->luma, handle->chroma, handle->packed32,
+                                          handle->packed24};
+    for (const PlaneScaler* p : planes)
+      if (p && p->band_count < band) return kResamplerBadArgument;
+  }
   const bool field_mode = (flags & 7) != 0;
   if (field_mode && (handle->src_stride > 0x3FFFFFFF || handle->dst_stride > 0x3FFFFFFF))
     return kResamplerBadSize;
@@ -149,11 +187,11 @@ ResamplerResult Resampler_Process(ResamplerHandle* handle, const uint8_t* const 
   const uint32_t B = handle->dst_plane_bytes;
 
   uint8_t* d0 = dst[0] + (handle->bottom_up ? ptrdiff_t(B) + D : 0);
-  ScalePlane(plane0, d0, src[0], S, D, mode, single);
+  ScalePlane(plane0, d0, src[0], S, D, mode, single, band, count);
   if (handle->format == kResamplerFormatPlanar420) {
     for (int k = 1; k <= 2; ++k) {
       uint8_t* dk = dst[k] + (handle->bottom_up ? ptrdiff_t(B / 4) + D / 2 : 0);
-      ScalePlane(handle->chroma, dk, src[k], S / 2, D / 2, mode, single);
+      ScalePlane(handle->chroma, dk, src[k], S / 2, D / 2, mode, single, band, count);
     }
   }
   return kResamplerOk;

@@ -77,7 +77,6 @@ KA_RESAMPLER_HFILTER(Resampler_HFilter8_SSE2_N8r4);
 KA_RESAMPLER_HFILTER(Resampler_HFilter8_SSE2_N8r6);
 KA_RESAMPLER_HFILTER(Resampler_HFilter8_SSE2_T2Mod4);  // destination width a multiple of 4
 KA_RESAMPLER_HFILTER(Resampler_HFilter8_SSE2_T2Even);  // even destination width
-KA_RESAMPLER_HFILTER(Resampler_HFilter8_SSE2_T4Even);  // even destination width
 KA_RESAMPLER_HFILTER(Resampler_HFilter24_SSE2);
 KA_RESAMPLER_HFILTER(Resampler_HFilter24_SSE2_Wide);
 KA_RESAMPLER_HFILTER(Resampler_HFilter32_SSE2);

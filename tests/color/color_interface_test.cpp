@@ -183,8 +183,9 @@ TEST(ColorInterface, CpuProbeClearsFaultingExtensions) {
   }
 }
 
-// Only the MMX bit of CPU word AND mask changes the kernel table.
-TEST(ColorInterface, KernelChoiceFollowsTheMaskedMmxBit) {
+// The MMX bit of CPU word AND mask changes the kernel table, and the SSE2 bit
+// on top of it four more entries; SSE2 without MMX changes nothing.
+TEST(ColorInterface, KernelChoiceFollowsTheMaskedMmxAndSse2Bits) {
   KaColorDspTable portable, mmx, noMmx;
   KaColor_InitKernels(&portable, 0);
   KaColor_InitKernels(&mmx, kKaColorCpuMmx);
@@ -200,6 +201,19 @@ TEST(ColorInterface, KernelChoiceFollowsTheMaskedMmxBit) {
   for (int i = 0; i < 32; ++i) replaced += a[i] != b[i];
   EXPECT_EQ(replaced, 15);  // the hook, ten row kernels and four row groups
 
+  KaColorDspTable sse2, sse2NoMmx;
+  KaColor_InitKernels(&sse2, kKaColorCpuMmx | kKaColorCpuSse2);
+  KaColor_InitKernels(&sse2NoMmx, kKaColorCpuSse2);
+  EXPECT_EQ(memcmp(&portable, &sse2NoMmx, sizeof portable), 0);
+  EXPECT_EQ(sse2.yuv420ToRgb32, KaColor_Yuv420ToRgb32Row_SSE2);
+  EXPECT_EQ(sse2.yuv420ToArgb32, KaColor_Yuv420ToArgb32Row_SSE2);
+  EXPECT_EQ(sse2.yuy2Rows, &KaColor_Yuy2Rows_SSE2);
+  EXPECT_EQ(sse2.uyvyRows, &KaColor_UyvyRows_SSE2);
+  const void* const* c = reinterpret_cast<const void* const*>(&sse2);
+  int differ = 0;
+  for (int i = 0; i < 32; ++i) differ += b[i] != c[i];
+  EXPECT_EQ(differ, 4);
+
   const uint32_t none = 0;
   KaColorContext* masked = KaColor_Create(&none);
   KaColorContext* all = KaColor_Create(nullptr);
@@ -207,7 +221,9 @@ TEST(ColorInterface, KernelChoiceFollowsTheMaskedMmxBit) {
   EXPECT_EQ(reinterpret_cast<uintptr_t>(masked) % 64, 0u);
   EXPECT_EQ(masked->dsp.yuv420ToRgb32, KaColor_Yuv420ToRgb32Row);
   EXPECT_EQ(all->cpu, KaColor_DetectCpu());
-  EXPECT_EQ(all->dsp.yuv420ToRgb32, (all->cpu & kKaColorCpuMmx) ? KaColor_Yuv420ToRgb32Row_MMX : KaColor_Yuv420ToRgb32Row);
+  const bool hasMmx = (all->cpu & kKaColorCpuMmx) != 0, hasSse2 = hasMmx && (all->cpu & kKaColorCpuSse2);
+  EXPECT_EQ(all->dsp.yuv420ToRgb32,
+            hasSse2 ? KaColor_Yuv420ToRgb32Row_SSE2 : hasMmx ? KaColor_Yuv420ToRgb32Row_MMX : KaColor_Yuv420ToRgb32Row);
   KaColor_Destroy(masked);
   KaColor_Destroy(all);
 }

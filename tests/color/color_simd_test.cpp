@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "color/color_context.h"
@@ -15,11 +17,18 @@ namespace {
 using kacheck::GuardedPlane;
 using kacheck::KernelCase;
 
+// The portable table and one table per CPU mask the host can run: MMX, and
+// MMX with SSE2.
 struct Tables {
-  KaColorDspTable portable, mmx;
+  KaColorDspTable portable, mmx, sse2;
+  std::vector<std::pair<const char*, const KaColorDspTable*>> simd;
   Tables() {
     KaColor_InitKernels(&portable, 0);
     KaColor_InitKernels(&mmx, kKaColorCpuMmx);
+    KaColor_InitKernels(&sse2, kKaColorCpuMmx | kKaColorCpuSse2);
+    const uint32_t cpu = KaColor_DetectCpu();
+    if (cpu & kKaColorCpuMmx) simd.push_back({"mmx", &mmx});
+    if ((cpu & kKaColorCpuMmx) && (cpu & kKaColorCpuSse2)) simd.push_back({"sse2", &sse2});
   }
 };
 
@@ -93,7 +102,10 @@ TEST(ColorSimd, RowKernelsMatchPortable) {
       &KaColorDspTable::yuv420ToYuy2,  &KaColorDspTable::yuv420ToUyvy,   &KaColorDspTable::yuv420ToRgb32,
       &KaColorDspTable::yuv420ToArgb32, &KaColorDspTable::yuv420ToRgb24, &KaColorDspTable::yuv420ToRgb555,
       &KaColorDspTable::yuv420ToRgb565};
-  for (int i = 0; i < 7; ++i) CheckKernel(fromYuv420[i], t.portable.*slots[i], t.mmx.*slots[i]);
+  for (const auto& simd : t.simd) {
+    SCOPED_TRACE(simd.first);
+    for (int i = 0; i < 7; ++i) CheckKernel(fromYuv420[i], t.portable.*slots[i], (*simd.second).*slots[i]);
+  }
   CheckKernel({"interleave", {0, 1, 1}, {1, 2, 2}, {0, 1, 0}, {1, 1, 1}, 1, 0}, t.portable.interleaveChroma,
               t.mmx.interleaveChroma);
   CheckKernel({"deinterleave", {0, 1, 0}, {1, 1, 1}, {0, 1, 1}, {1, 2, 2}, 1, 0}, t.portable.deinterleaveChroma,
@@ -110,34 +122,43 @@ TEST(ColorSimd, RowGroupsMatchPortable) {
   } groups[] = {{"rgb32", 4, &KaColorDspTable::rgb32Rows},
                 {"rgb24", 3, &KaColorDspTable::rgb24Rows},
                 {"rgb555", 2, &KaColorDspTable::rgb555Rows},
-                {"rgb565", 2, &KaColorDspTable::rgb565Rows}};
-  for (const Group& g : groups)
-    for (int k = 0; k < 8; ++k) {
-      const std::string name = std::string(g.name) + " slot " + std::to_string(k);
-      CheckKernel({name.c_str(), {g.bytesPerPixel, 0, 0}, {1, 1, 1}, {1, 1, 1}, {1, 2, 2}, 2, 0},
-                  (t.portable.*g.slot)->kernel[k], (t.mmx.*g.slot)->kernel[k]);
+                {"rgb565", 2, &KaColorDspTable::rgb565Rows},
+                {"yuy2", 2, &KaColorDspTable::yuy2Rows},
+                {"uyvy", 2, &KaColorDspTable::uyvyRows}};
+  for (const auto& simd : t.simd)
+    for (const Group& g : groups)
+      for (int k = 0; k < 8; ++k) {
+        const std::string name = std::string(simd.first) + " " + g.name + " slot " + std::to_string(k);
+        CheckKernel({name.c_str(), {g.bytesPerPixel, 0, 0}, {1, 1, 1}, {1, 1, 1}, {1, 2, 2}, 2, 0},
+                    (t.portable.*g.slot)->kernel[k], ((*simd.second).*g.slot)->kernel[k]);
+      }
+}
+
+// Widths 13 and 29: a group of eight (MMX) or none and one of sixteen
+// (SSE2), then the portable tail converts the remaining pairs; the last,
+// odd pixel is left alone on every path.
+TEST(ColorSimd, OddWidthTailLeavesTheLastPixel) {
+  const Tables t;
+  for (const KaColorDspTable* table : {&t.portable, &t.mmx, &t.sse2})
+    for (int width : {13, 29}) {
+      if (table != &t.portable && t.simd.size() < size_t(table == &t.mmx ? 1 : 2)) continue;
+      std::vector<uint8_t> y(32, 200), cb(16, 128), cr(16, 128), out(128, 0xEE);
+      KaColorRowContext rc = {};
+      rc.coef = &ColorMatrixBlock(0, 6);
+      rc.src[0] = y.data(), rc.src[1] = cb.data(), rc.src[2] = cr.data(), rc.dst[0] = out.data();
+      rc.width = width;
+      table->yuv420ToRgb32(&rc);
+      KaColor_Emms();
+      for (int px = 0; px < 32; ++px) EXPECT_EQ(out[4 * px] != 0xEE, px < width - 1) << "pixel " << px;
     }
 }
 
-// A width-13 row: one group of eight, then the portable tail converts two
-// pairs; the thirteenth pixel is left alone on both paths.
-TEST(ColorSimd, OddWidthTailLeavesTheLastPixel) {
-  const Tables t;
-  for (const KaColorDspTable* table : {&t.portable, &t.mmx}) {
-    std::vector<uint8_t> y(16, 200), cb(8, 128), cr(8, 128), out(64, 0xEE);
-    KaColorRowContext rc = {};
-    rc.coef = &ColorMatrixBlock(0, 6);
-    rc.src[0] = y.data(), rc.src[1] = cb.data(), rc.src[2] = cr.data(), rc.dst[0] = out.data();
-    rc.width = 13;
-    table->yuv420ToRgb32(&rc);
-    KaColor_Emms();
-    for (int px = 0; px < 16; ++px) EXPECT_EQ(out[4 * px] != 0xEE, px < 12) << "pixel " << px;
-  }
-}
-
-// Whole pictures: each direct pair with portable kernels and with MMX ones.
+// Whole pictures: each direct pair with portable kernels and with the
+// kernels of each CPU mask (MMX alone, everything).
 TEST(ColorSimd, EveryDirectConverterMatchesPortable) {
-  colortest::Context portable = colortest::MakeContext(0), mmx = colortest::MakeContext(0xFFFFFFFFu);
+  for (uint32_t mask : {kKaColorCpuMmx, 0xFFFFFFFFu}) {
+  SCOPED_TRACE(testing::Message() << "mask " << std::hex << mask);
+  colortest::Context portable = colortest::MakeContext(0), mmx = colortest::MakeContext(mask);
   std::vector<int> widths;
   for (int w = 1; w <= 40; ++w) widths.push_back(w);
   widths.push_back(720);
@@ -171,6 +192,7 @@ TEST(ColorSimd, EveryDirectConverterMatchesPortable) {
         ASSERT_TRUE(b.GuardsIntact());
       }
     }
+  }
 }
 
 // The x87 tag word: 0xFFFF when every register is empty, as EMMS leaves it.
@@ -184,7 +206,7 @@ TEST(ColorSimd, FloatingPointWorksAfterAnMmxConversion) {
 #ifndef _WIN32
   GTEST_SKIP() << "x86-64 compilers carry MMX intrinsics in SSE registers: no x87 state to see";
 #endif
-  colortest::Context mmx = colortest::MakeContext(0xFFFFFFFFu);
+  colortest::Context mmx = colortest::MakeContext(kKaColorCpuMmx);  // the SSE2 rows leave MMX alone
   if (!(mmx->cpu & kKaColorCpuMmx)) GTEST_SKIP() << "no MMX";
   // An MMX kernel alone leaves the registers tagged valid ...
   std::vector<uint8_t> y(16, 100), c(8, 128), out(64);

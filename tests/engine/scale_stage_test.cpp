@@ -8,6 +8,7 @@
 #include "engine/border_colour.h"
 #include "engine/frame_record.h"
 #include "engine/scale_stage.h"
+#include "engine/thread/band_pool.h"
 #include "engine_harness.h"
 
 namespace {
@@ -122,11 +123,12 @@ INSTANTIATE_TEST_SUITE_P(Outputs, ScalePlacementThroughEngine, ::testing::Values
 // Drives one stage directly, on an engine that supplies the configuration.
 struct DirectStage {
   FakeFilter filter{Format(PIXEL_YV12, 64, 48)};
-  EngineHandle engine{filter, Mode::kUnthreaded};
+  EngineHandle engine;
   ScaleStage* stage = nullptr;
   static int32_t Sink(void*, FrameRecord*) { return 0; }
-  DirectStage() {
-    const VideoFormat out = Format(PIXEL_YV12, 64, 48);
+  explicit DirectStage(Mode mode = Mode::kUnthreaded, int32_t outW = 64, int32_t outH = 48)
+      : engine(filter, mode) {
+    const VideoFormat out = Format(PIXEL_YV12, outW, outH);
     EXPECT_EQ(0, Kvproc_SetOutput(engine, &out, nullptr));
     stage = static_cast<ScaleStage*>(ScaleStage_Create(engine, Sink, nullptr, 0));
   }
@@ -183,6 +185,52 @@ TEST(ScaleStageResampler, KernelCodesFollowTheDirectionOfEachAxis) {
   ASSERT_EQ(0, ScaleStage_Resample(s.stage, &src.desc, &out, &dst.desc, &out));
   EXPECT_EQ(3, s.stage->key[6]);
   EXPECT_EQ(1, s.stage->key[7]);
+}
+
+// A threaded engine's stage scales in bands on its pool; an unthreaded one
+// in one band. Both write the same bytes, bars included, whichever kernels,
+// directions and odd band heights the geometry gives.
+TEST(ScaleStageBands, BandedFramesHaveTheBytesOfOneBand) {
+  struct Job {
+    int32_t inW, inH, cw, ch, outW, outH, tw, th, kernel;
+  };
+  const Job jobs[] = {
+      {128, 96, 128, 96, 250, 142, 250, 142, 3},  // enlarging, Lanczos-3
+      {250, 142, 250, 142, 98, 62, 98, 62, 2},    // shrinking, Mitchell
+      {96, 80, 90, 78, 170, 130, 150, 110, 2},    // crop, bars, Mitchell up
+      {160, 90, 160, 90, 160, 58, 160, 46, 4},    // height only, spline36
+      {70, 302, 70, 302, 38, 38, 22, 38, 1},      // few rows per band
+  };
+  for (const Job& j : jobs) {
+    SCOPED_TRACE(testing::Message() << j.cw << "x" << j.ch << " -> " << j.tw << "x" << j.th);
+    ProcessingConfig config = {};
+    config.upscaleKernel = config.downscaleKernel = j.kernel;
+    config.borderOn = 1;
+    config.borderColor = 0xFF2060A0u;
+    const VideoFormat out = Format(PIXEL_YV12, j.outW, j.outH);
+    const VideoFormat inFormat = Format(PIXEL_YV12, j.inW, j.inH);
+    TestPicture src = MakePicture(PIXEL_YV12, j.inW, j.inH, 0);
+    uint32_t seed = 25;
+    for (uint8_t& b : src.memory) b = uint8_t((seed = seed * 1103515245u + 12345u) >> 23);
+    src.desc.rectX = (j.inW - j.cw) / 2 & ~1;
+    src.desc.rectY = (j.inH - j.ch) / 2 & ~1;
+    src.desc.rectWidth = j.cw;
+    src.desc.rectHeight = j.ch;
+    std::vector<uint8_t> results[2];
+    for (int threaded = 0; threaded < 2; ++threaded) {
+      DirectStage s(threaded ? Mode::kThreaded : Mode::kUnthreaded, j.outW, j.outH);
+      ASSERT_EQ(0, Kvproc_SetOutput(s.engine, &out, &config));
+      TestPicture dst = MakePicture(PIXEL_YV12, j.outW, j.outH, 0);
+      dst.desc.rectX = (j.outW - j.tw) / 2 & ~1;
+      dst.desc.rectY = (j.outH - j.th) / 2 & ~1;
+      dst.desc.rectWidth = j.tw;
+      dst.desc.rectHeight = j.th;
+      ASSERT_EQ(0, ScaleStage_Resample(s.stage, &src.desc, &inFormat, &dst.desc, &out));
+      EXPECT_EQ(s.stage->bandCount, threaded ? ka::BandPool_DefaultBands() : 0);
+      results[threaded] = dst.memory;
+    }
+    EXPECT_TRUE(results[0] == results[1]);
+  }
 }
 
 // Frames handed on by a stage under test: their formats, then released.

@@ -39,12 +39,13 @@ TEST(ResampleDispatch, ChoosesByFeaturesFlagsTapsAndWidth) {
       // horizontal one does not matter for 8 bits.
       {8, 6, 641, 1, 1, kSse2, kSsse3Ecx, 0, Resampler_VFilter8_SSE2_Wide, Resampler_HFilter8_SSSE3_T6, Resampler_Pad8_Portable},
       {8, 6, 641, 1, 1, kSse2, 0, 2, Resampler_VFilter8_MMX_Wide, Resampler_HFilter8_MMX_T6, Resampler_Pad8_Portable},
-      // Two and four taps: the multi-output members replace either family.
+      // Two taps: the multi-output members replace either family.
       {8, 2, 640, 0, 0, kSse2, kSsse3Ecx, 0, Resampler_VFilter8_SSE2, Resampler_HFilter8_SSE2_T2Mod4, Resampler_Pad8_Portable},
       {8, 2, 642, 0, 0, kSse2, kSsse3Ecx, 0, Resampler_VFilter8_SSE2, Resampler_HFilter8_SSE2_T2Even, Resampler_Pad8_Portable},
       {8, 2, 641, 0, 0, kSse2, kSsse3Ecx, 0, Resampler_VFilter8_SSE2, Resampler_HFilter8_SSSE3_T2, Resampler_Pad8_Portable},
       {8, 2, 641, 0, 0, kSse2, kSsse3Ecx, 4, Resampler_VFilter8_SSE2, Resampler_HFilter8_SSE2_T2, Resampler_Pad8_Portable},
-      {8, 4, 640, 0, 0, kSse2, 0, 0, Resampler_VFilter8_SSE2, Resampler_HFilter8_SSE2_T4Even, Resampler_Pad8_Portable},
+      {8, 4, 640, 0, 0, kSse2, 0, 0, Resampler_VFilter8_SSE2, Resampler_HFilter8_SSE2_T4, Resampler_Pad8_Portable},
+      {8, 4, 640, 0, 0, kSse2, kSsse3Ecx, 0, Resampler_VFilter8_SSE2, Resampler_HFilter8_SSSE3_T4, Resampler_Pad8_Portable},
       {8, 4, 641, 0, 0, kSse2, kSsse3Ecx, 0, Resampler_VFilter8_SSE2, Resampler_HFilter8_SSSE3_T4, Resampler_Pad8_Portable},
       {8, 4, 640, 0, 0, kMmx, 0, 0, Resampler_VFilter8_MMX, Resampler_HFilter8_MMX_T4, Resampler_Pad8_Portable},
       // Larger tap counts by T mod 8 (SSE2, SSSE3) or T mod 4 (MMX).

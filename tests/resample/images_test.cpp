@@ -153,7 +153,7 @@ TEST(ResampleImages, EverySimdPathGivesThePortableBytes) {
         (const void*)Resampler_HFilter8_SSE2_T14, (const void*)Resampler_HFilter8_SSE2_N8,
         (const void*)Resampler_HFilter8_SSE2_N8r2, (const void*)Resampler_HFilter8_SSE2_N8r4,
         (const void*)Resampler_HFilter8_SSE2_N8r6, (const void*)Resampler_HFilter8_SSE2_T2Mod4,
-        (const void*)Resampler_HFilter8_SSE2_T2Even, (const void*)Resampler_HFilter8_SSE2_T4Even,
+        (const void*)Resampler_HFilter8_SSE2_T2Even,
         (const void*)Resampler_HFilter24_SSE2, (const void*)Resampler_HFilter24_SSE2_Wide,
         (const void*)Resampler_HFilter32_SSE2, (const void*)Resampler_HFilter32_SSE2_Wide};
     members.insert(members.end(), std::begin(sse2), std::end(sse2));

@@ -177,7 +177,6 @@ const HMember kHMembers[] = {
 #undef H8
     {"SSE2_T2Mod4", Resampler_HFilter8_SSE2_T2Mod4, Resampler_HFilter8_Portable, 1, true, Isa::kSse2, {2}, Outputs::kMod4},
     {"SSE2_T2Even", Resampler_HFilter8_SSE2_T2Even, Resampler_HFilter8_Portable, 1, true, Isa::kSse2, {2}, Outputs::kEven},
-    {"SSE2_T4Even", Resampler_HFilter8_SSE2_T4Even, Resampler_HFilter8_Portable, 1, true, Isa::kSse2, {4}, Outputs::kEven},
     {"HFilter24_MMX", Resampler_HFilter24_MMX, Resampler_HFilter24_Portable, 3, false, Isa::kMmx, {2, 3, 4, 6}, Outputs::kAny},
     {"HFilter24_MMX_Wide", Resampler_HFilter24_MMX_Wide, Resampler_HFilter24_Portable, 3, true, Isa::kMmx, {2, 3, 4, 6}, Outputs::kAny},
     {"HFilter32_MMX", Resampler_HFilter32_MMX, Resampler_HFilter32_Portable, 4, false, Isa::kMmx, {2, 3, 4, 6}, Outputs::kAny},

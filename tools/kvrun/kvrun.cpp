@@ -167,14 +167,17 @@ int Process(const std::string& module_path, Interlacing interlacing, const std::
 
   kagraph::ComScope com;
   IBaseFilter* filter = nullptr;
-  HRESULT hr = CreateFilter(module_path, &filter);
+  // "--module none" runs the graph without the filter: the rate the source
+  // and the splitter allow by themselves.
+  const bool without_filter = module_path == "none";
+  HRESULT hr = without_filter ? S_OK : CreateFilter(module_path, &filter);
   if (FAILED(hr)) {
     fprintf(stderr, "kvrun: cannot create the Loka Video Processor (0x%08lX)\n", hr);
     return 1;
   }
   IKaXMLFilterConfig* config = nullptr;
-  hr = filter->QueryInterface(IID_IKaXMLFilterConfig, reinterpret_cast<void**>(&config));
-  if (SUCCEEDED(hr)) {
+  hr = filter ? filter->QueryInterface(IID_IKaXMLFilterConfig, reinterpret_cast<void**>(&config)) : S_OK;
+  if (SUCCEEDED(hr) && config) {
     hr = config->SetXMLConfig(text.str().c_str());
     config->Release();
   }
@@ -189,7 +192,8 @@ int Process(const std::string& module_path, Interlacing interlacing, const std::
 
   // The AVI splitter offers every stream as progressive; the tagger tells the
   // filter the truth about an interlaced clip.
-  std::vector<IBaseFilter*> chain = {filter};
+  std::vector<IBaseFilter*> chain;
+  if (filter) chain.push_back(filter);
   IBaseFilter* tagger = nullptr;
   if (interlacing != Interlacing::kAsDelivered) {
     auto* tag = new CInterlaceTagger(interlacing == Interlacing::kTopFirst, &hr);
@@ -205,7 +209,7 @@ int Process(const std::string& module_path, Interlacing interlacing, const std::
     if (FAILED(hr) || !DescribeOutput(graph.grabbed_type(), &pic)) {
       fprintf(stderr, "kvrun: cannot build the graph for %s (0x%08lX)\n", input.c_str(), hr);
       if (tagger) tagger->Release();
-      filter->Release();
+      if (filter) filter->Release();
       return 1;
     }
     const bool yuv_out = pic.subtype == MEDIASUBTYPE_NV12 || pic.subtype == MEDIASUBTYPE_YV12;
@@ -245,7 +249,7 @@ int Process(const std::string& module_path, Interlacing interlacing, const std::
       fprintf(stderr, "kvrun: cannot write %s (%s output needs a .%s file)\n", output.c_str(),
               yuv_out ? "YUV" : "RGB", yuv_out ? "y4m" : "avi");
       if (tagger) tagger->Release();
-      filter->Release();
+      if (filter) filter->Release();
       return 1;
     }
     const bool nv12 = pic.subtype == MEDIASUBTYPE_NV12;
@@ -309,7 +313,7 @@ int Process(const std::string& module_path, Interlacing interlacing, const std::
            seconds, seconds > 0 ? out_frames / seconds : 0.0);
   }
   if (tagger) tagger->Release();
-  filter->Release();
+  if (filter) filter->Release();
   return status;
 }
 
@@ -317,8 +321,9 @@ void Usage() {
   fprintf(stderr,
           "usage: kvrun --make-sample OUT.avi\n"
           "       kvrun --make-clip WIDTH HEIGHT YUY2|YV12 FRAMES OUT.avi\n"
-          "       kvrun [--module KaVideoProc.ax] [--interlaced tff|bff] INPUT.avi CONFIG.xml\n"
+          "       kvrun [--module KaVideoProc.ax|none] [--interlaced tff|bff] INPUT.avi CONFIG.xml\n"
           "             OUTPUT.y4m|OUTPUT.avi|-\n"
+          "  --module none: the graph without the filter (CONFIG.xml is read, not used)\n"
           "  --interlaced: the AVI holds interlaced frames (AVI cannot say so itself)\n");
 }
 

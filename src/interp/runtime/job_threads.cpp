@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "deinterlace/kdeint.h"
+#include "interp/runtime/cpu_primitives.h"
 #include "interp/runtime/motion_search.h"
 #include "interp/runtime/system_seams.h"
 #include "interp/runtime/tweener_context.h"
@@ -20,8 +21,9 @@ constexpr int32_t kCommandNone = 0;
 constexpr int32_t kCommandRun = 1;
 constexpr int32_t kCommandLeave = -1;
 
-// Update table build: 0 not started, 1 being built, 2 complete.
-std::atomic<int32_t> g_update_table_state{0};
+// Once-guard of the update table build: 0 not started, 1 being built, 2 complete.
+volatile int32_t g_update_table_guard = 0;
+constexpr int32_t kTableBuilding = 1, kTableComplete = 2;
 
 int32_t WorkerCount(int32_t threads) {
   int32_t w = threads < 0 ? kMaxWorkers : threads;
@@ -183,14 +185,15 @@ int32_t TweenerSubmitRenderJob(TweenerContext* ctx) {
 // --- control operations ----------------------------------------------------
 
 void TweenerInitOnce(TweenerContext*) {
-  int32_t expected = 0;
-  if (g_update_table_state.compare_exchange_strong(expected, 1)) {
+  if (TweenerCompareExchange32(&g_update_table_guard, kTableBuilding, 0) == 0) {
     TweenerBuildUpdateVectorTable();
-    g_update_table_state.store(2);
+    TweenerCompareExchange32(&g_update_table_guard, kTableComplete, kTableBuilding);
     return;
   }
   // Another creation is building it: no search may start before it is whole.
-  while (g_update_table_state.load() != 2) SwitchToThread();
+  // (Exchanging the complete value for itself is an atomic read.)
+  while (TweenerCompareExchange32(&g_update_table_guard, kTableComplete, kTableComplete) != kTableComplete)
+    SwitchToThread();
 }
 
 // Both objects of a worker or a job, each reference set once its object exists.

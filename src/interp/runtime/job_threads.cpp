@@ -39,6 +39,15 @@ void ClearInterior(MotionFieldRecord* rec) {
     memset(rec->field + r * rec->stride_b, 0, sizeof(MotionVectorEntry) * size_t(rec->width_b));
 }
 
+// Zeroes the whole field with its margin rows and columns. The search keeps
+// border copies of a field in its margins and reads them back as temporal
+// candidates of the next pair, so a reset that left them would carry vectors
+// of a pair from before it into the next estimate.
+void ClearWholeField(MotionFieldRecord* rec) {
+  MotionVectorEntry* region = rec->field - rec->stride_b - 2;
+  memset(region, 0, sizeof(MotionVectorEntry) * size_t(rec->height_b + 3) * size_t(rec->stride_b));
+}
+
 void AddRecordRef(TweenerContext* ctx, MotionFieldRecord* rec) {
   BlockingPtrQueue_Lock(ctx->record_pool);
   ++rec->refcount;
@@ -324,7 +333,7 @@ void TweenerStopThreads(TweenerContext* ctx) {
 void TweenerResetMotionState(TweenerContext* ctx) {
   // No running task may read a field that is cleared or estimated anew.
   TweenerWaitWorkersIdle(ctx);
-  if (ctx->cur_record) ClearInterior(ctx->cur_record);
+  if (ctx->cur_record) ClearWholeField(ctx->cur_record);
   ctx->last_index = -2;
   ctx->random_state = 0;
 }

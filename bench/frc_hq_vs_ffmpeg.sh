@@ -44,10 +44,7 @@ ffmpeg_run() {
     sed -n 's/.*rtime=\([0-9.]*\)s.*/\1/p'
 }
 
-ka_setup
-ka_build --target kabench
-trap ka_wine_down EXIT
-ka_wine_up
+ka_bench_up --target kabench
 winpath() { echo "Z:$1" | tr / '\\'; }
 
 clips="pan0.5 pan1 pan2 pan4 pan8 zoom"

@@ -57,10 +57,7 @@ score() {
          END { printf "%7.2f dB  %6.4f", p, s }'
 }
 
-ka_setup
-ka_build --target kabench --target kvrun --target KaVideoProc
-trap ka_wine_down EXIT
-ka_wine_up
+ka_bench_up --target kabench --target kvrun --target KaVideoProc
 kvrun="$KA_BUILD/tools/kvrun/kvrun.exe"
 module="$KA_BUILD/src/filter/module/KaVideoProc.ax"
 winpath() { winepath -w "$(realpath -m "$1")" 2>/dev/null; }

@@ -159,3 +159,12 @@ ka_wine_down() {
   fi
   ka_display_down
 }
+
+# Set-up, the build (ka_build's arguments) and the Wine environment for a
+# script that runs many Wine processes; the environment stops at exit.
+ka_bench_up() {
+  ka_setup
+  ka_build "$@"
+  trap ka_wine_down EXIT
+  ka_wine_up
+}

@@ -28,16 +28,7 @@ clip() {
 }
 
 # config METHOD: the filter's settings for 50 fps by METHOD.
-config() {
-  cat >"$dir/$1.xml" <<XML
-<?xml version="1.0" encoding="utf-8" ?>
-<configuration>
-	<colorspace>yv12</colorspace>
-	<resolution width="$W" height="$H" resizemethod="bilinear" />
-	<framerate num="50" denom="1" conversionmethod="$1" />
-</configuration>
-XML
-}
+config() { ka_rate_config "$dir/$1.xml" "$1" $W $H; }
 
 # score OUT50 REF50: luma PSNR and SSIM of the odd (interpolated) frames 1..47.
 score() {

@@ -51,10 +51,12 @@ ffmpeg_run() {
 }
 
 ka_setup
-ka_build --target kabench --target kvrun --target KaVideoProc
+ka_build --target kabench
 trap ka_wine_down EXIT
 ka_wine_up
 winpath() { echo "Z:$1" | tr / '\\'; }
+# "motioncompensated" runs through the filter in the graph runner.
+ka_build --target kvrun --target KaVideoProc
 kvrun="$KA_BUILD/tools/kvrun/kvrun.exe"
 module="$KA_BUILD/src/filter/module/KaVideoProc.ax"
 config motioncompensated

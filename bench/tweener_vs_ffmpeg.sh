@@ -35,16 +35,7 @@ make_clip() {
     "$work/${name}_25.avi"
 }
 
-config() {
-  cat >"$work/$1.xml" <<XML
-<?xml version="1.0" encoding="utf-8" ?>
-<configuration>
-	<colorspace>yv12</colorspace>
-	<resolution width="$W" height="$H" resizemethod="bilinear" />
-	<framerate num="50" denom="1" conversionmethod="$1" />
-</configuration>
-XML
-}
+config() { ka_rate_config "$work/$1.xml" "$1" $W $H; }
 
 # score RESULT ORIGINAL: mean luma PSNR and SSIM of the odd (interpolated)
 # frames, the last one left out (nothing follows it to interpolate towards).

@@ -130,6 +130,7 @@ void OutStage_Destroy(void* handle) {
   OutStage* stage = static_cast<OutStage*>(handle);
   if (!stage) return;
   OutStage_Process(stage, nullptr);
+  PictureBands_Destroy(&stage->bands);
   KaColor_Destroy(stage->color);
   std::free(stage);
 }
@@ -168,7 +169,8 @@ int32_t OutStage_Convert(OutStage* stage, const BufferDescriptor& src, const Vid
   }
   const int32_t ready = Picture_EnsureColor(&stage->color);
   if (ready != KVPROC_OK) return ready;
-  return Picture_Convert(stage->color, to, from, cw, ch, fieldMask);
+  return PictureBands_Convert(&stage->bands, stage->color, stage->engine->threaded != 0, to, from, cw,
+                              ch, fieldMask);
 }
 
 int32_t OutStage_Process(void* handle, FrameRecord* frame) {

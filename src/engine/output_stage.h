@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "color/kacolor.h"
+#include "engine/picture_convert.h"
 #include "engine/stage_object.h"
 
 struct OutStage {
@@ -15,6 +16,7 @@ struct OutStage {
   void* deliverContext;
   FrameRecord* pending;   // interlaced output: the sample waiting for its second field
   KaColorContext* color;
+  PictureBands bands;     // a threaded engine's stage converts each frame in bands of lines
   int32_t counter;        // +1 per frame interlaced, +2 progressive; its parity pairs frames
 };
 

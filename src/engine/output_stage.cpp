@@ -62,10 +62,12 @@ void PaintBars(OutStage* stage, FrameRecord* sample, bool pictureSmaller) {
     case PIXEL_RGB32:
       // Opaque like the picture inside, so that a reader taking the fourth
       // byte as alpha sees no transparent picture between opaque bars.
-      OutStage_FillBorder32(sample->desc, out, (on ? e->config.borderColor : 0) | kOpaque32);
+      OutStage_FillBorder32(sample->desc, out, (on ? e->config.borderColor : 0) | kOpaque32,
+                            stage->bands.pool, stage->bands.count);
       break;
     case PIXEL_ARGB32:
-      OutStage_FillBorder32(sample->desc, out, on ? e->config.borderColor : 0);
+      OutStage_FillBorder32(sample->desc, out, on ? e->config.borderColor : 0, stage->bands.pool,
+                            stage->bands.count);
       break;
     case PIXEL_YV12:
       if (pictureSmaller)

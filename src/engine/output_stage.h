@@ -37,7 +37,9 @@ void OutStage_ExtendOddEdges(const BufferDescriptor& desc, const VideoFormat& fo
                              int32_t sampleWidth, int32_t sampleHeight);
 
 // Paint everything outside desc's picture rectangle; nothing without one.
-void OutStage_FillBorder32(const BufferDescriptor& desc, const VideoFormat& format, uint32_t colour);
+// The 32-bit bars may be painted in `bands` bands of lines on pool.
+void OutStage_FillBorder32(const BufferDescriptor& desc, const VideoFormat& format, uint32_t colour,
+                           ka::BandPool* pool = nullptr, int32_t bands = 1);
 void OutStage_FillBorderNV12(const BufferDescriptor& desc, const VideoFormat& format, uint8_t y,
                              uint8_t u, uint8_t v);
 void OutStage_FillBorderYV12(const BufferDescriptor& desc, const VideoFormat& format, uint8_t y,

@@ -24,13 +24,26 @@ BufferDescriptor Yv12Frames::Descriptor(int index, int64_t start) {
   return d;
 }
 
+namespace {
+
+bool Is32Bit(int code) { return code == PIXEL_RGB32 || code == PIXEL_ARGB32; }
+
+}  // namespace
+
 OutputSink::OutputSink(int w, int h, int code, int count)
-    : width(w), height(h), pixelCode(code), buffers(count, std::vector<uint8_t>(size_t(w) * h * 3 / 2)) {}
+    : width(w), height(h), pixelCode(code),
+      buffers(count, std::vector<uint8_t>(Is32Bit(code) ? size_t(w) * h * 4 : size_t(w) * h * 3 / 2)) {}
 
 void OutputSink::Next(BufferDescriptor* d) {
   std::vector<uint8_t>& b = buffers[next++ % buffers.size()];
   d->sample = b.data();
   d->plane0 = b.data();
+  if (Is32Bit(pixelCode)) {
+    d->plane1 = nullptr;
+    d->lumaPitch = 4 * width;
+    d->chromaPitch = 0;
+    return;
+  }
   d->plane1 = b.data() + width * height;
   d->lumaPitch = d->chromaPitch = width;
 }

@@ -20,7 +20,8 @@ struct Yv12Frames {
   std::vector<std::vector<uint8_t>> memory;
 };
 
-// The filter's side: output buffers of one format handed out in turn.
+// The filter's side: output buffers of one format (NV12, RGB32 or ARGB32)
+// handed out in turn.
 struct OutputSink {
   OutputSink(int width, int height, int pixelCode, int count);
   // Fills d with the planes of the next buffer.

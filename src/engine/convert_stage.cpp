@@ -13,29 +13,6 @@ const StageDescriptor kToYV12 = {CvtStage_Create, CvtStage_Destroy, CvtStage_Pro
 const StageDescriptor kToRGB32 = {CvtStage_Create, CvtStage_Destroy, CvtStage_ProcessToRGB32,
                                   nullptr, nullptr};
 
-// The bands for this stage: in a threaded engine the pool's (made on first
-// use, with a colour context per band), else one. Whatever cannot be made
-// leaves one band.
-int32_t StageBands(CvtStage* stage) {
-  if (!stage->engine->threaded) return 1;
-  if (stage->bandCount == 0) {
-    stage->bandCount = 1;
-    const int32_t n = ka::BandPool_DefaultBands();
-    ka::BandPool* pool = n > 1 ? ka::BandPool_Create(n) : nullptr;
-    if (!pool) return 1;
-    stage->bandColors[0] = stage->color;
-    const int32_t made = ka::BandPool_Bands(pool);
-    for (int32_t b = 1; b < made; ++b)
-      if (Picture_EnsureColor(&stage->bandColors[b]) != KVPROC_OK) {
-        ka::BandPool_Destroy(pool);
-        return 1;
-      }
-    stage->bands = pool;
-    stage->bandCount = made;
-  }
-  return stage->bandCount;
-}
-
 }  // namespace
 
 void* CvtStage_Create(KvprocEngine* engine, StageDeliverFn deliver, void* deliverContext,
@@ -50,8 +27,7 @@ void CvtStage_Destroy(void* handle) {
   CvtStage* stage = static_cast<CvtStage*>(handle);
   if (!stage) return;
   KaColor_Destroy(stage->color);
-  for (int32_t b = 1; b < ka::kBandPoolMax; ++b) KaColor_Destroy(stage->bandColors[b]);  // [0] is color
-  ka::BandPool_Destroy(stage->bands);
+  PictureBands_Destroy(&stage->bands);
   std::free(stage);
 }
 
@@ -62,11 +38,8 @@ int32_t CvtStage_Convert(CvtStage* stage, const BufferDescriptor& srcDesc,
   if (ready != KVPROC_OK) return ready;
   const PictureRef dst = Picture_FromDesc(dstDesc, dstFormat);
   const PictureRef src = Picture_FromDesc(srcDesc, srcFormat);
-  const int32_t bands = StageBands(stage);
-  if (bands <= 1)
-    return Picture_Convert(stage->color, dst, src, srcFormat.width, srcFormat.height, fieldMask);
-  return Picture_ConvertBands(stage->bands, stage->bandColors, bands, dst, src, srcFormat.width,
-                              srcFormat.height, fieldMask);
+  return PictureBands_Convert(&stage->bands, stage->color, stage->engine->threaded != 0, dst, src,
+                              srcFormat.width, srcFormat.height, fieldMask);
 }
 
 int32_t CvtStage_Process(CvtStage* stage, FrameRecord* frame, int32_t target) {

@@ -9,7 +9,7 @@
 #include "color/kacolor.h"
 #include "engine/format_source.h"
 #include "engine/stage_object.h"
-#include "engine/thread/band_pool.h"
+#include "engine/picture_convert.h"
 
 struct CvtStage {
   KvprocEngine* engine;
@@ -19,11 +19,8 @@ struct CvtStage {
   FormatSourceKey source;  // what the copy was made from
   KaColorContext* color;
   int32_t always;
-  // A threaded engine's stage converts each frame in bands of lines on its
-  // pool, band b > 0 with bandColors[b] (band 0 with color); null pool: one band.
-  ka::BandPool* bands;
-  int32_t bandCount;
-  KaColorContext* bandColors[ka::kBandPoolMax];
+  // A threaded engine's stage converts each frame in bands of lines.
+  PictureBands bands;
 };
 
 void* CvtStage_Create(KvprocEngine* engine, StageDeliverFn deliver, void* deliverContext,

@@ -4,6 +4,7 @@
 
 #include "engine/output_stage.h"
 #include "engine/scale/border_fill.h"
+#include "engine/thread/band_pool.h"
 
 namespace {
 
@@ -32,20 +33,41 @@ void FillPairs(uint8_t* row, uint32_t count, uint8_t u, uint8_t v) {
 
 }  // namespace
 
-void OutStage_FillBorder32(const BufferDescriptor& desc, const VideoFormat& format, uint32_t colour) {
+namespace {
+
+struct Border32 {
+  const BufferDescriptor* desc;
   BorderRect r;
-  if (!RectInside(desc, format, &r)) return;
-  const uint32_t W = uint32_t(format.width), H = uint32_t(format.height);
+  uint32_t width, height, colour;
+};
+
+// Lines of band b of n; lines are independent, so any split paints the same.
+void FillBorder32Band(void* context, int32_t band, int32_t count) {
+  const Border32& job = *static_cast<const Border32*>(context);
+  const BorderRect& r = job.r;
   const uint32_t right = r.x + r.width;
-  for (uint32_t row = 0; row < H; ++row) {
-    uint8_t* line = desc.plane0 + ptrdiff_t(desc.lumaPitch) * row;
+  const uint32_t first = uint32_t(uint64_t(job.height) * uint32_t(band) / uint32_t(count));
+  const uint32_t end = uint32_t(uint64_t(job.height) * uint32_t(band + 1) / uint32_t(count));
+  for (uint32_t row = first; row < end; ++row) {
+    uint8_t* line = job.desc->plane0 + ptrdiff_t(job.desc->lumaPitch) * row;
     if (row < r.y || row >= r.y + r.height) {
-      Fill32(line, W, colour);
+      Fill32(line, job.width, job.colour);
     } else {
-      Fill32(line, r.x, colour);
-      Fill32(line + 4 * right, W - right, colour);
+      Fill32(line, r.x, job.colour);
+      Fill32(line + 4 * right, job.width - right, job.colour);
     }
   }
+}
+
+}  // namespace
+
+void OutStage_FillBorder32(const BufferDescriptor& desc, const VideoFormat& format, uint32_t colour,
+                           ka::BandPool* pool, int32_t bands) {
+  Border32 job = {&desc, {}, uint32_t(format.width), uint32_t(format.height), colour};
+  if (!RectInside(desc, format, &job.r)) return;
+  if (bands < 1) bands = 1;
+  if (uint32_t(bands) > job.height) bands = int32_t(job.height);
+  ka::BandPool_Run(pool, bands, FillBorder32Band, &job);
 }
 
 void OutStage_FillBorderYV12(const BufferDescriptor& desc, const VideoFormat& format, uint8_t y,

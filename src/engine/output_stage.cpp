@@ -62,10 +62,12 @@ void PaintBars(OutStage* stage, FrameRecord* sample, bool pictureSmaller) {
     case PIXEL_RGB32:
       // Opaque like the picture inside, so that a reader taking the fourth
       // byte as alpha sees no transparent picture between opaque bars.
-      OutStage_FillBorder32(sample->desc, out, (on ? e->config.borderColor : 0) | kOpaque32);
+      OutStage_FillBorder32(sample->desc, out, (on ? e->config.borderColor : 0) | kOpaque32,
+                            stage->bands.pool, stage->bands.count);
       break;
     case PIXEL_ARGB32:
-      OutStage_FillBorder32(sample->desc, out, on ? e->config.borderColor : 0);
+      OutStage_FillBorder32(sample->desc, out, on ? e->config.borderColor : 0, stage->bands.pool,
+                            stage->bands.count);
       break;
     case PIXEL_YV12:
       if (pictureSmaller)
@@ -130,6 +132,7 @@ void OutStage_Destroy(void* handle) {
   OutStage* stage = static_cast<OutStage*>(handle);
   if (!stage) return;
   OutStage_Process(stage, nullptr);
+  PictureBands_Destroy(&stage->bands);
   KaColor_Destroy(stage->color);
   std::free(stage);
 }
@@ -168,7 +171,8 @@ int32_t OutStage_Convert(OutStage* stage, const BufferDescriptor& src, const Vid
   }
   const int32_t ready = Picture_EnsureColor(&stage->color);
   if (ready != KVPROC_OK) return ready;
-  return Picture_Convert(stage->color, to, from, cw, ch, fieldMask);
+  return PictureBands_Convert(&stage->bands, stage->color, stage->engine->threaded != 0, to, from, cw,
+                              ch, fieldMask);
 }
 
 int32_t OutStage_Process(void* handle, FrameRecord* frame) {

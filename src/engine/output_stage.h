@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "color/kacolor.h"
+#include "engine/picture_convert.h"
 #include "engine/stage_object.h"
 
 struct OutStage {
@@ -15,6 +16,7 @@ struct OutStage {
   void* deliverContext;
   FrameRecord* pending;   // interlaced output: the sample waiting for its second field
   KaColorContext* color;
+  PictureBands bands;     // a threaded engine's stage converts each frame in bands of lines
   int32_t counter;        // +1 per frame interlaced, +2 progressive; its parity pairs frames
 };
 
@@ -35,7 +37,9 @@ void OutStage_ExtendOddEdges(const BufferDescriptor& desc, const VideoFormat& fo
                              int32_t sampleWidth, int32_t sampleHeight);
 
 // Paint everything outside desc's picture rectangle; nothing without one.
-void OutStage_FillBorder32(const BufferDescriptor& desc, const VideoFormat& format, uint32_t colour);
+// The 32-bit bars may be painted in `bands` bands of lines on pool.
+void OutStage_FillBorder32(const BufferDescriptor& desc, const VideoFormat& format, uint32_t colour,
+                           ka::BandPool* pool = nullptr, int32_t bands = 1);
 void OutStage_FillBorderNV12(const BufferDescriptor& desc, const VideoFormat& format, uint8_t y,
                              uint8_t u, uint8_t v);
 void OutStage_FillBorderYV12(const BufferDescriptor& desc, const VideoFormat& format, uint8_t y,

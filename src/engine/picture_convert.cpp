@@ -102,3 +102,42 @@ int32_t Picture_ConvertBands(ka::BandPool* pool, KaColorContext* const* contexts
   ka::BandPool_Run(pool, bands, ConvertBand, &job);
   return job.failed.load() ? KVPROC_E_PROCESS : KVPROC_OK;
 }
+
+namespace {
+
+// The bands made, making them on first use.
+int32_t EnsureBands(PictureBands* bands, KaColorContext* own) {
+  if (bands->count == 0) {
+    bands->count = 1;
+    const int32_t n = ka::BandPool_DefaultBands();
+    ka::BandPool* pool = n > 1 ? ka::BandPool_Create(n) : nullptr;
+    if (!pool) return 1;
+    const int32_t made = ka::BandPool_Bands(pool);
+    for (int32_t b = 1; b < made; ++b)
+      if (Picture_EnsureColor(&bands->colors[b]) != KVPROC_OK) {
+        ka::BandPool_Destroy(pool);
+        return 1;
+      }
+    bands->pool = pool;
+    bands->count = made;
+  }
+  bands->colors[0] = own;
+  return bands->count;
+}
+
+}  // namespace
+
+int32_t PictureBands_Convert(PictureBands* bands, KaColorContext* own, bool threaded,
+                             const PictureRef& dst, const PictureRef& src, int32_t width,
+                             int32_t height, int32_t fieldMask) {
+  if (!threaded || EnsureBands(bands, own) <= 1)
+    return Picture_Convert(own, dst, src, width, height, fieldMask);
+  return Picture_ConvertBands(bands->pool, bands->colors, bands->count, dst, src, width, height,
+                              fieldMask);
+}
+
+void PictureBands_Destroy(PictureBands* bands) {
+  for (int32_t b = 1; b < ka::kBandPoolMax; ++b) KaColor_Destroy(bands->colors[b]);
+  ka::BandPool_Destroy(bands->pool);
+  *bands = PictureBands();
+}

@@ -6,11 +6,8 @@
 #include <cstdint>
 
 #include "color/kacolor.h"
+#include "engine/thread/band_pool.h"
 #include "records/kvproc_records.h"
-
-namespace ka {
-struct BandPool;
-}
 
 struct PictureRef {
   int32_t pixelCode;        // any code; outside 1..16 the library converts nothing
@@ -42,3 +39,20 @@ int32_t Picture_Convert(KaColorContext* context, const PictureRef& dst, const Pi
 int32_t Picture_ConvertBands(ka::BandPool* pool, KaColorContext* const* contexts, int32_t bands,
                              const PictureRef& dst, const PictureRef& src, int32_t width,
                              int32_t height, int32_t fieldMask);
+
+// What a stage converts in bands with: its pool and a colour context per
+// band, band 0 with the stage's own. Zeroed, it has made nothing yet.
+struct PictureBands {
+  ka::BandPool* pool;
+  int32_t count;  // 0 until first use, then the bands made (1: none)
+  KaColorContext* colors[ka::kBandPoolMax];
+};
+
+// Converts as Picture_Convert does with `own` (made): in a threaded engine
+// in bands on the pool, which is made on first use with a context per band;
+// else, or when any of that cannot be made, in one call.
+int32_t PictureBands_Convert(PictureBands* bands, KaColorContext* own, bool threaded,
+                             const PictureRef& dst, const PictureRef& src, int32_t width,
+                             int32_t height, int32_t fieldMask);
+// Frees the pool and the contexts of bands 1 and up (band 0's is the stage's).
+void PictureBands_Destroy(PictureBands* bands);

@@ -97,7 +97,7 @@ TEST(PictureBands, ThreadedConversionStageWritesTheUnthreadedBytes) {
       ASSERT_NE(stage, nullptr);
       TestPicture dst = MakePicture(j.to, j.w, j.h, 0);
       ASSERT_EQ(0, CvtStage_Convert(stage, src.desc, inFormat, dst.desc, outFormat, 0));
-      EXPECT_EQ(stage->bandCount, threaded ? ka::BandPool_DefaultBands() : 0);
+      EXPECT_EQ(stage->bands.count, threaded ? ka::BandPool_DefaultBands() : 0);
       CvtStage_Destroy(stage);
       results[threaded] = dst.memory;
     }

@@ -20,6 +20,7 @@ set(KA_NATIVE_FOLDERS
   src/interp/kernels16
   src/interp
   src/mcihq
+  src/superres
   tests/platform/cpu
   tests/color
   tests/resample
@@ -27,7 +28,8 @@ set(KA_NATIVE_FOLDERS
   tests/deinterlace/kmad
   tests/engine/scale
   tests/interp
-  tests/mcihq)
+  tests/mcihq
+  tests/superres)
 
 set(KA_SANITIZE -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
 add_compile_options(-Wall -g ${KA_SANITIZE})

@@ -29,7 +29,8 @@ set(KA_NATIVE_FOLDERS
   tests/engine/scale
   tests/interp
   tests/mcihq
-  tests/superres)
+  tests/superres
+  tests/upscale)
 
 set(KA_SANITIZE -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
 add_compile_options(-Wall -g ${KA_SANITIZE})
@@ -37,6 +38,11 @@ add_link_options(${KA_SANITIZE})
 
 include(cmake/KaBuild.cmake)
 ka_use_googletest()
+
+# The enlarger of our inference plug-ins shares plugins/ with the plug-ins
+# themselves, which are Win32 DLLs: only its portable core joins here.
+add_library(ka_upscale2x STATIC plugins/upscale/upscale2x.cpp)
+target_include_directories(ka_upscale2x PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/plugins)
 
 foreach(dir ${KA_NATIVE_FOLDERS})
   add_subdirectory(${dir} ${CMAKE_BINARY_DIR}/${dir})

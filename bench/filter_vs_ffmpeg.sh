@@ -21,10 +21,7 @@
 # jobs whose name contains it. Run from the repository.
 set -euo pipefail
 source "$(dirname "$0")/../tools/lib/common.sh"
-ka_setup
-ka_build
-trap ka_wine_down EXIT
-ka_wine_up
+ka_bench_up
 
 kvrun=${KA_BENCH_KVRUN:-$KA_BUILD/tools/kvrun/kvrun.exe}
 module=${KA_BENCH_MODULE:-$KA_BUILD/src/filter/module/KaVideoProc.ax}

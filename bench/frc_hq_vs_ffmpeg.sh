@@ -3,9 +3,10 @@
 # ffmpeg, in one run: 50 fps clips made here (pans of 0.5 to 8 samples per
 # frame over a still picture, and a zoom), every second frame dropped and
 # interpolated back; luma PSNR and SSIM of the interpolated frames against the
-# dropped ones, for our interpolator, frame repeat, ffmpeg's blend and
-# minterpolate (mci with obmc and aobmc), all single-threaded. Then the share
-# of pairs that fell back to a copy, and milliseconds per pair.
+# dropped ones, for our interpolator, our "motioncompensated" (through the
+# filter in the graph runner), frame repeat, ffmpeg's blend and minterpolate
+# (mci with obmc and aobmc), all single-threaded. Then the share of pairs that
+# fell back to a copy, and milliseconds per pair.
 set -euo pipefail
 source "$(dirname "$0")/../tools/lib/common.sh"
 
@@ -22,7 +23,12 @@ clip() {
     -frames:v $FRAMES -f rawvideo -y "$dir/$1_50.yuv"
   [ -s "$dir/$1_25.yuv" ] || ff -f rawvideo -pix_fmt yuv420p -s ${W}x$H -r 50 -i "$dir/$1_50.yuv" \
     -vf "select='not(mod(n\,2))'" -vsync 0 -f rawvideo -y "$dir/$1_25.yuv"
+  [ -s "$dir/$1_25.avi" ] || ff -f rawvideo -pix_fmt yuv420p -s ${W}x$H -r 25 -i "$dir/$1_25.yuv" \
+    -c:v rawvideo -pix_fmt yuv420p -y "$dir/$1_25.avi"
 }
+
+# config METHOD: the filter's settings for 50 fps by METHOD.
+config() { ka_rate_config "$dir/$1.xml" "$1" $W $H; }
 
 # score OUT50 REF50: luma PSNR and SSIM of the odd (interpolated) frames 1..47.
 score() {
@@ -44,11 +50,13 @@ ffmpeg_run() {
     sed -n 's/.*rtime=\([0-9.]*\)s.*/\1/p'
 }
 
-ka_setup
-ka_build --target kabench
-trap ka_wine_down EXIT
-ka_wine_up
+ka_bench_up --target kabench
 winpath() { echo "Z:$1" | tr / '\\'; }
+# "motioncompensated" runs through the filter in the graph runner.
+ka_build --target kvrun --target KaVideoProc
+kvrun="$KA_BUILD/tools/kvrun/kvrun.exe"
+module="$KA_BUILD/src/filter/module/KaVideoProc.ax"
+config motioncompensated
 
 clips="pan0.5 pan1 pan2 pan4 pan8 zoom"
 for name in $clips; do
@@ -63,6 +71,13 @@ for name in $clips; do
   echo "== $name"
   stats=$(wine "$KA_BUILD/kabench.exe" mcihq-clip "$(winpath "$dir/${name}_25.yuv")" $W $H "$(winpath "$dir/${name}_hq.yuv")")
   echo "  motioncompensated_hq  $(score "$dir/${name}_hq.yuv" "$ref")   $stats"
+  start=$(date +%s.%N)
+  wine "$kvrun" --module "$(winpath "$module")" "$(winpath "$dir/${name}_25.avi")" \
+    "$(winpath "$dir/motioncompensated.xml")" "$(winpath "$dir/${name}_mc.y4m")" >/dev/null
+  t=$(echo "$(date +%s.%N) - $start" | bc)
+  ff -i "$dir/${name}_mc.y4m" -f rawvideo -pix_fmt yuv420p -y "$dir/${name}_mc.yuv"
+  ms=$(awk -v t="$t" 'BEGIN { printf "%.2f", 1000 * t / 24 }')
+  echo "  motioncompensated     $(score "$dir/${name}_mc.yuv" "$ref")   ms/interpolated frame $ms (whole graph run)"
   t=$(ffmpeg_run "$name" "fps=50:round=down" "$dir/${name}_repeat.yuv")
   echo "  frame repeat          $(score "$dir/${name}_repeat.yuv" "$ref")"
   t=$(ffmpeg_run "$name" "minterpolate=fps=50:mi_mode=blend" "$dir/${name}_blend.yuv")

@@ -12,10 +12,7 @@
 # Run from the repository.
 set -euo pipefail
 source "$(dirname "$0")/../tools/lib/common.sh"
-ka_setup
-ka_build
-trap ka_wine_down EXIT
-ka_wine_up
+ka_bench_up
 
 kvrun="$KA_BUILD/tools/kvrun/kvrun.exe"
 module="$KA_BUILD/src/filter/module/KaVideoProc.ax"

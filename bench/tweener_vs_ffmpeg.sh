@@ -35,16 +35,7 @@ make_clip() {
     "$work/${name}_25.avi"
 }
 
-config() {
-  cat >"$work/$1.xml" <<XML
-<?xml version="1.0" encoding="utf-8" ?>
-<configuration>
-	<colorspace>yv12</colorspace>
-	<resolution width="$W" height="$H" resizemethod="bilinear" />
-	<framerate num="50" denom="1" conversionmethod="$1" />
-</configuration>
-XML
-}
+config() { ka_rate_config "$work/$1.xml" "$1" $W $H; }
 
 # score RESULT ORIGINAL: mean luma PSNR and SSIM of the odd (interpolated)
 # frames, the last one left out (nothing follows it to interpolate towards).
@@ -57,10 +48,7 @@ score() {
          END { printf "%7.2f dB  %6.4f", p, s }'
 }
 
-ka_setup
-ka_build --target kabench --target kvrun --target KaVideoProc
-trap ka_wine_down EXIT
-ka_wine_up
+ka_bench_up --target kabench --target kvrun --target KaVideoProc
 kvrun="$KA_BUILD/tools/kvrun/kvrun.exe"
 module="$KA_BUILD/src/filter/module/KaVideoProc.ax"
 winpath() { winepath -w "$(realpath -m "$1")" 2>/dev/null; }

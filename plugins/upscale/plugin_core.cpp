@@ -40,7 +40,12 @@ HRESULT PluginCore::Process() {
     if (!hasStaged_) return E_UNEXPECTED;
     hasStaged_ = false;
     input.swap(staged_);
-    staged_.resize(input.size());
+    try {
+      staged_.resize(input.size());
+    } catch (const std::bad_alloc&) {
+      staged_.swap(input);  // keep the staging buffer; this picture is lost
+      return E_OUTOFMEMORY;
+    }
   }
   try {
     result.resize(size_t(width_) * height_ * 16);
@@ -50,7 +55,12 @@ HRESULT PluginCore::Process() {
   }
   Upscale2x(input.data(), width_, height_, result.data(), scratch.data(), kernel_);
   std::lock_guard<std::mutex> lock(mutex_);
-  results_.push_back(std::move(result));
+  // No exception may leave a plug-in method: it would end the host.
+  try {
+    results_.push_back(std::move(result));
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
   return S_OK;
 }
 

@@ -223,6 +223,9 @@ TEST(ResourceRefused, InitialisationFailsAndFramesPassUnchanged) {
     setup.hwa = r.hwa;
     setup.threaded = !r.tiled;  // a worker needs a threaded engine
     if (r.tiled) TwoTilesAPicture(&setup);
+    // The process's first line may start the file afresh: it goes out before
+    // the count is taken.
+    g_engineLogger.Info(L"refused resource check");
     const size_t before = LoggedProblems().size();
     {
       StageRig rig(setup);

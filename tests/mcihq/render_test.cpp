@@ -107,21 +107,37 @@ TEST(MciHqRender, SameBytesUnderEveryMaskBothFormatsAndRuns) {
 
 // --- every read inside the bordered planes ----------------------------------
 
+// A region a read must stay in: either a flat range (bands, output planes)
+// or a padded private plane, whose rows are checked one by one so that a read
+// past a row's border cannot hide in the next row's left border, and rows the
+// padding never writes count as outside.
 struct Area {
   const uint8_t* lo;
   const uint8_t* hi;
+  const uint8_t* origin = nullptr;  // padded plane: picture origin
+  ptrdiff_t pitch = 0, left = 0, right = 0, top = 0, bottom = 0;  // bytes / rows around the picture
 };
 std::vector<Area> g_areas;
 int g_outside = 0;
 MciHqPredictTable g_realPredict;
 MciHqCostTable g_realCost;
 
+bool Inside(const Area& a, const uint8_t* first, int32_t stride, int bytes, int rows) {
+  const uint8_t* end = first + static_cast<ptrdiff_t>(rows - 1) * (stride < 0 ? -stride : stride) + bytes;
+  if (first < a.lo || end > a.hi) return false;
+  if (!a.origin) return true;
+  const ptrdiff_t off = first - a.origin;
+  ptrdiff_t row = off / a.pitch, col = off % a.pitch;
+  if (col < -a.left) col += a.pitch, --row;
+  if (col >= a.pitch - a.left) col -= a.pitch, ++row;
+  return stride == a.pitch && col >= -a.left && col + bytes <= a.right && row >= -a.top && row + rows <= a.bottom;
+}
+
 void Read(const uint8_t* p, int32_t stride, int bytes, int rows) {
   if (!p) return;
   const uint8_t* first = stride < 0 ? p + static_cast<ptrdiff_t>(rows - 1) * stride : p;
-  const uint8_t* end = first + static_cast<ptrdiff_t>(rows - 1) * (stride < 0 ? -stride : stride) + bytes;
   for (const Area& a : g_areas)
-    if (first >= a.lo && end <= a.hi) return;
+    if (Inside(a, first, stride, bytes, rows)) return;
   ++g_outside;
 }
 
@@ -193,15 +209,23 @@ void InstallSpies(MciHqContext* c) {
   g_step = c->step;
 }
 
-// The bordered planes of both frame buffers, the line buffer's bands, and
-// the output planes (the rows above a block row are compared with them).
+// The padded region of both frame buffers (16 luma rows and columns around
+// the picture, 8 chroma samples, the full private rows to the right), the line
+// buffer's bands, and the output planes (the rows above a block row are
+// compared with them).
 void AllowedAreas(const MciHqContext* c, Picture& out) {
   const size_t H = ((c->h + 15) & ~15) + 32, Q = H / 2 * c->Cp;
+  const ptrdiff_t ch = MciHqChromaHeight(c->h), chromaBorder = 8 * c->step;
   g_areas.clear();
   for (int i = 0; i < 2; ++i) {
-    g_areas.push_back({c->planes[i][0], c->planes[i][0] + H * c->P});
-    g_areas.push_back({c->planes[i][1], c->planes[i][1] + Q});
-    if (c->planes[i][2]) g_areas.push_back({c->planes[i][2], c->planes[i][2] + Q});
+    const uint8_t* y = c->planes[i][0];
+    g_areas.push_back({y, y + H * c->P, y + 16 * c->P + 16, c->P, 16, c->P - 16, 16, c->h + 16});
+    for (int k = 1; k < 3; ++k) {
+      const uint8_t* plane = c->planes[i][k];
+      if (!plane) continue;
+      g_areas.push_back({plane, plane + Q, plane + 8 * c->Cp + chromaBorder, c->Cp, chromaBorder,
+                         c->Cp - chromaBorder, 8, ch + 8});
+    }
   }
   g_areas.push_back({c->lumaBand, c->lumaBand + 16 * c->P});
   g_areas.push_back({c->chromaBand, c->chromaBand + 8 * c->Cp});
@@ -215,7 +239,8 @@ TEST(MciHqRender, EveryReadLiesInsideTheBorderedPlanes) {
   struct Case {
     int w, h, sx, sy;
     bool noise;
-  } const cases[] = {{96, 80, 1, 0, false}, {77, 45, -1, 1, false}, {64, 48, 0, 0, true}, {50, 34, 8, -7, true}};
+  } const cases[] = {{96, 80, 1, 0, false}, {77, 45, -1, 1, false}, {64, 48, 0, 0, true}, {50, 34, 8, -7, true},
+                      {41, 17, -13, 11, true}, {33, 25, 15, -15, false}};
   for (uint32_t fourcc : {kYV12, kNV12})
     for (const Case& k : cases) {
       SCOPED_TRACE(std::to_string(k.w) + "x" + std::to_string(k.h) + " fourcc " + std::to_string(fourcc));

@@ -46,6 +46,19 @@ ka_winpath() { local p; p=$(realpath -m "$1"); echo "Z:${p//\//\\}"; }
 # kvrun's output argument: "-" discards the frames and is not a file name.
 ka_kvrun_output() { if [ "$1" = - ]; then echo -; else ka_winpath "$1"; fi; }
 
+# ka_rate_config FILE METHOD WIDTH HEIGHT: the filter's settings for a YV12
+# picture of that size at 50 fps, converted by METHOD.
+ka_rate_config() {
+  cat >"$1" <<XML
+<?xml version="1.0" encoding="utf-8" ?>
+<configuration>
+	<colorspace>yv12</colorspace>
+	<resolution width="$3" height="$4" resizemethod="bilinear" />
+	<framerate num="50" denom="1" conversionmethod="$2" />
+</configuration>
+XML
+}
+
 KA_STARTED_WINESERVER=0
 KA_XVFB_PID=
 
@@ -158,4 +171,13 @@ ka_wine_down() {
     KA_STARTED_WINESERVER64=0
   fi
   ka_display_down
+}
+
+# Set-up, the build (ka_build's arguments) and the Wine environment for a
+# script that runs many Wine processes; the environment stops at exit.
+ka_bench_up() {
+  ka_setup
+  ka_build "$@"
+  trap ka_wine_down EXIT
+  ka_wine_up
 }

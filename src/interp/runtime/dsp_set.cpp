@@ -3,7 +3,7 @@
 #include "interp/kernel_tables.h"
 #include "interp/runtime/tweener_context.h"
 #include "interp/tweener_primitives.h"
-#include "platform/cpu/cpu_probe.h"
+#include "interp/runtime/cpu_primitives.h"
 
 namespace {
 
@@ -95,12 +95,11 @@ void FillSse2(TweenerDspSet& b) {
 }  // namespace
 
 uint32_t TweenerDetectCpu() {
-  const kaplat::CpuidBits bits = kaplat::ReadCpuid();
-  uint32_t word = bits.has_cpuid ? bits.edx1 : 0;
-  if ((word & kTweenerCpuSse) && !kaplat::TestInstructionRuns(kaplat::ProbeInsn::kSse))
-    word &= ~kTweenerCpuSse;
-  if ((word & kTweenerCpuSse2) && !kaplat::TestInstructionRuns(kaplat::ProbeInsn::kSse2))
-    word &= ~kTweenerCpuSse2;
+  uint32_t regs[4] = {1, 0, 0, 0};
+  TweenerCpuId(regs);
+  uint32_t word = regs[3];
+  if ((word & kTweenerCpuSse) && !TweenerProbeSse()) word &= ~kTweenerCpuSse;
+  if ((word & kTweenerCpuSse2) && !TweenerProbeSse2()) word &= ~kTweenerCpuSse2;
   return word;
 }
 

@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "deinterlace/kdeint.h"
+#include "interp/runtime/cpu_primitives.h"
 #include "interp/runtime/motion_search.h"
 #include "interp/runtime/system_seams.h"
 #include "interp/runtime/tweener_context.h"
@@ -20,8 +21,9 @@ constexpr int32_t kCommandNone = 0;
 constexpr int32_t kCommandRun = 1;
 constexpr int32_t kCommandLeave = -1;
 
-// Update table build: 0 not started, 1 being built, 2 complete.
-std::atomic<int32_t> g_update_table_state{0};
+// Once-guard of the update table build: 0 not started, 1 being built, 2 complete.
+volatile int32_t g_update_table_guard = 0;
+constexpr int32_t kTableBuilding = 1, kTableComplete = 2;
 
 int32_t WorkerCount(int32_t threads) {
   int32_t w = threads < 0 ? kMaxWorkers : threads;
@@ -35,6 +37,15 @@ int32_t WorkerCount(int32_t threads) {
 void ClearInterior(MotionFieldRecord* rec) {
   for (int32_t r = 0; r < rec->height_b; ++r)
     memset(rec->field + r * rec->stride_b, 0, sizeof(MotionVectorEntry) * size_t(rec->width_b));
+}
+
+// Zeroes the whole field with its margin rows and columns. The search keeps
+// border copies of a field in its margins and reads them back as temporal
+// candidates of the next pair, so a reset that left them would carry vectors
+// of a pair from before it into the next estimate.
+void ClearWholeField(MotionFieldRecord* rec) {
+  MotionVectorEntry* region = rec->field - rec->stride_b - 2;
+  memset(region, 0, sizeof(MotionVectorEntry) * size_t(rec->height_b + 3) * size_t(rec->stride_b));
 }
 
 void AddRecordRef(TweenerContext* ctx, MotionFieldRecord* rec) {
@@ -183,14 +194,15 @@ int32_t TweenerSubmitRenderJob(TweenerContext* ctx) {
 // --- control operations ----------------------------------------------------
 
 void TweenerInitOnce(TweenerContext*) {
-  int32_t expected = 0;
-  if (g_update_table_state.compare_exchange_strong(expected, 1)) {
+  if (TweenerCompareExchange32(&g_update_table_guard, kTableBuilding, 0) == 0) {
     TweenerBuildUpdateVectorTable();
-    g_update_table_state.store(2);
+    TweenerCompareExchange32(&g_update_table_guard, kTableComplete, kTableBuilding);
     return;
   }
   // Another creation is building it: no search may start before it is whole.
-  while (g_update_table_state.load() != 2) SwitchToThread();
+  // (Exchanging the complete value for itself is an atomic read.)
+  while (TweenerCompareExchange32(&g_update_table_guard, kTableComplete, kTableComplete) != kTableComplete)
+    SwitchToThread();
 }
 
 // Both objects of a worker or a job, each reference set once its object exists.
@@ -321,7 +333,7 @@ void TweenerStopThreads(TweenerContext* ctx) {
 void TweenerResetMotionState(TweenerContext* ctx) {
   // No running task may read a field that is cleared or estimated anew.
   TweenerWaitWorkersIdle(ctx);
-  if (ctx->cur_record) ClearInterior(ctx->cur_record);
+  if (ctx->cur_record) ClearWholeField(ctx->cur_record);
   ctx->last_index = -2;
   ctx->random_state = 0;
 }

@@ -46,20 +46,39 @@ int OffHalfWay(const FrameRecord* f) {
   return off;
 }
 
+// A frame-rate stage doubling the rate to 50 fps with the high-quality
+// interpolator, its output kept.
+struct HqRig {
+  TestEngine engine;
+  Capture capture;
+  void* stage = nullptr;
+  explicit HqRig(int32_t threaded) : engine(threaded) {
+    capture.keep = true;
+    if (!engine.get()) return;
+    stage = FrcStage_Create(engine.get(), Capture::Deliver, &capture, 0);
+    engine.config().frcMethod = kHighQuality;
+    engine.config().frameRateNum = 50;
+    engine.config().frameRateDen = 1;
+  }
+  // Hands back what it kept and destroys the stage, so that no frame stays live.
+  void Finish() {
+    capture.ReleaseKept();
+    FrcStage_Destroy(stage);
+    stage = nullptr;
+  }
+  ~HqRig() { Finish(); }
+};
+
 TEST(FrcHighQuality, PairAfterADrainStartsFromItsOwnFrames) {
   Frc_SetInterpolators(nullptr);
   ASSERT_TRUE(Frc_HasMciHq(Frc_Interpolators()));
   for (int32_t threaded : {0, 1}) {
     SCOPED_TRACE(threaded);
-    TestEngine engine(threaded);
-    ASSERT_NE(engine.get(), nullptr);
-    Capture capture;
-    capture.keep = true;
-    void* stage = FrcStage_Create(engine.get(), Capture::Deliver, &capture, 0);
-    ASSERT_NE(stage, nullptr);
-    engine.config().frcMethod = kHighQuality;
-    engine.config().frameRateNum = 50;
-    engine.config().frameRateDen = 1;
+    HqRig rig(threaded);
+    ASSERT_NE(rig.stage, nullptr);
+    TestEngine& engine = rig.engine;
+    Capture& capture = rig.capture;
+    void* stage = rig.stage;
     TestFormat format(kW, kH);
     FrcStage_Process(stage, Textured(engine.get(), format, 1, 0, 0, 6));  // A: B a little brighter
     FrcStage_Process(stage, Marker(engine.get(), format, FRAME_DRAIN));       // a same-size format change
@@ -78,10 +97,57 @@ TEST(FrcHighQuality, PairAfterADrainStartsFromItsOwnFrames) {
       EXPECT_EQ(OffHalfWay(f), 0) << "output " << i;
     }
     EXPECT_EQ(between, 1);
-    capture.ReleaseKept();
-    FrcStage_Destroy(stage);
+    rig.Finish();
     EXPECT_EQ(engine.LiveFrames(), 0);
   }
+}
+
+// Tight rows of an odd width: a luma row of w bytes and chroma rows of
+// (w + 1) / 2, not half the luma pitch. The pair is read in its own layout:
+// two identical textured frames come out unchanged, chroma included.
+TEST(FrcHighQuality, TightRowsOfAnOddWidthAreReadInTheirOwnLayout) {
+  constexpr int w = 77, h = 45, cw = (w + 1) / 2, ch = (h + 1) / 2;
+  Frc_SetInterpolators(nullptr);
+  HqRig rig(0);
+  ASSERT_NE(rig.stage, nullptr);
+  TestEngine& engine = rig.engine;
+  Capture& capture = rig.capture;
+  void* stage = rig.stage;
+  TestFormat format(w, h);
+  auto tight = [&](int tag, int64_t start) {
+    FrameRecord* f = PictureFrame(engine.get(), format, {tag, start, k25}, tag);
+    if (!f) return f;
+    f->desc.lumaPitch = w;  // inside the pooled buffer, whose rows are longer
+    f->desc.chromaPitch = cw;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) f->desc.plane0[y * w + x] = static_cast<uint8_t>(Texture(x, y));
+    for (int y = 0; y < ch; ++y)
+      for (int x = 0; x < cw; ++x) {
+        f->desc.plane1[y * cw + x] = static_cast<uint8_t>(Texture(2 * x + 5, 2 * y) / 2 + 60);
+        f->desc.plane2[y * cw + x] = static_cast<uint8_t>(Texture(2 * y, 2 * x + 3) / 2 + 70);
+      }
+    return f;
+  };
+  FrcStage_Process(stage, tight(1, 0));
+  FrcStage_Process(stage, tight(2, k25));
+  EXPECT_EQ(engine.get()->stageError.load(), 0);
+  int between = 0;
+  for (const FrameRecord* f : capture.kept()) {
+    if (!f->desc.plane0 || f->desc.startTime != h25) continue;
+    ++between;
+    int off = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) off += f->desc.plane0[y * f->desc.lumaPitch + x] != Texture(x, y);
+    for (int y = 0; y < ch; ++y)
+      for (int x = 0; x < cw; ++x) {
+        off += f->desc.plane1[y * f->desc.chromaPitch + x] != Texture(2 * x + 5, 2 * y) / 2 + 60;
+        off += f->desc.plane2[y * f->desc.chromaPitch + x] != Texture(2 * y, 2 * x + 3) / 2 + 70;
+      }
+    EXPECT_EQ(off, 0);
+  }
+  EXPECT_EQ(between, 1);
+  rig.Finish();
+  EXPECT_EQ(engine.LiveFrames(), 0);
 }
 
 }  // namespace

@@ -182,6 +182,7 @@ TEST_P(FrcInterpTest, HighQualityPairOfTwoPitchesUsesTheEarlierAsBoth) {
   FrameRecord* wider = PictureFrame(engine.get(), format, {1, k25, k25}, 1);
   ASSERT_NE(wider, nullptr);
   wider->desc.lumaPitch += 32;  // the same picture in a wider buffer
+  wider->desc.chromaPitch += 16;
   FrcStage_Process(stage, wider);
   Push(2, 2 * k25);
   EndOfStream();

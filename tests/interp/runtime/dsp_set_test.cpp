@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "interp/kernel_tables.h"
+#include "interp/runtime/cpu_primitives.h"
 #include "interp/tweener_primitives.h"
 #include "platform/cpu/cpu_probe.h"
 #include "tweener_fixture.h"
@@ -128,6 +129,40 @@ TEST(TweenerDspSet, PrecisionPicksTheTables) {
   const BlockKernel* quarter = TweenerDspBlockTable(ctx->active, kDspBimedQuarter);
   EXPECT_EQ(TweenerDspBlockTable(ctx->active, kDspBimedHalf)[0x7F], quarter[0x2A]);
   EXPECT_EQ(TweenerDspBlockTable(ctx->active, kDspBimedFull)[0x7F], quarter[0]);
+}
+
+// The processor primitives under the probe: the once-guard's exchange, CPUID
+// for a chosen leaf, and the test instructions, which report a fault.
+TEST(TweenerDspSet, ProcessorPrimitives) {
+  const struct {
+    int32_t word, exchange, comparand, previous, after;
+  } exchanges[] = {{0, 1, 0, 0, 1}, {1, 1, 0, 1, 1}, {2, 7, 2, 2, 7}, {-5, 3, 5, -5, -5}};
+  for (const auto& c : exchanges) {
+    volatile int32_t word = c.word;
+    EXPECT_EQ(TweenerCompareExchange32(&word, c.exchange, c.comparand), c.previous) << c.word;
+    EXPECT_EQ(word, c.after) << c.word;
+  }
+
+  uint32_t leaf0[4] = {0, 0, 0, 0};
+  TweenerCpuId(leaf0);
+  EXPECT_GE(leaf0[0], 1u) << "every processor this runs on has leaf 1";
+  const uint32_t vendor[3] = {leaf0[1], leaf0[3], leaf0[2]};  // EBX, EDX, ECX spell it
+  const char* text = reinterpret_cast<const char*>(vendor);
+  for (int i = 0; i < 12; ++i) EXPECT_TRUE(text[i] >= 0x20 && text[i] < 0x7F) << i;
+  uint32_t leaf1[4] = {1, 0, 0, 0};
+  TweenerCpuId(leaf1);
+  EXPECT_EQ(leaf1[3], kaplat::ReadCpuid().edx1);
+
+  if (!(leaf1[3] & kSse2)) GTEST_SKIP() << "no SSE2 here";
+  EXPECT_TRUE(TweenerProbeSse());
+  EXPECT_TRUE(TweenerProbeSse2());
+  for (kaplat::ProbeInsn insn : {kaplat::ProbeInsn::kSse, kaplat::ProbeInsn::kSse2}) {
+    kaplat::ForceProbeFaultForTest(insn, true);
+    const bool sse = TweenerProbeSse(), sse2 = TweenerProbeSse2();
+    kaplat::ForceProbeFaultForTest(insn, false);
+    EXPECT_EQ(sse, insn != kaplat::ProbeInsn::kSse);
+    EXPECT_EQ(sse2, insn != kaplat::ProbeInsn::kSse2);
+  }
 }
 
 // A processor that lists SSE2 but faults on it loses the bit, and with it the

@@ -182,8 +182,8 @@ TEST(TweenerProcess, InternalOutputPicture) {
   EXPECT_EQ(late.plane[0], ctx->internal_output);
 }
 
-// NV12: the interleaved rows (h / 2 of w bytes at the stride) follow the luma
-// and end inside the exactly sized buffer.
+// NV12: the interleaved rows follow the luma and end inside the exactly sized
+// buffer, also the last, partial row and pair that odd sizes render.
 TEST(TweenerProcess, InternalNv12OutputStaysInside) {
   const int w = 721, h = 97;
   Context ctx(Tweener_Create(w, h, 0, 0, 1, nullptr, nullptr));
@@ -192,7 +192,7 @@ TEST(TweenerProcess, InternalNv12OutputStaysInside) {
   ASSERT_EQ(Tweener_Process(ctx.get(), &na.desc, &nb.desc, &nv, 1, 2, 0, 0, 0), TWEENER_OK);
   EXPECT_EQ(ctx->internal_output_size, 6 * int64_t((h + 1) / 2) * 368);
   EXPECT_EQ(nv.plane[1] - nv.plane[0], int64_t(h) * 736);
-  const int64_t chroma_end = (nv.plane[1] - nv.plane[0]) + int64_t(h / 2 - 1) * 736 + w;
+  const int64_t chroma_end = (nv.plane[1] - nv.plane[0]) + int64_t((h + 1) / 2 - 1) * 736 + 2 * ((w + 1) / 2);
   EXPECT_LE(chroma_end, ctx->internal_output_size);
 }
 

@@ -332,6 +332,27 @@ TEST(TweenerMotion, BorderCopiesAndMedian) {
   }
 }
 
+// After a flush the next pair is estimated as by a new context: no vector of
+// the pairs before it, not even one kept in a field's margins, takes part.
+TEST(TweenerMotion, NothingFromBeforeAFlushReachesTheNextPair) {
+  const int w = 192, h = 128;
+  Pan before(w, h, 13, -9, 5), after(w, h, 13, -9, 6);
+  Context used(Tweener_Create(w, h, 0, 0, 1, nullptr, nullptr));
+  Context fresh(Tweener_Create(w, h, 0, 0, 1, nullptr, nullptr));
+  for (int i = 0; i < 6; ++i) ASSERT_EQ(Estimate(used.get(), before.later, before.earlier, i), TWEENER_OK);
+  Tweener_Flush(used.get());
+  ASSERT_EQ(Estimate(used.get(), after.later, after.earlier, 0), TWEENER_OK);
+  ASSERT_EQ(Estimate(fresh.get(), after.later, after.earlier, 0), TWEENER_OK);
+  for (const bool current : {true, false}) {
+    const MotionFieldRecord* a = current ? used->cur_record : used->prev_record;
+    const MotionFieldRecord* b = current ? fresh->cur_record : fresh->prev_record;
+    int differing = 0;
+    for (int r = 0; r < a->height_b; ++r)
+      for (int c = 0; c < a->width_b; ++c) differing += !Same(At(a, r, c), At(b, r, c));
+    EXPECT_EQ(differing, 0) << (current ? "current field" : "previous field");
+  }
+}
+
 // The fields of a run of pans: 8x8 fields agree between the portable and the
 // MMX-only set (both measure with the portable SADs); 16x16 fields agree on
 // every set, the SSE2 SADs stopping early exactly like the portable ones.

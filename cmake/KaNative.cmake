@@ -20,6 +20,7 @@ set(KA_NATIVE_FOLDERS
   src/interp/kernels16
   src/interp
   src/mcihq
+  src/superres
   tests/platform/cpu
   tests/color
   tests/resample
@@ -27,7 +28,9 @@ set(KA_NATIVE_FOLDERS
   tests/deinterlace/kmad
   tests/engine/scale
   tests/interp
-  tests/mcihq)
+  tests/mcihq
+  tests/superres
+  tests/upscale)
 
 set(KA_SANITIZE -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
 add_compile_options(-Wall -g ${KA_SANITIZE})
@@ -35,6 +38,11 @@ add_link_options(${KA_SANITIZE})
 
 include(cmake/KaBuild.cmake)
 ka_use_googletest()
+
+# The enlarger of our inference plug-ins shares plugins/ with the plug-ins
+# themselves, which are Win32 DLLs: only its portable core joins here.
+add_library(ka_upscale2x STATIC plugins/upscale/upscale2x.cpp)
+target_include_directories(ka_upscale2x PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/plugins)
 
 foreach(dir ${KA_NATIVE_FOLDERS})
   add_subdirectory(${dir} ${CMAKE_BINARY_DIR}/${dir})

@@ -124,25 +124,26 @@ void CheckTable(const SuperRes2xDspTable& ref, const SuperRes2xDspTable& simd) {
       k.sadQuad(a, a + 3 * pitch - 2, pitch, quad);
       k.quadVariance(a + pitch + 7, pitch, var);
       const int32_t ssd = k.ssd4x4(a + 1, a + 4 * pitch + 3, pitch);
-      int32_t h = ssd;
-      for (int32_t v : sad) h = h * 31 + v;
-      for (int32_t v : quad) h = h * 31 + v;
-      for (int32_t v : var) h = h * 31 + v;
-      return h;
+      // Unsigned, so the hash wraps instead of overflowing.
+      uint32_t h = uint32_t(ssd);
+      for (int32_t v : sad) h = h * 31 + uint32_t(v);
+      for (int32_t v : quad) h = h * 31 + uint32_t(v);
+      for (int32_t v : var) h = h * 31 + uint32_t(v);
+      return int32_t(h);
     });
   for (int m = 0; m <= 8; ++m) {
     if (!differs(9 + m)) continue;
     Compare(ref, simd, 8, 1, "median", [m](const SuperRes2xDspTable& k, Planes& p) {
       // Every line of the input as a list, plus lists full of ties.
-      int32_t h = 0;
+      uint32_t h = 0;
       for (int y = -Planes::kMarginY; y < 1 + Planes::kMarginY; ++y) {
         const uint8_t* list = p.At(p.in) + y * p.Pitch();
-        h = h * 31 + k.median[m](list);
+        h = h * 31 + uint32_t(k.median[m](list));
         uint8_t ties[8];
         for (int i = 0; i < 8; ++i) ties[i] = list[i & 1 ? 0 : i];
-        h = h * 31 + k.median[m](ties);
+        h = h * 31 + uint32_t(k.median[m](ties));
       }
-      return h;
+      return int32_t(h);
     });
   }
   if (differs(18) || differs(19))

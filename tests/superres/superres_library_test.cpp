@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -27,9 +28,13 @@ struct Picture {
   uint8_t* Y() { return bytes.data(); }
   uint8_t* U() { return bytes.data() + size_t(stride) * h; }
   uint8_t* V() { return U() + size_t(stride / 2) * (h / 2); }
+  // The plane is chosen before it is indexed: GCC 12 with -fsanitize=shift
+  // or signed-integer-overflow miscompiles (c ? p : q)[i] into an index that
+  // ignores the line.
   uint8_t& At(int plane, int x, int y) {
-    if (plane == 0) return Y()[y * stride + x];
-    return (plane == 1 ? U() : V())[y * (stride / 2) + x];
+    uint8_t* origin = plane == 0 ? Y() : plane == 1 ? U() : V();
+    const int pitch = plane == 0 ? stride : stride / 2;
+    return origin[y * pitch + x];
   }
   int PlaneW(int plane) const { return plane ? w / 2 : w; }
   int PlaneH(int plane) const { return plane ? h / 2 : h; }
@@ -150,8 +155,19 @@ TEST(SuperResLibrary, RingSizeFollowsTheClampedHistory) {
 TEST(SuperResLibrary, RefusesWhatItCannotDo) {
   EXPECT_EQ(SuperRes2x_Create(0, 32, 4), nullptr);
   EXPECT_EQ(SuperRes2x_Create(64, -2, 4), nullptr);
-  // More than a 32-bit process can hold: every allocation made so far goes back.
-  EXPECT_EQ(SuperRes2x_Create(8192, 8192, 20), nullptr);
+  // Sides beyond the library's limit of 8192: refused on every host, before
+  // anything is allocated.
+  for (int side : {8193, 16384, INT32_MAX}) {
+    EXPECT_EQ(SuperRes2x_Create(side, 64, 0), nullptr) << side;
+    EXPECT_EQ(SuperRes2x_Create(64, side, 0), nullptr) << side;
+  }
+  // The largest sides with the longest ring need more than a 32-bit process
+  // can hold: creation fails part way and every allocation made so far goes
+  // back. A 64-bit host could hold it all, so only 32-bit builds ask.
+  if (sizeof(void*) == 4) {
+    Context huge(SuperRes2x_Create(8192, 8192, 20));
+    EXPECT_FALSE(huge);
+  }
   SuperRes2x_Destroy(nullptr);  // safe
   Context c(SuperRes2x_Create(64, 32, 4));
   ASSERT_TRUE(c);

@@ -188,7 +188,7 @@ int Process(const std::string& module_path, Interlacing interlacing, const std::
     filter->Release();
     return 1;
   }
-  const Fraction rate = ConfiguredRate(filter);
+  const Fraction rate = filter ? ConfiguredRate(filter) : Fraction();
 
   // The AVI splitter offers every stream as progressive; the tagger tells the
   // filter the truth about an interlaced clip.

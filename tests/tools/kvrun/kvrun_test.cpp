@@ -28,10 +28,11 @@ std::wstring Scratch(const wchar_t* name) {
   return kagraph::PathBesideProgram(std::to_wstring(GetCurrentProcessId()) + L"_" + name);
 }
 
-// Runs kvrun with the module and the arguments, and collects what it prints.
+// Runs kvrun with the module (or "none") and the arguments, and collects what
+// it prints.
 // The output goes to a file, not a pipe: a Wine service that kvrun starts
 // would inherit a pipe's end and keep it open long after kvrun has exited.
-Outcome RunKvrun(const std::wstring& args) {
+Outcome RunKvrun(const std::wstring& args, const std::wstring& module = WinePath(KA_MODULE)) {
   Outcome result;
   // A file per run, as a service may hold the last one open.
   static int runs = 0;
@@ -44,7 +45,7 @@ Outcome RunKvrun(const std::wstring& args) {
   si.dwFlags = STARTF_USESTDHANDLES;
   si.hStdOutput = si.hStdError = file;
   si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  std::wstring cmd = L"\"" + WinePath(KA_KVRUN) + L"\" --module \"" + WinePath(KA_MODULE) +
+  std::wstring cmd = L"\"" + WinePath(KA_KVRUN) + L"\" --module \"" + module +
                      L"\" " + args;
   PROCESS_INFORMATION pi = {};
   const BOOL started =
@@ -126,6 +127,11 @@ TEST_F(Kvrun, DashDiscardsTheFramesAndRefusalsSayWhy) {
   const std::wstring config = Scratch(L"kvrun_config.xml");
   WriteText(config, Config(64, 25, 1));
   Outcome run = RunKvrun(Args(config, L"-"));
+  EXPECT_EQ(0u, run.code) << run.output;
+  EXPECT_NE(std::string::npos, run.output.find("4 frames in, 4 frames out")) << run.output;
+
+  // The same graph without the filter: the rate the source and splitter allow.
+  run = RunKvrun(Args(config, L"-"), L"none");
   EXPECT_EQ(0u, run.code) << run.output;
   EXPECT_NE(std::string::npos, run.output.find("4 frames in, 4 frames out")) << run.output;
 

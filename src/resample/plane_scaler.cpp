@@ -1,5 +1,6 @@
 #include "resample/plane_scaler.h"
 
+#include <stddef.h>
 #include <string.h>
 
 #include "resample/coefficients.h"

@@ -21,6 +21,7 @@ struct SeqCase {
   int frames;
   uint32_t cpu;
   uint32_t checksum;
+  int workers;  // of the motion pass; 0 keeps the context's own choice
 };
 
 constexpr uint32_t kSimd = KDEINT_CPU_MMX | KDEINT_CPU_SSE | KDEINT_CPU_SSE2;
@@ -81,6 +82,7 @@ uint32_t RunSequence(const SeqCase& c) {
                                   c.cpu, &option, 1);
   EXPECT_NE(s, nullptr);
   if (!s) return 0;
+  if (c.workers > 0) static_cast<KmadMethodState*>(s)->kmad->motion_threads = c.workers;
   std::vector<std::vector<uint8_t>> in(c.frames);
   for (int n = 0; n < c.frames; ++n) MakeFrame(in[n], c, n);
   std::vector<uint8_t> a, b;
@@ -115,13 +117,21 @@ const SeqCase kCases[] = {
     {98, 66, 6, false, 3, true, 5, kSimd, 0x729bd4b6},
     {98, 66, 6, true, 0, false, 5, 0, 0xf6069793},
     {16, 16, 0, false, 3, true, 3, kSimd, 0x43f4467b},
+    // The same sequences with the wavefront's worker count fixed, whatever
+    // the machine's processor count.
+    {720, 576, 0, false, 3, true, 4, kSimd, 0xadc0c079, 1},
+    {720, 576, 0, false, 3, true, 4, kSimd, 0xadc0c079, 6},
+    {352, 288, 32, true, 3, false, 4, kSimd, 0xfcd4b800, 2},
+    {352, 288, 0, false, 0, true, 4, kSimd, 0x2ca8053c, 3},
+    {98, 66, 6, true, 0, false, 5, 0, 0xf6069793, 5},
 };
 
 TEST(KmadChecksum, SequencesKeepTheirBytes) {
   for (const SeqCase& c : kCases) {
     SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " pad " << c.pad
                                     << (c.nv12 ? " NV12" : " YV12") << " mode " << c.mode
-                                    << (c.tff ? " tff" : " bff") << " cpu " << c.cpu);
+                                    << (c.tff ? " tff" : " bff") << " cpu " << c.cpu
+                                    << " workers " << c.workers);
     const uint32_t got = RunSequence(c);
     EXPECT_EQ(got, c.checksum);
   }

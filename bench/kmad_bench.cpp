@@ -1,17 +1,20 @@
 // The motion adaptive deinterlacer at double rate: one interlaced YV12 frame
-// in, two progressive frames out, portable kernels against SIMD.
+// in, two progressive frames out, portable kernels against SIMD, and the
+// motion pass's wavefront against its caller alone.
 #include <stdlib.h>
 
 #include <vector>
 
 #include "bench.h"
+#include "deinterlace/kmad/kmad.h"
 #include "deinterlace/method_kmad.h"
 
 namespace {
 
 // Three interlaced frames of a moving noise texture, processed as the middle
 // frame of a sequence.
-void KmadFrame(kabench::Run& run, int w, int h, KdeintCpuFlags cpu) {
+// `workers` 0 keeps the count the context chose.
+void KmadFrame(kabench::Run& run, int w, int h, KdeintCpuFlags cpu, int workers = 0) {
   const size_t size = size_t(w) * h * 3 / 2;
   std::vector<uint8_t> frames[3], out[2];
   srand(1);
@@ -29,6 +32,7 @@ void KmadFrame(kabench::Run& run, int w, int h, KdeintCpuFlags cpu) {
     return DeintPlaneSet{y, y + size_t(w) * h, y + size_t(w) * h * 5 / 4, nullptr};
   };
   void* s = kKmadMethodOps.create(w, h, KDEINT_FOURCC_YV12, cpu, nullptr, 0);
+  if (workers > 0) static_cast<KmadMethodState*>(s)->kmad->motion_threads = workers;
   DeintFrameRecord r = {};
   r.out_a = set(out[0]);
   r.out_b = set(out[1]);
@@ -54,3 +58,5 @@ KA_BENCH("kmad/720x576_portable", Kmad576Portable) { KmadFrame(run, 720, 576, 0)
 KA_BENCH("kmad/720x576_simd", Kmad576Simd) { KmadFrame(run, 720, 576, kAll); }
 KA_BENCH("kmad/1920x1080_portable", Kmad1080Portable) { KmadFrame(run, 1920, 1080, 0); }
 KA_BENCH("kmad/1920x1080_simd", Kmad1080Simd) { KmadFrame(run, 1920, 1080, kAll); }
+KA_BENCH("kmad/720x576_simd_one_worker", Kmad576SimdOne) { KmadFrame(run, 720, 576, kAll, 1); }
+KA_BENCH("kmad/1920x1080_simd_one_worker", Kmad1080SimdOne) { KmadFrame(run, 1920, 1080, kAll, 1); }

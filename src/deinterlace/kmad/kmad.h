@@ -35,6 +35,8 @@ struct KmadBlock {
   int32_t confidence;
 };
 
+class KmadWorkers;
+
 struct KmadContext {
   KmadKernels k;
   int32_t width, height;
@@ -58,6 +60,8 @@ struct KmadContext {
   uint32_t fourcc;
   uint32_t cpu_mask;
   int32_t chroma_step;   // bytes per chroma sample pair: 2 'NV12', 1 'YV12'
+  int32_t motion_threads;  // workers of the motion pass (1: the caller alone)
+  KmadWorkers* workers;    // the motion pass's helper threads (null: none)
 };
 
 constexpr uint32_t kKmadFourccYv12 = 0x32315659;

@@ -2,7 +2,11 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <new>
+#include <thread>
+
 #include "deinterlace/kmad/kmad.h"
+#include "deinterlace/kmad/kmad_workers.h"
 #include "platform/cpu/cpu_probe.h"
 
 void* kmad_AlignedMalloc(uint64_t size) {
@@ -81,6 +85,11 @@ KmadContext* kmad_Create(int32_t width, int32_t height, int32_t mode_bit0, int32
   c->chroma_step = nv12 ? 2 : 1;
   c->block_slots = static_cast<int32_t>(slots);
   c->last_parity = -1;
+  // The motion pass's wavefront gains little beyond a few workers (the rows
+  // wait for each other, and the engine's other stages want processors too).
+  const unsigned cores = std::thread::hardware_concurrency();
+  c->motion_threads = cores < 1 ? 1 : cores > 4 ? 4 : static_cast<int32_t>(cores);
+  if (c->motion_threads > 1) c->workers = new (std::nothrow) KmadWorkers(c->motion_threads - 1);
   c->work = static_cast<uint8_t*>(kmad_AlignedMalloc(work_size));
   c->rows[0] = static_cast<uint8_t*>(kmad_AlignedMalloc(row_size));
   c->rows[1] = static_cast<uint8_t*>(kmad_AlignedMalloc(row_size));
@@ -113,6 +122,7 @@ void kmad_Reset(KmadContext* c) { memset(c->motion_map, 0, sizeof(int32_t) * c->
 
 void kmad_Destroy(KmadContext* c) {
   if (!c) return;
+  delete c->workers;
   kmad_AlignedFree(c->work);
   kmad_AlignedFree(c->rows[0]);
   kmad_AlignedFree(c->rows[1]);

@@ -4,9 +4,13 @@
 #include <limits.h>
 #include <stdlib.h>
 
+#include <atomic>
 #include <initializer_list>
+#include <thread>
+#include <vector>
 
 #include "deinterlace/kmad/kmad.h"
+#include "deinterlace/kmad/kmad_workers.h"
 
 const KmadPatternPoint kKmadEightNeighbours[8] = {
     {-1, 0, 0x83}, {-1, 1, 0x07}, {0, 1, 0x0E},  {1, 1, 0x1C},
@@ -75,8 +79,17 @@ class BlockPass {
 
   void Run() {
     const int across = c_->blocks_across, down = c_->blocks_down;
-    for (int r = 0; r < down; ++r)
-      for (int col = 0; col < across; ++col) Block(r, col);
+    // A block starts from its left and upper neighbours' vectors, so block
+    // rows run as a wavefront: each worker takes the next free row and keeps
+    // behind the row above it. Every block still sees exactly the neighbours
+    // it would see in one pass from the top left, so the bytes do not depend
+    // on the number of workers.
+    Wavefront w(down);
+    const int helpers = Min(c_->motion_threads, down / 2) - 1;
+    if (c_->workers && helpers > 0)
+      c_->workers->Run(helpers, [this, &w] { BlockPass(*this).Rows(&w); });
+    else
+      Rows(&w);
     for (int i = 0; i < across * down; ++i) {
       KmadBlock& b = c_->blocks[i];
       b.spatial_mask = kmad_CleanMask(b.spatial_mask, 8);
@@ -86,6 +99,40 @@ class BlockPass {
   }
 
  private:
+  // Each row's counter on its own cache line: the worker of a row writes it
+  // after every block while the worker of the next row reads it.
+  struct alignas(64) RowProgress {
+    std::atomic<int> done{0};  // blocks finished in the row
+    char pad[64 - sizeof(std::atomic<int>)];
+  };
+  struct Wavefront {
+    explicit Wavefront(int rows) : rows(rows) {}
+    std::atomic<int> next_row{0};
+    std::vector<RowProgress> rows;
+  };
+
+  // Takes block rows in order until none is left; a block waits until the
+  // block above it is finished.
+  void Rows(Wavefront* w) {
+    const int across = c_->blocks_across, down = c_->blocks_down;
+    for (;;) {
+      const int r = w->next_row.fetch_add(1, std::memory_order_relaxed);
+      if (r >= down) return;
+      int above = r > 0 ? 0 : across;  // blocks known finished in the row above
+      for (int col = 0; col < across; ++col) {
+        if (above <= col) {
+          // The row above is usually a block or two ahead: spin briefly
+          // before giving the processor away.
+          for (int spin = 0; (above = w->rows[r - 1].done.load(std::memory_order_acquire)) <= col;
+               ++spin)
+            if (spin > 20000) std::this_thread::yield();
+        }
+        Block(r, col);
+        w->rows[r].done.store(col + 1, std::memory_order_release);
+      }
+    }
+  }
+
   const uint8_t* L(const Field& f, int x, int y) const { return f.luma + y * f.ls + x; }
   const uint8_t* C1(const Field& f, int cx, int cy) const { return f.c1 + cy * f.cs + cx; }
   const uint8_t* C2(const Field& f, int cx, int cy) const {

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "filter/refusal.h"
+
 TiXmlElement* StartConfigDocument(TiXmlDocument* doc) {
   doc->Clear();
   doc->LinkEndChild(new TiXmlDeclaration("1.0", "utf-8", ""));
@@ -86,11 +88,6 @@ bool NestingWithinLimit(const char* p) {
 }  // namespace
 
 namespace {
-
-bool Refuse(std::string* why, const std::string& reason) {
-  if (why) *why = reason;
-  return false;
-}
 
 std::string ParseErrorText(const TiXmlDocument& doc) {
   char where[64];

@@ -5,6 +5,7 @@
 #include "records/format_limits.h"
 #include "filter/config_document.h"
 #include "filter/frame_rate_limit.h"
+#include "filter/refusal.h"
 
 namespace {
 
@@ -65,19 +66,14 @@ Verdict ValidResolution(const TiXmlElement* element) {
   int32_t width = 0, height = 0;
   Verdict v = NumberPair(element, "width", "height", &width, &height);
   if (!v.empty() || FormatSizeFits(width, height)) return v;
-  return Fails(element, std::to_string(width) + " x " + std::to_string(height) +
-                            " is outside " + std::to_string(kFormatMinWidth) + " x " +
-                            std::to_string(kFormatMinHeight) + " to " +
-                            std::to_string(kFormatMaxSide) + " x " +
-                            std::to_string(kFormatMaxSide));
+  return Fails(element, SizeOutsideLimits(width, height));
 }
 
 Verdict ValidAspect(const TiXmlElement* element) {
   int32_t x = 0, y = 0;
   Verdict v = NumberPair(element, "width", "height", &x, &y);
   if (!v.empty() || FormatAspectFits(x, y)) return v;
-  return Fails(element, std::to_string(x) + ":" + std::to_string(y) +
-                            " is not a ratio of positive terms from 1:5 to 5:1");
+  return Fails(element, AspectOutsideLimits(x, y));
 }
 
 Verdict ValidFrameStructure(const TiXmlElement* element) {
@@ -134,11 +130,6 @@ Verdict ValidElement(const KeywordTables& tables, const TiXmlElement* element, S
   if (is("aisr"))
     return HasAllAttributes(element, {"model", "hwa", "hwa_engine", "luid_low", "luid_high"});
   return "unknown element " + Quoted(name);
-}
-
-bool Refuse(std::string* why, const std::string& reason) {
-  if (why) *why = reason;
-  return false;
 }
 
 }  // namespace

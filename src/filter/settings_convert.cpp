@@ -9,6 +9,7 @@
 #include "records/format_limits.h"
 #include "filter/config_document.h"
 #include "filter/frame_rate_limit.h"
+#include "filter/refusal.h"
 
 // The record's layout is part of the interface.
 static_assert(offsetof(VideoProcSettings, zoom) == 24, "interface record layout");
@@ -51,11 +52,6 @@ const char* RotationText(int32_t rotation) {
 
 namespace {
 
-bool Refuse(std::string* why, const std::string& reason) {
-  if (why) *why = reason;
-  return false;
-}
-
 // Checks one coded field; false with the reason when it is out of range.
 bool FieldInRange(const char* name, int32_t value, int32_t low, int32_t high, std::string* why) {
   if (InRange(value, low, high)) return true;
@@ -76,14 +72,9 @@ bool ValidateSettings(const VideoProcSettings* s, std::string* why) {
   if (!(s->zoom >= 0.0 && s->zoom <= 1.0))
     return Refuse(why, "zoom " + std::to_string(s->zoom) + " is not 0.0 to 1.0");
   if (!FormatSizeFits(s->width, s->height))
-    return Refuse(why, "width x height " + std::to_string(s->width) + " x " +
-                           std::to_string(s->height) + " is outside " +
-                           std::to_string(kFormatMinWidth) + " x " +
-                           std::to_string(kFormatMinHeight) + " to " +
-                           std::to_string(kFormatMaxSide) + " x " + std::to_string(kFormatMaxSide));
+    return Refuse(why, "width x height " + SizeOutsideLimits(s->width, s->height));
   if (!FormatAspectFits(s->parX, s->parY))
-    return Refuse(why, "parX:parY " + std::to_string(s->parX) + ":" + std::to_string(s->parY) +
-                           " is not a ratio of positive terms from 1:5 to 5:1");
+    return Refuse(why, "parX:parY " + AspectOutsideLimits(s->parX, s->parY));
   if (!FieldInRange("frcMethod", s->frcMethod, 0, 3, why)) return false;
   if (s->frameRateNum == 0 || s->frameRateDen == 0)
     return Refuse(why, "frameRateNum/frameRateDen " + std::to_string(s->frameRateNum) + "/" +

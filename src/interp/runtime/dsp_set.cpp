@@ -1,5 +1,7 @@
 #include "interp/runtime/dsp_set.h"
 
+#include <stddef.h>
+
 #include "interp/kernel_tables.h"
 #include "interp/runtime/tweener_context.h"
 #include "interp/tweener_primitives.h"
@@ -12,36 +14,38 @@ inline const void* Entry(T* p) {
   return reinterpret_cast<const void*>(p);
 }
 
+// Where the full, half and quarter rows sit in a family's tables: the
+// portable and the SSE2 tables keep them in opposite orders.
+struct RowOrder {
+  int full, half, quarter;
+};
+constexpr RowOrder kRowsC = {TWEENER_C_ROW_FULL, TWEENER_C_ROW_HALF, TWEENER_C_ROW_QUARTER};
+constexpr RowOrder kRowsSse2 = {TWEENER_SSE2_ROW_FULL, TWEENER_SSE2_ROW_HALF, TWEENER_SSE2_ROW_QUARTER};
+
 // The three rows (full, half, quarter) of a family's tables into three slots.
-template <class Row>
-void SetRows(TweenerDspSet& set, int first, const Row& full, const Row& half, const Row& quarter) {
-  set.slot[first] = full;
-  set.slot[first + 1] = half;
-  set.slot[first + 2] = quarter;
+template <class Kernel, size_t N>
+void SetRows(TweenerDspSet& set, int first, const Kernel (&rows)[3][N], RowOrder order) {
+  set.slot[first] = rows[order.full];
+  set.slot[first + 1] = rows[order.half];
+  set.slot[first + 2] = rows[order.quarter];
 }
 
 void FillPortable(TweenerDspSet& b) {
   const TweenerKernelTablesC& t = TweenerKernelTables_C;
   b.slot[kDspSadFullBlock8] = Entry(t.sad8_full_block);
   b.slot[kDspSadFullBlock16] = Entry(t.sad16_full_block);
-  SetRows(b, kDspSad8Full, t.sad8[TWEENER_C_ROW_FULL], t.sad8[TWEENER_C_ROW_HALF],
-          t.sad8[TWEENER_C_ROW_QUARTER]);
-  SetRows(b, kDspSad16Full, t.sad16[TWEENER_C_ROW_FULL], t.sad16[TWEENER_C_ROW_HALF],
-          t.sad16[TWEENER_C_ROW_QUARTER]);
+  SetRows(b, kDspSad8Full, t.sad8, kRowsC);
+  SetRows(b, kDspSad16Full, t.sad16, kRowsC);
   b.slot[kDspFullPelMedian8] = Entry(TweenerBimedFullPel8_C);
   b.slot[kDspFullPelMedian16] = Entry(TweenerBimedFullPel16_C);
-  SetRows(b, kDspBimed8Full, t.bimed8[TWEENER_C_ROW_FULL], t.bimed8[TWEENER_C_ROW_HALF],
-          t.bimed8[TWEENER_C_ROW_QUARTER]);
-  SetRows(b, kDspBimed16Full, t.bimed16[TWEENER_C_ROW_FULL], t.bimed16[TWEENER_C_ROW_HALF],
-          t.bimed16[TWEENER_C_ROW_QUARTER]);
+  SetRows(b, kDspBimed8Full, t.bimed8, kRowsC);
+  SetRows(b, kDspBimed16Full, t.bimed16, kRowsC);
   b.slot[kDspBlockBlend8] = Entry(TweenerBlend8x8_C);
   b.slot[kDspBlockBlend16] = Entry(TweenerBlend16x16_C);
   b.slot[kDspBlockCopy8] = Entry(TweenerCopy8x8_C);
   b.slot[kDspBlockCopy16] = Entry(TweenerCopy16x16_C);
-  SetRows(b, kDspPut8Full, t.put8[TWEENER_C_ROW_FULL], t.put8[TWEENER_C_ROW_HALF],
-          t.put8[TWEENER_C_ROW_QUARTER]);
-  SetRows(b, kDspPut16Full, t.put16[TWEENER_C_ROW_FULL], t.put16[TWEENER_C_ROW_HALF],
-          t.put16[TWEENER_C_ROW_QUARTER]);
+  SetRows(b, kDspPut8Full, t.put8, kRowsC);
+  SetRows(b, kDspPut16Full, t.put16, kRowsC);
   b.slot[kDspRowBlend] = Entry(TweenerBlendRow_C);
   b.slot[kDspRowBlendStream] = Entry(TweenerBlendRow_C);
   b.slot[kDspFieldRowInterp] = Entry(TweenerFieldRowInterp_C);
@@ -72,16 +76,12 @@ void FillSse2(TweenerDspSet& b) {
   const BimedSadTableSSE2& t16 = BimedSadTable16_SSE2;
   b.slot[kDspSadFullBlock8] = Entry(TweenerSad8x8_MMX);
   b.slot[kDspSadFullBlock16] = Entry(TweenerSad16x16_SSE2);
-  SetRows(b, kDspSad8Full, t8.sad[TWEENER_SSE2_ROW_FULL], t8.sad[TWEENER_SSE2_ROW_HALF],
-          t8.sad[TWEENER_SSE2_ROW_QUARTER]);
-  SetRows(b, kDspSad16Full, t16.sad[TWEENER_SSE2_ROW_FULL], t16.sad[TWEENER_SSE2_ROW_HALF],
-          t16.sad[TWEENER_SSE2_ROW_QUARTER]);
+  SetRows(b, kDspSad8Full, t8.sad, kRowsSse2);
+  SetRows(b, kDspSad16Full, t16.sad, kRowsSse2);
   b.slot[kDspFullPelMedian8] = Entry(TweenerBimedFullPel8_MMX);
   b.slot[kDspFullPelMedian16] = Entry(TweenerBimedFullPel16_SSE2);
-  SetRows(b, kDspBimed8Full, t8.bimed[TWEENER_SSE2_ROW_FULL], t8.bimed[TWEENER_SSE2_ROW_HALF],
-          t8.bimed[TWEENER_SSE2_ROW_QUARTER]);
-  SetRows(b, kDspBimed16Full, t16.bimed[TWEENER_SSE2_ROW_FULL], t16.bimed[TWEENER_SSE2_ROW_HALF],
-          t16.bimed[TWEENER_SSE2_ROW_QUARTER]);
+  SetRows(b, kDspBimed8Full, t8.bimed, kRowsSse2);
+  SetRows(b, kDspBimed16Full, t16.bimed, kRowsSse2);
   b.slot[kDspBlockBlend16] = Entry(TweenerBlend16x16_SSE2);
   b.slot[kDspRowBlend] = Entry(TweenerBlendRow_SSE2);
   b.slot[kDspRowBlendStream] = Entry(TweenerBlendRowNT_SSE2);
@@ -129,8 +129,7 @@ void TweenerInitDspSet(TweenerContext* ctx, uint32_t features) {
   a.slot[kDspBlockCopy] = b.slot[big ? kDspBlockCopy16 : kDspBlockCopy8];
   a.slot[kDspPrefetchRows] = b.slot[big ? kDspPrefetchRows16 : kDspPrefetchRows8];
   // The sub-pel copies have no SIMD members: always the portable tables.
-  const BlockKernel(*put)[16] = big ? t.put16 : t.put8;
-  SetRows(a, kDspPutFull, put[TWEENER_C_ROW_FULL], put[TWEENER_C_ROW_HALF], put[TWEENER_C_ROW_QUARTER]);
+  SetRows(a, kDspPutFull, big ? t.put16 : t.put8, kRowsC);
   TweenerSelectPrecision(ctx, TWEENER_PRECISION_QUARTER);
 }
 

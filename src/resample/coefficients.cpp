@@ -1,9 +1,10 @@
 #include "resample/coefficients.h"
 
-#include <malloc.h>
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
+
+#include "platform/memory/aligned_block.h"
 
 ResamplerResult Resampler_ComputeAxis(uint32_t s, uint32_t d, double support, ResamplerAxis* axis) {
   if (!(support >= 0.0)) return kResamplerBadArgument;  // negative or not a number
@@ -97,22 +98,12 @@ ResamplerResult Resampler_BuildCoefficients(int32_t L, ResamplerKernelFn kernel,
 
 void* Resampler_AlignedAlloc(uint64_t bytes, uint32_t alignment) {
   if (bytes == 0 || bytes > 0x7FFFFFFFu) return nullptr;
-#ifdef _WIN32
-  return _aligned_malloc(static_cast<size_t>(bytes), alignment);
-#else
-  void* p = nullptr;
-  const size_t a = alignment < sizeof(void*) ? sizeof(void*) : alignment;
-  return posix_memalign(&p, a, static_cast<size_t>(bytes)) == 0 ? p : nullptr;
-#endif
+  uint32_t log2 = 0;
+  while ((uint32_t(1) << log2) < alignment) ++log2;
+  return kaplat::AlignedBlockAlloc(bytes, log2);
 }
 
-void Resampler_AlignedFree(void* p) {
-#ifdef _WIN32
-  if (p) _aligned_free(p);
-#else
-  free(p);
-#endif
-}
+void Resampler_AlignedFree(void* p) { kaplat::AlignedBlockFree(p); }
 
 uint32_t Resampler_VerticalRows(const PlaneScaler* scaler, int t) {
   return t == kResamplerFrame ? scaler->dst_height : scaler->dst_height / 2;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "deinterlace/kmad/kmad.h"
+#include "deinterlace/kmad/kmad_workers.h"
 #include "deinterlace/method_kmad.h"
 
 namespace {
@@ -82,7 +83,14 @@ uint32_t RunSequence(const SeqCase& c) {
                                   c.cpu, &option, 1);
   EXPECT_NE(s, nullptr);
   if (!s) return 0;
-  if (c.workers > 0) static_cast<KmadMethodState*>(s)->kmad->motion_threads = c.workers;
+  if (c.workers > 0) {
+    // The context made its helpers from this machine's processor count:
+    // give it exactly the helpers the case asks for.
+    KmadContext* k = static_cast<KmadMethodState*>(s)->kmad;
+    delete k->workers;
+    k->workers = c.workers > 1 ? new KmadWorkers(c.workers - 1) : nullptr;
+    k->motion_threads = c.workers;
+  }
   std::vector<std::vector<uint8_t>> in(c.frames);
   for (int n = 0; n < c.frames; ++n) MakeFrame(in[n], c, n);
   std::vector<uint8_t> a, b;

@@ -109,8 +109,7 @@ namespace {
 int32_t EnsureBands(PictureBands* bands, KaColorContext* own) {
   if (bands->count == 0) {
     bands->count = 1;
-    const int32_t n = ka::BandPool_DefaultBands();
-    ka::BandPool* pool = n > 1 ? ka::BandPool_Create(n) : nullptr;
+    ka::BandPool* pool = ka::BandPool_CreateDefault();
     if (!pool) return 1;
     const int32_t made = ka::BandPool_Bands(pool);
     for (int32_t b = 1; b < made; ++b)

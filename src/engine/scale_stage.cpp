@@ -72,8 +72,7 @@ void ScaleBand(void* context, int32_t band, int32_t bandCount) {
 int32_t StageBands(ScaleStage* stage) {
   if (!stage->engine->threaded) return 1;
   if (!stage->bands && stage->bandCount == 0) {
-    const int32_t n = ka::BandPool_DefaultBands();
-    stage->bands = n > 1 ? ka::BandPool_Create(n) : nullptr;
+    stage->bands = ka::BandPool_CreateDefault();
     stage->bandCount = stage->bands ? ka::BandPool_Bands(stage->bands) : 1;
   }
   return stage->bandCount;

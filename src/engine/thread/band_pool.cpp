@@ -93,6 +93,11 @@ BandPool* BandPool_Create(int32_t bands) {
   return pool;
 }
 
+BandPool* BandPool_CreateDefault() {
+  const int32_t n = BandPool_DefaultBands();
+  return n > 1 ? BandPool_Create(n) : nullptr;
+}
+
 void BandPool_Destroy(BandPool* pool) {
   if (!pool) return;
   pthread_mutex_lock(&pool->mutex);

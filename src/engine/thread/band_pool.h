@@ -22,6 +22,9 @@ int32_t BandPool_DefaultBands();
 // A pool that runs `bands` bands at once (the caller and bands - 1 workers).
 // Null when the threads cannot be made; bands of 1 or less make no threads.
 BandPool* BandPool_Create(int32_t bands);
+// A pool of BandPool_DefaultBands() bands; null on a machine of one
+// processor, where banding gains nothing, or when the threads cannot be made.
+BandPool* BandPool_CreateDefault();
 void BandPool_Destroy(BandPool* pool);
 int32_t BandPool_Bands(const BandPool* pool);
 

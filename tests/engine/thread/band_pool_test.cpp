@@ -90,6 +90,12 @@ TEST_F(BandPoolTest, WithoutThreadsTheCallerRunsEveryBand) {
   }
   EXPECT_GE(ka::BandPool_DefaultBands(), 1);
   EXPECT_LE(ka::BandPool_DefaultBands(), ka::kBandPoolMax);
+  // The machine's pool: one thread per processor beyond the caller's, none
+  // on a single processor.
+  ka::BandPool* machine = ka::BandPool_CreateDefault();
+  EXPECT_EQ(machine != nullptr, ka::BandPool_DefaultBands() > 1);
+  if (machine) EXPECT_EQ(ka::BandPool_Bands(machine), ka::BandPool_DefaultBands());
+  ka::BandPool_Destroy(machine);
 }
 
 }  // namespace

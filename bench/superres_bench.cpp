@@ -8,6 +8,7 @@
 
 #include "bench.h"
 #include "engine_driver.h"
+#include "platform/cpu/cpu_probe.h"
 #include "superres/superres_context.h"
 
 namespace {
@@ -37,9 +38,8 @@ std::vector<std::vector<uint8_t>> PanFrames() {
 
 void UpscaleCase(kabench::Run& run, bool simd) {
   const std::vector<std::vector<uint8_t>> frames = PanFrames();
-  uint32_t regs[4] = {1, 0, 0, 0};
-  SuperRes2xCpuId(regs);
-  SuperRes2xContext* c = SuperRes2x_CreateWithFeatures(kW, kH, 4, simd ? regs[3] : 0);
+  SuperRes2xContext* c =
+      SuperRes2x_CreateWithFeatures(kW, kH, 4, simd ? kaplat::ReadCpuid().edx1 : 0);
   if (!c) {
     std::printf("no context\n");
     return;

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/cpu/cpu_probe.h"
+
 namespace {
 
 // Its address is the consumed tag: no caller value can equal it.
@@ -160,9 +162,8 @@ SuperRes2xContext* SuperRes2x_CreateWithFeatures(int32_t width, int32_t height, 
 }
 
 extern "C" SuperRes2xContext* SuperRes2x_Create(int32_t width, int32_t height, int32_t history) {
-  uint32_t regs[4] = {1, 0, 0, 0};
-  SuperRes2xCpuId(regs);
-  return SuperRes2x_CreateWithFeatures(width, height, history, regs[3]);
+  // Without CPUID the feature word is empty: the portable kernels only.
+  return SuperRes2x_CreateWithFeatures(width, height, history, kaplat::ReadCpuid().edx1);
 }
 
 extern "C" void SuperRes2x_Destroy(SuperRes2xContext* ctx) {

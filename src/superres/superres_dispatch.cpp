@@ -1,18 +1,7 @@
 // The kernel table: portable kernels first, then the SIMD kernels that the
 // processor's CPUID leaf 1 EDX bits allow (MMX, integer SSE on MMX registers,
 // CMOV). No other test: the bits alone decide.
-#include <cpuid.h>
-
 #include "superres/superres_dsp.h"
-
-void SuperRes2xCpuId(uint32_t registers[4]) {
-  uint32_t a = 0, b = 0, c = 0, d = 0;
-  if (__get_cpuid(registers[0], &a, &b, &c, &d) == 0) a = b = c = d = 0;
-  registers[0] = a;
-  registers[1] = b;
-  registers[2] = c;
-  registers[3] = d;
-}
 
 void SuperRes2xInitKernelsSimd(SuperRes2xDspTable* dsp, uint32_t edx) {
   if (edx & kSrCpuMmx) {

@@ -60,8 +60,6 @@ void SuperRes2xInitTable2C(SuperRes2xDspTable* dsp);
 // Overwrite slots by the leaf 1 EDX bits given.
 void SuperRes2xInitKernelsSimd(SuperRes2xDspTable* dsp, uint32_t edx);
 void SuperRes2xInitTable2Sse(SuperRes2xDspTable* dsp, uint32_t edx);
-// Runs CPUID for the leaf in registers[0]; EAX, EBX, ECX, EDX in registers[0..3].
-void SuperRes2xCpuId(uint32_t registers[4]);
 // The whole table for a feature word: portable kernels, then the overrides.
 void SuperRes2xFillTable(SuperRes2xDspTable* dsp, uint32_t edx);
 

@@ -8,18 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "platform/cpu/cpu_probe.h"
 #include "superres/superres_context.h"
 
 namespace {
 
 std::vector<std::pair<std::string, SuperRes2xDspTable>> Tables() {
-  uint32_t regs[4] = {1, 0, 0, 0};
-  SuperRes2xCpuId(regs);
   std::vector<std::pair<std::string, SuperRes2xDspTable>> tables(2);
   tables[0].first = "portable";
   SuperRes2xFillTable(&tables[0].second, 0);
   tables[1].first = "processor";
-  SuperRes2xFillTable(&tables[1].second, regs[3]);
+  SuperRes2xFillTable(&tables[1].second, kaplat::ReadCpuid().edx1);
   return tables;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kernel_check.h"
+#include "platform/cpu/cpu_probe.h"
 #include "superres/superres_context.h"
 
 using kacheck::GuardedPlane;
@@ -26,11 +27,7 @@ const Mask kMasks[] = {{"mmx", kSrCpuMmx},
                        {"cmov", kSrCpuCmov},
                        {"all", 0xFFFFFFFFu}};
 
-uint32_t ProcessorEdx() {
-  uint32_t regs[4] = {1, 0, 0, 0};
-  SuperRes2xCpuId(regs);
-  return regs[3];
-}
+uint32_t ProcessorEdx() { return kaplat::ReadCpuid().edx1; }
 
 SuperRes2xDspTable Table(uint32_t edx) {
   SuperRes2xDspTable t;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "kernel_check.h"
+#include "platform/cpu/cpu_probe.h"
 #include "superres/superres_context.h"
 
 using kacheck::Fence;
@@ -19,11 +20,7 @@ using kacheck::FencedWindow;
 
 namespace {
 
-uint32_t ProcessorEdx() {
-  uint32_t regs[4] = {1, 0, 0, 0};
-  SuperRes2xCpuId(regs);
-  return regs[3];
-}
+uint32_t ProcessorEdx() { return kaplat::ReadCpuid().edx1; }
 
 // The tables to run: portable, then each feature set the processor has.
 std::vector<std::pair<std::string, SuperRes2xDspTable>> Tables() {

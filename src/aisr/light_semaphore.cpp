@@ -7,8 +7,18 @@
 namespace AISR {
 
 namespace {
+
 constexpr int kSpins = 1024;
+std::atomic<void (*)(SemaphorePoint)> g_hook{nullptr};
+
+// Only on the paths that have already slept or must wake a sleeper.
+void Reached(SemaphorePoint point) {
+  if (void (*hook)(SemaphorePoint) = g_hook.load()) hook(point);
 }
+
+}  // namespace
+
+void SetSemaphoreHookForTest(void (*hook)(SemaphorePoint)) { g_hook.store(hook); }
 
 LightSemaphore* LightSemaphore::Create(int32_t initialCount) {
   HANDLE handle = CreateWaitSemaphore();
@@ -40,17 +50,21 @@ bool LightSemaphore::Wait(int64_t timeout) {
     const DWORD ms = timeout < 0 ? INFINITE : DWORD(timeout / 1000);
     if (WaitForSingleObject(handle_, ms) == WAIT_OBJECT_0) return true;
   }
+  Reached(SemaphorePoint::kWaitGaveUp);
   // Withdraw; a signal that came meanwhile left its token in the Win32
   // semaphore, and that token is taken instead.
   for (;;) {
     if (count_.fetch_add(1) < 0) return false;
     if (count_.fetch_sub(1) > 0 && WaitForSingleObject(handle_, 0) == WAIT_OBJECT_0) return true;
+    Reached(SemaphorePoint::kWithdrawRetry);
   }
 }
 
 void LightSemaphore::Signal() {
-  if (count_.fetch_add(1) < 0)
+  if (count_.fetch_add(1) < 0) {
+    Reached(SemaphorePoint::kSignalCounted);
     while (!ReleaseSemaphore(handle_, 1, nullptr)) Sleep(0);
+  }
 }
 
 }  // namespace AISR

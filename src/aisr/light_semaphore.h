@@ -32,4 +32,15 @@ class LightSemaphore {
   HANDLE handle_;
 };
 
+// Test seam: the points where another thread's signal can interleave with a
+// waiter that gives up. A hook set here runs at each of them on the thread
+// that reaches it, so a test can script an interleaving instead of hoping
+// for it; null (the default) runs nothing.
+enum class SemaphorePoint {
+  kWaitGaveUp,     // the waiter found no token in time and is about to withdraw
+  kWithdrawRetry,  // a signal was counted but its token is not released yet
+  kSignalCounted,  // a signal counted for a sleeper and is about to release
+};
+void SetSemaphoreHookForTest(void (*hook)(SemaphorePoint point));
+
 }  // namespace AISR

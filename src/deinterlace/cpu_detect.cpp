@@ -1,11 +1,11 @@
 // Processor features of the deinterlacing library. SSE and SSE2 count only
 // when their test instruction runs: an OS that does not save the XMM state
 // faults on them even though CPUID advertises them.
-#include <cpuid.h>
 #include <string.h>
 
 #include "deinterlace/kdeint.h"
 #include "platform/cpu/cpu_probe.h"
+#include "platform/cpu/cpuid_vendor.h"
 
 namespace {
 
@@ -17,19 +17,9 @@ extern "C" KdeintCpuFlags Kdeint_DetectCpu(void) {
   const kaplat::CpuidBits bits = kaplat::ReadCpuid();
   if (!bits.has_cpuid) return 0;
 
-  unsigned a = 0, b = 0, c = 0, d = 0;
-  char vendor[13] = {0};
-  __cpuid(0, a, b, c, d);
-  memcpy(vendor + 0, &b, 4);
-  memcpy(vendor + 4, &d, 4);
-  memcpy(vendor + 8, &c, 4);
-
-  unsigned ext_edx = 0;
-  __cpuid(0x80000000u, a, b, c, d);
-  if (a >= 0x80000001u) {
-    __cpuid(0x80000001u, a, b, c, d);
-    ext_edx = d;
-  }
+  const kaplat::CpuidVendorBits ext = kaplat::ReadCpuidVendor();
+  const char* vendor = ext.vendor;
+  const uint32_t ext_edx = ext.edx_ext;
 
   const uint32_t edx = bits.edx1, ecx = bits.ecx1;
   KdeintCpuFlags flags = 0;

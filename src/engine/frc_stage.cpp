@@ -158,7 +158,8 @@ void DestroyHq(FrcStage* stage) {
 // do not fit; such frames are copied into rows (w + 1) & ~1 apart.
 bool HqReadsInPlace(const FrameRecord* f) { return f->desc.chromaPitch == f->desc.lumaPitch >> 1; }
 
-uint64_t HqStagedBytes(int32_t w, int32_t h, int32_t pitch) {
+// Bytes of one staged frame: luma rows `pitch` apart, chroma rows pitch >> 1.
+uint64_t HqStagedBytes(int32_t h, int32_t pitch) {
   return uint64_t(pitch) * uint32_t(h) + 2 * uint64_t(pitch >> 1) * uint32_t((h + 1) / 2);
 }
 
@@ -255,7 +256,7 @@ int32_t InterpolateHighQuality(FrcStage* stage, int32_t pairIndex, FrameRecord* 
   const uint8_t* e[3] = {p->desc.plane0, p->desc.plane1, p->desc.plane2};
   const uint8_t* l[3] = {later->desc.plane0, later->desc.plane1, later->desc.plane2};
   if (staged) {
-    const uint64_t bytes = HqStagedBytes(w, h, key[2]);
+    const uint64_t bytes = HqStagedBytes(h, key[2]);
     if (!stage->hqStaging && 2 * bytes <= SIZE_MAX) stage->hqStaging = static_cast<uint8_t*>(malloc(size_t(2 * bytes)));
     if (!stage->hqStaging) return KVPROC_E_MEMORY;
     HqStage(p, w, h, key[2], stage->hqStaging, e);

@@ -2,32 +2,23 @@
 // at MMX, SSE and SSE2 only; SSE and SSE2 count only when their test
 // instruction runs, since a system that does not save the XMM state faults on
 // them although CPUID advertises them.
-#include <cpuid.h>
 #include <string.h>
 
 #include "mcihq/mcihq_context.h"
 #include "platform/cpu/cpu_probe.h"
+#include "platform/cpu/cpuid_vendor.h"
 
 extern "C" {
 
 int32_t MciHqCpuId(MciHqCpuRegisters* r) {
-  // On i386 this first checks that the ID bit of EFLAGS (bit 21) toggles.
-  if (__get_cpuid_max(0, nullptr) == 0) return 0;
-  unsigned a, b, c, d;
-  __cpuid(0, a, b, c, d);
-  memcpy(r->vendor + 0, &b, 4);
-  memcpy(r->vendor + 4, &d, 4);
-  memcpy(r->vendor + 8, &c, 4);
-  r->vendor[12] = 0;
-  __cpuid(1, a, b, c, d);
-  r->edx1 = d;
-  r->ecx1 = c;
-  __cpuid(0x80000000u, a, b, c, d);
-  if (a >= 0x80000001u) {
-    __cpuid(0x80000001u, a, b, c, d);
-    r->edxExt = d;
-    r->ecxExt = c;
-  }
+  const kaplat::CpuidBits leaf1 = kaplat::ReadCpuid();
+  if (!leaf1.has_cpuid) return 0;
+  const kaplat::CpuidVendorBits vendor = kaplat::ReadCpuidVendor();
+  memcpy(r->vendor, vendor.vendor, sizeof r->vendor);
+  r->edx1 = leaf1.edx1;
+  r->ecx1 = leaf1.ecx1;
+  r->edxExt = vendor.edx_ext;
+  r->ecxExt = vendor.ecx_ext;
   return 1;
 }
 

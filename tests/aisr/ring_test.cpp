@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <string>
 #include <thread>
 
 #include "aisr/ProcBase.h"
@@ -77,6 +79,109 @@ TEST(LightSemaphore, NoSignalIsLost) {
   ASSERT_TRUE(finished) << taken.load() << " of " << kSignals;
   EXPECT_EQ(0, s->Count());
   EXPECT_FALSE(s->Wait(0));
+  s->Delete();
+}
+
+namespace {
+
+// Scripted interleavings: the script runs at the semaphore's seam points, on
+// whichever thread reaches them.
+std::function<void(SemaphorePoint)> g_script;
+void RunScript(SemaphorePoint point) { g_script(point); }
+
+struct Script {
+  explicit Script(std::function<void(SemaphorePoint)> script) {
+    g_script = std::move(script);
+    SetSemaphoreHookForTest(RunScript);
+  }
+  ~Script() {
+    SetSemaphoreHookForTest(nullptr);
+    g_script = nullptr;
+  }
+};
+
+// The count is 0 and no token is left behind in the Win32 semaphore either:
+// a wait that sleeps on it would take one.
+void ExpectEmpty(LightSemaphore* s) {
+  EXPECT_EQ(0, s->Count());
+  EXPECT_FALSE(s->Wait(1000));
+  EXPECT_EQ(0, s->Count());
+}
+
+}  // namespace
+
+// Signals that come after the waiter gave up and before it withdraws: the
+// waiter takes exactly one of them, the rest stay in the count, and nothing
+// is left over in the Win32 semaphore.
+TEST(LightSemaphore, SignalsWhileTheWaiterGivesUpAreTakenExactlyOnce) {
+  const struct {
+    int64_t timeout;  // 0: gives up at once; 2000: sleeps 2 ms first
+    int signals;
+    bool taken;
+    int32_t left;
+  } cases[] = {{0, 0, false, 0}, {0, 1, true, 0},    {0, 2, true, 1},   {0, 3, true, 2},
+               {2000, 0, false, 0}, {2000, 1, true, 0}, {2000, 2, true, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("timeout " + std::to_string(c.timeout) + ", " + std::to_string(c.signals) + " signals");
+    LightSemaphore* s = LightSemaphore::Create(0);
+    ASSERT_TRUE(s);
+    bool taken;
+    {
+      Script script([&](SemaphorePoint point) {
+        if (point == SemaphorePoint::kWaitGaveUp)
+          for (int i = 0; i < c.signals; ++i) s->Signal();
+      });
+      taken = s->Wait(c.timeout);
+    }
+    EXPECT_EQ(c.taken, taken);
+    EXPECT_EQ(c.left, s->Count());
+    for (int i = 0; i < c.left; ++i) EXPECT_TRUE(s->TryWait());
+    ExpectEmpty(s);
+    s->Delete();
+  }
+}
+
+// A signal has counted its token but not yet released it when the waiter
+// withdraws: the waiter sees the count, keeps retrying until the release
+// comes, and takes that one token.
+TEST(LightSemaphore, AWithdrawTakesTheTokenOfASignalStillReleasing) {
+  LightSemaphore* s = LightSemaphore::Create(0);
+  ASSERT_TRUE(s);
+  HANDLE counted = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE retried = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::thread signaller;
+  std::atomic<int> retries{0};
+  bool taken = false;
+  bool finished;
+  {
+    Script script([&](SemaphorePoint point) {
+      switch (point) {
+        case SemaphorePoint::kWaitGaveUp:
+          signaller = std::thread([&] { s->Signal(); });
+          WaitForSingleObject(counted, INFINITE);
+          break;
+        case SemaphorePoint::kSignalCounted:
+          SetEvent(counted);
+          WaitForSingleObject(retried, INFINITE);
+          break;
+        case SemaphorePoint::kWithdrawRetry:
+          ++retries;
+          SetEvent(retried);
+          break;
+      }
+    });
+    finished = Finishes([&] { taken = s->Wait(0); });
+    if (finished)
+      signaller.join();
+    else if (signaller.joinable())
+      signaller.detach();  // a hang: the test fails below
+  }
+  ASSERT_TRUE(finished);
+  EXPECT_TRUE(taken);
+  EXPECT_GE(retries.load(), 1);
+  ExpectEmpty(s);
+  CloseHandle(counted);
+  CloseHandle(retried);
   s->Delete();
 }
 

@@ -4,6 +4,9 @@
 #include "deint_pictures.h"
 #include "deinterlace/kdeint.h"
 #include "platform/cpu/cpu_probe.h"
+#include "platform/cpu/cpuid_vendor.h"
+
+#include <string.h>
 
 namespace {
 
@@ -14,6 +17,20 @@ TEST(KdeintCpu, FaultingTestInstructionClearsItsFeature) {
   const kaplat::CpuidBits bits = kaplat::ReadCpuid();
   EXPECT_EQ((normal & KDEINT_CPU_MMX) != 0, (bits.edx1 & kaplat::kEdxMmx) != 0);
   EXPECT_EQ((normal & KDEINT_CPU_SSE2) != 0, (bits.edx1 & kaplat::kEdxSse2) != 0);
+  // The extensions of leaf 0x80000001 count only on their vendor's processors.
+  const kaplat::CpuidVendorBits ext = kaplat::ReadCpuidVendor();
+  const bool amd = strcmp(ext.vendor, "AuthenticAMD") == 0;
+  const bool cyrix = strcmp(ext.vendor, "CyrixInstead") == 0;
+  const struct {
+    KdeintCpuFlags flag;
+    bool vendor;
+    uint32_t bit;
+  } vendorBits[] = {{KDEINT_CPU_3DNOW, amd, 31},
+                    {KDEINT_CPU_3DNOWEXT, amd, 30},
+                    {KDEINT_CPU_LONGMODE, amd, 29},
+                    {KDEINT_CPU_MMXEXT, cyrix, 24}};
+  for (const auto& v : vendorBits)
+    EXPECT_EQ((normal & v.flag) != 0, v.vendor && ((ext.edx_ext >> v.bit) & 1) != 0) << v.flag;
 
   kaplat::ForceProbeFaultForTest(kaplat::ProbeInsn::kSse, true);
   const KdeintCpuFlags no_sse = Kdeint_DetectCpu();

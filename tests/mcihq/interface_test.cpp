@@ -108,6 +108,11 @@ TEST(MciHqCpu, FeatureWordFollowsCpuidAndTheTestInstructions) {
   __cpuid(1, a, b, c, d);
   EXPECT_EQ(r.edx1, d);
   EXPECT_EQ(r.ecx1, c);
+  __cpuid(0x80000000u, a, b, c, d);
+  ASSERT_GE(a, 0x80000001u);  // every x86-64 class processor reports long mode there
+  __cpuid(0x80000001u, a, b, c, d);
+  EXPECT_EQ(r.edxExt, d);
+  EXPECT_EQ(r.ecxExt, c);
 
   const uint32_t word = MciHqDetectCpu();
   struct Bit {
@@ -119,6 +124,16 @@ TEST(MciHqCpu, FeatureWordFollowsCpuidAndTheTestInstructions) {
     EXPECT_EQ((word & bit.feature) != 0, ((reg >> bit.bit) & 1) != 0) << bit.feature;
   }
   EXPECT_EQ((word & 0x20000) != 0, ((r.ecxExt >> 11) & 1) != 0);
+  // The vendor's own extensions count only on that vendor's processors.
+  const bool amd = strcmp(r.vendor, "AuthenticAMD") == 0;
+  const bool cyrix = strcmp(r.vendor, "CyrixInstead") == 0;
+  struct VendorBit {
+    uint32_t feature;
+    bool vendor;
+    uint32_t bit;  // of leaf 0x80000001 EDX
+  } const vendorBits[] = {{0x8, amd, 31}, {0x10, cyrix, 22}, {0x40, amd, 30}, {0x400, amd, 29}};
+  for (const VendorBit& bit : vendorBits)
+    EXPECT_EQ((word & bit.feature) != 0, bit.vendor && ((r.edxExt >> bit.bit) & 1) != 0) << bit.feature;
 
   kaplat::ForceProbeFaultForTest(kaplat::ProbeInsn::kSse, true);
   const uint32_t noSse = MciHqDetectCpu();

@@ -1,14 +1,17 @@
 // The graph runner as a user runs it: a small clip through the module in
 // Wine's graph, into a Y4M file, into nothing ("-"), or refused with the
 // reason the filter gave.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <cwchar>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "child_process.h"
 #include "graph/grabber_graph.h"
 #include "media/test_clip.h"
 #include "media/test_picture.h"
@@ -28,11 +31,21 @@ std::wstring Scratch(const wchar_t* name) {
   return kagraph::PathBesideProgram(std::to_wstring(GetCurrentProcessId()) + L"_" + name);
 }
 
-// Runs kvrun with the module (or "none") and the arguments, and collects what
-// it prints.
+std::string Narrow(const std::wstring& w) { return std::string(w.begin(), w.end()); }
+
+// Started with this flag, the test program hangs before any test runs: the
+// command that overruns its limit in the runner's own test.
+constexpr wchar_t kHangFlag[] = L"--hang-as-overrunning-child";
+[[maybe_unused]] const bool g_hangs = [] {
+  if (std::wcsstr(GetCommandLineW(), kHangFlag)) Sleep(INFINITE);
+  return false;
+}();
+
+// Runs a command line and collects what it prints. A command still running
+// after `limitMs` is terminated, and the test fails naming it.
 // The output goes to a file, not a pipe: a Wine service that kvrun starts
 // would inherit a pipe's end and keep it open long after kvrun has exited.
-Outcome RunKvrun(const std::wstring& args, const std::wstring& module = WinePath(KA_MODULE)) {
+Outcome RunCommand(const std::wstring& commandLine, DWORD limitMs) {
   Outcome result;
   // A file per run, as a service may hold the last one open.
   static int runs = 0;
@@ -41,23 +54,14 @@ Outcome RunKvrun(const std::wstring& args, const std::wstring& module = WinePath
   HANDLE file = CreateFileW(printed.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return result;
-  STARTUPINFOW si = {sizeof si};
-  si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdOutput = si.hStdError = file;
-  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  std::wstring cmd = L"\"" + WinePath(KA_KVRUN) + L"\" --module \"" + module +
-                     L"\" " + args;
-  PROCESS_INFORMATION pi = {};
-  const BOOL started =
-      CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+  const ChildRun run = RunChild(commandLine, limitMs, file);
   CloseHandle(file);
-  if (!started) return result;
-  WaitForSingleObject(pi.hProcess, 60000);
-  GetExitCodeProcess(pi.hProcess, &result.code);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
+  if (!run.started) return result;
+  result.code = run.code;
+  if (run.overran)
+    ADD_FAILURE() << "still running after " << limitMs << " ms, terminated: " << Narrow(commandLine);
   {
-    std::ifstream in(std::string(printed.begin(), printed.end()), std::ios::binary);
+    std::ifstream in(Narrow(printed), std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     result.output = text.str();
@@ -66,7 +70,10 @@ Outcome RunKvrun(const std::wstring& args, const std::wstring& module = WinePath
   return result;
 }
 
-std::string Narrow(const std::wstring& w) { return std::string(w.begin(), w.end()); }
+// Runs kvrun with the module (or "none") and the arguments.
+Outcome RunKvrun(const std::wstring& args, const std::wstring& module = WinePath(KA_MODULE)) {
+  return RunCommand(L"\"" + WinePath(KA_KVRUN) + L"\" --module \"" + module + L"\" " + args, 60000);
+}
 
 void WriteText(const std::wstring& path, const std::string& text) {
   std::ofstream(Narrow(path), std::ios::binary) << text;
@@ -101,6 +108,17 @@ class Kvrun : public ::testing::Test {
 };
 
 }  // namespace
+
+// A command that overruns its limit is terminated (the exit code is the one
+// the runner ended it with, so it has ended) and the test fails naming it.
+TEST(KvrunRunner, ACommandThatOverrunsIsTerminatedAndNamed) {
+  wchar_t self[MAX_PATH];
+  ASSERT_NE(0u, GetModuleFileNameW(nullptr, self, MAX_PATH));
+  const std::wstring hang = L"\"" + std::wstring(self) + L"\" " + kHangFlag;
+  Outcome run;
+  EXPECT_NONFATAL_FAILURE(run = RunCommand(hang, 300), "--hang-as-overrunning-child");
+  EXPECT_EQ(kChildOverranCode, run.code);
+}
 
 // The header carries the configured rate and pixel aspect as reduced
 // fractions, not the rate rounded to the media type's 100 ns frame time.

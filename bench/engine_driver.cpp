@@ -19,8 +19,9 @@ BufferDescriptor Yv12Frames::Descriptor(int index, int64_t start) {
   d.lumaPitch = width;
   d.chromaPitch = width / 2;
   d.flags = BUFFER_FIELD_MODE_VALID | BUFFER_START_VALID | BUFFER_DURATION_VALID;
+  d.fieldMode = fieldMode;
   d.startTime = start;
-  d.duration = 900900;
+  d.duration = duration;
   return d;
 }
 
@@ -76,7 +77,9 @@ double EngineSecondsPerFrame(Yv12Frames& frames, OutputSink& sink, const Process
   in.height = frames.height;
   in.pixelCode = PIXEL_YV12;
   in.parX = in.parY = 1;
+  in.fieldOrder = frames.fieldMode;
   VideoFormat out = in;
+  out.fieldOrder = FIELD_PROGRESSIVE;
   out.width = sink.width;
   out.height = sink.height;
   out.pixelCode = sink.pixelCode;
@@ -92,7 +95,7 @@ double EngineSecondsPerFrame(Yv12Frames& frames, OutputSink& sink, const Process
   int64_t start = 0;
   int next = 0;
   run.Measure([&] {
-    const BufferDescriptor d = frames.Descriptor(next++, start += 900900);
+    const BufferDescriptor d = frames.Descriptor(next++, start += frames.duration);
     if (Kvproc_Receive(engine, &d) != 0) ++*refused;
   });
   Kvproc_EndFlush(engine);

@@ -18,6 +18,8 @@ struct Yv12Frames {
 
   int width, height;
   std::vector<std::vector<uint8_t>> memory;
+  int32_t fieldMode = FIELD_PROGRESSIVE;  // stamped on every frame and on the input format
+  int64_t duration = 900900;              // 27 MHz ticks between frames
 };
 
 // The filter's side: output buffers of one format (NV12, RGB32 or ARGB32)

@@ -2,7 +2,7 @@
 // call (an unthreaded engine's stage) and in bands of lines (a threaded
 // engine's), the same for its bars, and the threaded engine as a whole, same size and with bars
 // beside a 1440x1080 picture. Eight input and eight output frames, more than
-// the caches hold.
+// the caches hold. Beside them, what one hand-off to the band pool costs.
 #include <cstdio>
 #include <string>
 

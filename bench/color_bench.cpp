@@ -1,5 +1,5 @@
-// Colour conversion of one 1920x1080 frame, portable, MMX and SSE2 kernels, for
-// the conversions the engine runs on every frame.
+// Colour conversion of one 1920x1080 frame, portable, MMX, SSE2 and all
+// kernels, for the conversions the engine runs on every frame.
 #include <stdint.h>
 #include <string.h>
 
@@ -54,10 +54,13 @@ void BenchConvert(kabench::Run& run, int src, int dst, uint32_t mask) {
 
 }  // namespace
 
-#define COLOR_BENCH(label, fn, src, dst)                                                          \
-  KA_BENCH("color/" label "_1920x1080/portable", fn##Portable) { BenchConvert(run, src, dst, 0); } \
-  KA_BENCH("color/" label "_1920x1080/mmx", fn##Mmx) { BenchConvert(run, src, dst, 1u << 23); }      \
-  KA_BENCH("color/" label "_1920x1080/sse2", fn##Sse2) { BenchConvert(run, src, dst, 0xFFFFFFFFu); }
+// The masks of each kernel class: MMX (CPUID bit 23), with SSE2 (bit 26),
+// and everything (AVX2 rows where the processor has them).
+#define COLOR_BENCH(label, fn, src, dst)                                                                      \
+  KA_BENCH("color/" label "_1920x1080/portable", fn##Portable) { BenchConvert(run, src, dst, 0); }             \
+  KA_BENCH("color/" label "_1920x1080/mmx", fn##Mmx) { BenchConvert(run, src, dst, 1u << 23); }                  \
+  KA_BENCH("color/" label "_1920x1080/sse2", fn##Sse2) { BenchConvert(run, src, dst, (1u << 23) | (1u << 26)); } \
+  KA_BENCH("color/" label "_1920x1080/all", fn##All) { BenchConvert(run, src, dst, 0xFFFFFFFFu); }
 
 COLOR_BENCH("yuy2_to_yv12", Yuy2ToYv12, 1, 3)
 COLOR_BENCH("uyvy_to_yv12", UyvyToYv12, 2, 3)

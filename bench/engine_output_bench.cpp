@@ -2,7 +2,7 @@
 // call (an unthreaded engine's stage) and in bands of lines (a threaded
 // engine's), the same for its bars, and the threaded engine as a whole, same size and with bars
 // beside a 1440x1080 picture. Eight input and eight output frames, more than
-// the caches hold.
+// the caches hold. Beside them, what one hand-off to the band pool costs.
 #include <cstdio>
 #include <string>
 
@@ -89,3 +89,17 @@ KA_BENCH("engine/output_bars_rgb32_1080p_one_call", BarsOneCall) { Bars(run, fal
 KA_BENCH("engine/output_bars_rgb32_1080p_bands", BarsBands) { Bars(run, true); }
 KA_BENCH("engine/yv12_to_rgb32_1080p_threaded", EngineYv12ToRgb32) { Engine(run, kW); }
 KA_BENCH("engine/yv12_to_rgb32_1440x1080_bars_threaded", EngineYv12ToRgb32Bars) { Engine(run, 1440); }
+
+namespace {
+void NoWork(void*, int32_t, int32_t) {}
+}  // namespace
+
+// One frame's hand-off to the band pool with no work in the bands: what
+// banding costs beside the work it splits.
+KA_BENCH("engine/band_pool_handoff", BandPoolHandoff) {
+  ka::BandPool* pool = ka::BandPool_Create(ka::BandPool_DefaultBands());
+  const int32_t bands = ka::BandPool_Bands(pool);
+  run.Measure([&] { ka::BandPool_Run(pool, bands, NoWork, nullptr); });
+  std::printf("bands %d\n", bands);
+  ka::BandPool_Destroy(pool);
+}

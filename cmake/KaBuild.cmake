@@ -8,6 +8,9 @@ set(KA_FLAGS_MMX   -mmmx -mstackrealign)
 set(KA_FLAGS_SSE   -mmmx -msse -mstackrealign)
 set(KA_FLAGS_SSE2  -mmmx -msse -msse2 -mstackrealign)
 set(KA_FLAGS_SSSE3 -mmmx -msse -msse2 -msse3 -mssse3 -mstackrealign)
+# 256-bit spills need a 32-byte aligned frame: -mstackrealign makes every
+# function that keeps one realign its own stack pointer.
+set(KA_FLAGS_AVX2  -mmmx -msse -msse2 -msse3 -mssse3 -msse4.1 -mavx -mavx2 -mstackrealign)
 
 set_property(GLOBAL PROPERTY KA_MODULE_LIBS "")
 
@@ -63,12 +66,12 @@ function(ka_include_root name out)
 endfunction()
 
 # ka_add_library(NAME SOURCES ... [SIMD_MMX ...] [SIMD_SSE ...] [SIMD_SSE2 ...]
-#                [SIMD_SSSE3 ...] [LIBS ...] [NO_MODULE])
+#                [SIMD_SSSE3 ...] [SIMD_AVX2 ...] [LIBS ...] [NO_MODULE])
 # A library without sources is a folder of headers (shared records, inline
 # helpers, interfaces of libraries built elsewhere).
 function(ka_add_library name)
-  cmake_parse_arguments(A "NO_MODULE" "" "SOURCES;SIMD_MMX;SIMD_SSE;SIMD_SSE2;SIMD_SSSE3;LIBS" ${ARGN})
-  set(sources ${A_SOURCES} ${A_SIMD_MMX} ${A_SIMD_SSE} ${A_SIMD_SSE2} ${A_SIMD_SSSE3})
+  cmake_parse_arguments(A "NO_MODULE" "" "SOURCES;SIMD_MMX;SIMD_SSE;SIMD_SSE2;SIMD_SSSE3;SIMD_AVX2;LIBS" ${ARGN})
+  set(sources ${A_SOURCES} ${A_SIMD_MMX} ${A_SIMD_SSE} ${A_SIMD_SSE2} ${A_SIMD_SSSE3} ${A_SIMD_AVX2})
   ka_include_root(${name} root)
   if(NOT sources)
     add_library(${name} INTERFACE)
@@ -79,7 +82,7 @@ function(ka_add_library name)
     return()
   endif()
   add_library(${name} STATIC ${sources})
-  foreach(kind MMX SSE SSE2 SSSE3)
+  foreach(kind MMX SSE SSE2 SSSE3 AVX2)
     foreach(f ${A_SIMD_${kind}})
       set_source_files_properties(${f} PROPERTIES COMPILE_OPTIONS "${KA_FLAGS_${kind}}")
     endforeach()

@@ -58,4 +58,7 @@ void KaColor_InitKernels(KaColorDspTable* dsp, uint32_t cpu) {
   dsp->yuv420ToArgb32 = KaColor_Yuv420ToArgb32Row_SSE2;
   dsp->yuy2Rows = &KaColor_Yuy2Rows_SSE2;
   dsp->uyvyRows = &KaColor_UyvyRows_SSE2;
+  if (!(cpu & kKaColorCpuAvx2)) return;
+  dsp->yuv420ToRgb32 = KaColor_Yuv420ToRgb32Row_AVX2;
+  dsp->yuv420ToArgb32 = KaColor_Yuv420ToArgb32Row_AVX2;
 }

@@ -77,12 +77,16 @@ struct KaColorDspTable {
 static_assert(sizeof(KaColorDspTable) == 32 * sizeof(void*), "32 entries");
 
 // The processor features that select the MMX kernels (CPUID leaf 1 EDX bit
-// 23) and, on top of them, the SSE2 ones (bit 26).
+// 23), on top of them the SSE2 ones (bit 26), and on top of those the AVX2
+// ones (bit 30, reserved in leaf 1 EDX; KaColor_DetectCpu sets it where
+// AVX2 runs).
 constexpr uint32_t kKaColorCpuMmx = 1u << 23;
 constexpr uint32_t kKaColorCpuSse2 = 1u << 26;
+constexpr uint32_t kKaColorCpuAvx2 = 1u << 30;
 
 // Portable kernels everywhere, then MMX ones where `cpu` has bit 23, then
-// SSE2 ones where it has bits 23 and 26.
+// SSE2 ones where it has bits 23 and 26, then AVX2 ones where it also has
+// bit 30.
 void KaColor_InitKernels(KaColorDspTable* dsp, uint32_t cpu);
 
 // Portable kernels (color_rows_*.cpp).
@@ -132,3 +136,7 @@ extern const KaColorRowTable KaColor_Rgb32Rows_MMX, KaColor_Rgb24Rows_MMX, KaCol
 void KaColor_Yuv420ToRgb32Row_SSE2(const KaColorRowContext* rc);
 void KaColor_Yuv420ToArgb32Row_SSE2(const KaColorRowContext* rc);
 extern const KaColorRowTable KaColor_Yuy2Rows_SSE2, KaColor_UyvyRows_SSE2;
+
+// AVX2 kernels (color_rows_avx2.cpp).
+void KaColor_Yuv420ToRgb32Row_AVX2(const KaColorRowContext* rc);
+void KaColor_Yuv420ToArgb32Row_AVX2(const KaColorRowContext* rc);

@@ -38,9 +38,11 @@ struct Coefs16 {
 };
 
 // Sixteen pixels: sixteen luma, eight Cb and eight Cr samples. The >> 16
-// products are high halves of 16 x 16 products, clamping is the
-// signed-to-unsigned saturating pack, and green folds the luma in before
-// its shift by 2, as in the portable rows.
+// products are high halves of 16 x 16 products and clamping is the
+// signed-to-unsigned saturating pack. Green is the portable rows'
+// (g >> 2) - y, shifted once per chroma sample before the duplication
+// rather than as the MMX rows' (g - 4 y) >> 2 per pixel: the two are equal
+// for every input, 4 y being a multiple of 4 and no term leaving 16 bits.
 inline Rgb16 Convert16(const Coefs16& k, const uint8_t* y, const uint8_t* cb, const uint8_t* cr) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i c128 = _mm_set1_epi16(128);
@@ -51,7 +53,7 @@ inline Rgb16 Convert16(const Coefs16& k, const uint8_t* y, const uint8_t* cb, co
   const __m128i v = _mm_slli_epi16(_mm_sub_epi16(_mm_unpacklo_epi8(Load64(cr), zero), c128), 3);
   const __m128i rc = _mm_mulhi_epi16(v, k.crToR);
   const __m128i bc = _mm_mulhi_epi16(u, k.cbToB);
-  const __m128i gc = _mm_sub_epi16(_mm_mulhi_epi16(v, k.crToG), _mm_mulhi_epi16(u, k.cbToG));
+  const __m128i gc = _mm_srai_epi16(_mm_sub_epi16(_mm_mulhi_epi16(v, k.crToG), _mm_mulhi_epi16(u, k.cbToG)), 2);
   // Each chroma term serves two neighbouring pixels.
   const __m128i rlo = _mm_unpacklo_epi16(rc, rc), rhi = _mm_unpackhi_epi16(rc, rc);
   const __m128i blo = _mm_unpacklo_epi16(bc, bc), bhi = _mm_unpackhi_epi16(bc, bc);
@@ -59,8 +61,7 @@ inline Rgb16 Convert16(const Coefs16& k, const uint8_t* y, const uint8_t* cb, co
   Rgb16 out;
   out.r = _mm_packus_epi16(_mm_sub_epi16(rlo, ylo), _mm_sub_epi16(rhi, yhi));
   out.b = _mm_packus_epi16(_mm_sub_epi16(blo, ylo), _mm_sub_epi16(bhi, yhi));
-  out.g = _mm_packus_epi16(_mm_srai_epi16(_mm_sub_epi16(glo, _mm_slli_epi16(ylo, 2)), 2),
-                           _mm_srai_epi16(_mm_sub_epi16(ghi, _mm_slli_epi16(yhi, 2)), 2));
+  out.g = _mm_packus_epi16(_mm_sub_epi16(glo, ylo), _mm_sub_epi16(ghi, yhi));
   return out;
 }
 

@@ -70,8 +70,8 @@ typedef void (*KaColorConverter)(KaColorContext* ctx, const ColorConvertRecord* 
 
 uint32_t KaColor_InterfaceVersion(void);
 
-/* cpuMask: the processor features the context may use (bit 23 MMX); null
- * means all. Returns null when memory runs out. */
+/* cpuMask: the processor features the context may use (bit 23 MMX, bit 26
+ * SSE2, bit 30 AVX2); null means all. Returns null when memory runs out. */
 KaColorContext* KaColor_Create(const uint32_t* cpuMask);
 
 /* Returns KACOLOR_OK or one of the negative codes above. A failed call
@@ -86,7 +86,9 @@ void KaColor_Destroy(KaColorContext* ctx);
 KaColorConverter KaColor_SelectConverter(int32_t dstCode, int32_t srcCode);
 
 /* CPUID leaf 1 EDX, with SSE (bit 25) and SSE2 (bit 26) cleared when their
- * test instruction does not run. */
+ * test instruction does not run, and the reserved bit 30 standing for AVX2:
+ * set where the processor has it, the OS saves its registers and its test
+ * instruction runs. */
 uint32_t KaColor_DetectCpu(void);
 
 /* Aligned blocks from the C heap. The alignment is rounded up to a power of

@@ -33,17 +33,15 @@ void FillPairs(uint8_t* row, uint32_t count, uint8_t u, uint8_t v) {
 
 }  // namespace
 
-namespace {
-
-struct Border32 {
-  const BufferDescriptor* desc;
-  BorderRect r;
-  uint32_t width, height, colour;
-};
+bool OutStage_PrepareBars32(const BufferDescriptor& desc, const VideoFormat& format, uint32_t colour,
+                            OutBars32* job) {
+  *job = {&desc, {}, uint32_t(format.width), uint32_t(format.height), colour};
+  return RectInside(desc, format, &job->r);
+}
 
 // Lines of band b of n; lines are independent, so any split paints the same.
-void FillBorder32Band(void* context, int32_t band, int32_t count) {
-  const Border32& job = *static_cast<const Border32*>(context);
+void OutStage_PaintBars32Band(void* context, int32_t band, int32_t count) {
+  const OutBars32& job = *static_cast<const OutBars32*>(context);
   const BorderRect& r = job.r;
   const uint32_t right = r.x + r.width;
   const uint32_t first = uint32_t(uint64_t(job.height) * uint32_t(band) / uint32_t(count));
@@ -59,15 +57,13 @@ void FillBorder32Band(void* context, int32_t band, int32_t count) {
   }
 }
 
-}  // namespace
-
 void OutStage_FillBorder32(const BufferDescriptor& desc, const VideoFormat& format, uint32_t colour,
                            ka::BandPool* pool, int32_t bands) {
-  Border32 job = {&desc, {}, uint32_t(format.width), uint32_t(format.height), colour};
-  if (!RectInside(desc, format, &job.r)) return;
+  OutBars32 job;
+  if (!OutStage_PrepareBars32(desc, format, colour, &job)) return;
   if (bands < 1) bands = 1;
   if (uint32_t(bands) > job.height) bands = int32_t(job.height);
-  ka::BandPool_Run(pool, bands, FillBorder32Band, &job);
+  ka::BandPool_Run(pool, bands, OutStage_PaintBars32Band, &job);
 }
 
 void OutStage_FillBorderYV12(const BufferDescriptor& desc, const VideoFormat& format, uint8_t y,

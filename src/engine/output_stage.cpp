@@ -54,20 +54,33 @@ int32_t FieldMaskFor(int32_t counter, int32_t fieldOrder) {
   return topField ? KACOLOR_KEEP_ODD_LINES : KACOLOR_KEEP_EVEN_LINES;
 }
 
+// The colour of the 32-bit bars; false for the other outputs.
+bool Bars32Colour(const KvprocEngine* e, uint32_t* colour) {
+  const uint32_t chosen = e->config.borderOn != 0 ? e->config.borderColor : 0;
+  switch (e->output.format.pixelCode) {
+    case PIXEL_RGB32:
+      // Opaque like the picture inside, so that a reader taking the fourth
+      // byte as alpha sees no transparent picture between opaque bars.
+      *colour = chosen | kOpaque32;
+      return true;
+    case PIXEL_ARGB32:
+      *colour = chosen;
+      return true;
+    default:
+      return false;
+  }
+}
+
 void PaintBars(OutStage* stage, FrameRecord* sample, bool pictureSmaller) {
   const KvprocEngine* e = stage->engine;
   const VideoFormat& out = e->output.format;
   const bool on = e->config.borderOn != 0;
+  uint32_t colour = 0;
   switch (out.pixelCode) {
     case PIXEL_RGB32:
-      // Opaque like the picture inside, so that a reader taking the fourth
-      // byte as alpha sees no transparent picture between opaque bars.
-      OutStage_FillBorder32(sample->desc, out, (on ? e->config.borderColor : 0) | kOpaque32,
-                            stage->bands.pool, stage->bands.count);
-      break;
     case PIXEL_ARGB32:
-      OutStage_FillBorder32(sample->desc, out, on ? e->config.borderColor : 0, stage->bands.pool,
-                            stage->bands.count);
+      Bars32Colour(e, &colour);
+      OutStage_FillBorder32(sample->desc, out, colour, stage->bands.pool, stage->bands.count);
       break;
     case PIXEL_YV12:
       if (pictureSmaller)
@@ -138,7 +151,8 @@ void OutStage_Destroy(void* handle) {
 }
 
 int32_t OutStage_Convert(OutStage* stage, const BufferDescriptor& src, const VideoFormat& srcFormat,
-                         BufferDescriptor* out, const VideoFormat& outFormat, int32_t fieldMask) {
+                         BufferDescriptor* out, const VideoFormat& outFormat, int32_t fieldMask,
+                         const PictureBandWork* also) {
   const int32_t w = srcFormat.width, h = srcFormat.height;
   const int32_t W = outFormat.width, H = outFormat.height;
   const int32_t cw = Min(w, W), ch = Min(h, H);
@@ -172,7 +186,7 @@ int32_t OutStage_Convert(OutStage* stage, const BufferDescriptor& src, const Vid
   const int32_t ready = Picture_EnsureColor(&stage->color);
   if (ready != KVPROC_OK) return ready;
   return PictureBands_Convert(&stage->bands, stage->color, stage->engine->threaded != 0, to, from, cw,
-                              ch, fieldMask);
+                              ch, fieldMask, also);
 }
 
 int32_t OutStage_Process(void* handle, FrameRecord* frame) {
@@ -196,6 +210,7 @@ int32_t OutStage_Process(void* handle, FrameRecord* frame) {
   stage->counter += interlaced ? 1 : 2;
   const bool smaller = frame->format->width < out.width || frame->format->height < out.height;
   int32_t error = KVPROC_OK;
+  bool barsPainted = false;
 
   if (Frame_IsDropped(frame) || !frame->desc.plane0) {
     if (stage->pending) Frame_SetDropped(stage->pending);
@@ -211,7 +226,21 @@ int32_t OutStage_Process(void* handle, FrameRecord* frame) {
     if (!sample->desc.plane0) Frame_SetDropped(sample);
     if (!Frame_IsDropped(sample)) {
       const int32_t mask = interlaced ? FieldMaskFor(c, out.fieldOrder) : 0;
-      error = OutStage_Convert(stage, frame->desc, *frame->format, &sample->desc, out, mask);
+      // A progressive sample is complete with this frame: its 32-bit bars
+      // are painted by the conversion's bands, one hand-off to the pool for
+      // both. Only around a smaller picture, whose rectangle is the one
+      // the conversion writes; a frame of the full size may bring a
+      // rectangle of its own, whose bars go over the converted frame.
+      OutBars32 bars;
+      uint32_t colour = 0;
+      const bool withBars = !interlaced && smaller && Bars32Colour(stage->engine, &colour);
+      if (withBars && OutStage_PrepareBars32(sample->desc, out, colour, &bars)) {
+        const PictureBandWork paint = {OutStage_PaintBars32Band, &bars};
+        error = OutStage_Convert(stage, frame->desc, *frame->format, &sample->desc, out, mask, &paint);
+      } else {
+        error = OutStage_Convert(stage, frame->desc, *frame->format, &sample->desc, out, mask);
+      }
+      barsPainted = withBars;
       if (error != KVPROC_OK) Frame_SetDropped(sample);
     }
   }
@@ -221,7 +250,7 @@ int32_t OutStage_Process(void* handle, FrameRecord* frame) {
     FrameRecord* sample = stage->pending;
     stage->pending = nullptr;
     if (!Frame_IsDropped(sample)) {
-      PaintBars(stage, sample, smaller);
+      if (!barsPainted) PaintBars(stage, sample, smaller);
       OutStage_ExtendOddEdges(sample->desc, out, stage->engine->sampleWidth,
                               stage->engine->sampleHeight);
     }

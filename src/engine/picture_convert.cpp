@@ -73,6 +73,7 @@ struct ConvertBands {
   const PictureRef* dst;
   const PictureRef* src;
   int32_t width, height, fieldMask;
+  const PictureBandWork* also;
   std::atomic<int32_t> failed;
 };
 
@@ -85,20 +86,24 @@ void ConvertBand(void* context, int32_t band, int32_t count) {
   ConvertBands* job = static_cast<ConvertBands*>(context);
   const int32_t first = BandStart(job->height, band, count);
   const int32_t end = band + 1 == count ? job->height : BandStart(job->height, band + 1, count);
-  if (end <= first) return;
-  if (Picture_Convert(job->contexts[band], FromLine(*job->dst, first), FromLine(*job->src, first), job->width,
-                      end - first, job->fieldMask) != KVPROC_OK)
+  if (end > first && Picture_Convert(job->contexts[band], FromLine(*job->dst, first), FromLine(*job->src, first),
+                                     job->width, end - first, job->fieldMask) != KVPROC_OK)
     job->failed.store(1);
+  if (job->also) job->also->fn(job->also->context, band, count);
 }
 
 }  // namespace
 
 int32_t Picture_ConvertBands(ka::BandPool* pool, KaColorContext* const* contexts, int32_t bands,
                              const PictureRef& dst, const PictureRef& src, int32_t width,
-                             int32_t height, int32_t fieldMask) {
+                             int32_t height, int32_t fieldMask, const PictureBandWork* also) {
   if (bands > height / 4) bands = height / 4;
-  if (bands <= 1) return Picture_Convert(contexts[0], dst, src, width, height, fieldMask);
-  ConvertBands job = {contexts, &dst, &src, width, height, fieldMask, {0}};
+  if (bands <= 1) {
+    const int32_t result = Picture_Convert(contexts[0], dst, src, width, height, fieldMask);
+    if (also) also->fn(also->context, 0, 1);
+    return result;
+  }
+  ConvertBands job = {contexts, &dst, &src, width, height, fieldMask, also, {0}};
   ka::BandPool_Run(pool, bands, ConvertBand, &job);
   return job.failed.load() ? KVPROC_E_PROCESS : KVPROC_OK;
 }
@@ -128,11 +133,11 @@ int32_t EnsureBands(PictureBands* bands, KaColorContext* own) {
 
 int32_t PictureBands_Convert(PictureBands* bands, KaColorContext* own, bool threaded,
                              const PictureRef& dst, const PictureRef& src, int32_t width,
-                             int32_t height, int32_t fieldMask) {
+                             int32_t height, int32_t fieldMask, const PictureBandWork* also) {
   if (!threaded || EnsureBands(bands, own) <= 1)
-    return Picture_Convert(own, dst, src, width, height, fieldMask);
+    return Picture_ConvertBands(nullptr, &own, 1, dst, src, width, height, fieldMask, also);
   return Picture_ConvertBands(bands->pool, bands->colors, bands->count, dst, src, width, height,
-                              fieldMask);
+                              fieldMask, also);
 }
 
 void PictureBands_Destroy(PictureBands* bands) {

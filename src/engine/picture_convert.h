@@ -30,15 +30,25 @@ int32_t Picture_EnsureColor(KaColorContext** context);
 int32_t Picture_Convert(KaColorContext* context, const PictureRef& dst, const PictureRef& src,
                         int32_t width, int32_t height, int32_t fieldMask);
 
+// Work that rides along with a conversion: band b of n of it runs with band
+// b of the conversion, so a stage hands its frame to the pool once. It must
+// touch none of the bytes the conversion reads or writes.
+struct PictureBandWork {
+  ka::BandFn fn;
+  void* context;
+};
+
 // The same conversion split into `bands` horizontal bands run at once on
 // `pool`, band b with contexts[b] (each made with Picture_EnsureColor). Bands
 // start on lines that are multiples of 4, where the two fields and the
 // chroma line pairs of 4:2:0 begin afresh, so every line is converted exactly
 // as by one call over the whole picture. Pictures too short for that run in
-// fewer bands. 0, or -3 when the library refuses any band.
+// fewer bands. `also` (optional) runs in as many bands, or as band 0 of 1
+// after a conversion in one call. 0, or -3 when the library refuses any band.
 int32_t Picture_ConvertBands(ka::BandPool* pool, KaColorContext* const* contexts, int32_t bands,
                              const PictureRef& dst, const PictureRef& src, int32_t width,
-                             int32_t height, int32_t fieldMask);
+                             int32_t height, int32_t fieldMask,
+                             const PictureBandWork* also = nullptr);
 
 // What a stage converts in bands with: its pool and a colour context per
 // band, band 0 with the stage's own. Zeroed, it has made nothing yet.
@@ -53,6 +63,7 @@ struct PictureBands {
 // else, or when any of that cannot be made, in one call.
 int32_t PictureBands_Convert(PictureBands* bands, KaColorContext* own, bool threaded,
                              const PictureRef& dst, const PictureRef& src, int32_t width,
-                             int32_t height, int32_t fieldMask);
+                             int32_t height, int32_t fieldMask,
+                             const PictureBandWork* also = nullptr);
 // Frees the pool and the contexts of bands 1 and up (band 0's is the stage's).
 void PictureBands_Destroy(PictureBands* bands);

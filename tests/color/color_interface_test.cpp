@@ -173,9 +173,13 @@ TEST(ColorInterface, AlignedAllocator) {
 
 TEST(ColorInterface, CpuProbeClearsFaultingExtensions) {
   const uint32_t word = KaColor_DetectCpu();
-  EXPECT_EQ(word, kaplat::ReadCpuid().edx1);  // nothing faults under test
-  for (auto insn : {kaplat::ProbeInsn::kSse, kaplat::ProbeInsn::kSse2}) {
-    const uint32_t bit = insn == kaplat::ProbeInsn::kSse ? kaplat::kEdxSse : kaplat::kEdxSse2;
+  // Nothing faults under test; the reserved bit 30 says AVX2.
+  const kaplat::CpuidBits bits = kaplat::ReadCpuid();
+  EXPECT_EQ(word, (bits.edx1 & ~kKaColorCpuAvx2) | (kaplat::Avx2Claimed(bits) ? kKaColorCpuAvx2 : 0u));
+  for (auto insn : {kaplat::ProbeInsn::kSse, kaplat::ProbeInsn::kSse2, kaplat::ProbeInsn::kAvx2}) {
+    const uint32_t bit = insn == kaplat::ProbeInsn::kSse    ? kaplat::kEdxSse
+                         : insn == kaplat::ProbeInsn::kSse2 ? kaplat::kEdxSse2
+                                                            : kKaColorCpuAvx2;
     kaplat::ForceProbeFaultForTest(insn, true);
     const uint32_t faulted = KaColor_DetectCpu();
     kaplat::ForceProbeFaultForTest(insn, false);
@@ -183,9 +187,10 @@ TEST(ColorInterface, CpuProbeClearsFaultingExtensions) {
   }
 }
 
-// The MMX bit of CPU word AND mask changes the kernel table, and the SSE2 bit
-// on top of it four more entries; SSE2 without MMX changes nothing.
-TEST(ColorInterface, KernelChoiceFollowsTheMaskedMmxAndSse2Bits) {
+// The MMX bit of CPU word AND mask changes the kernel table, the SSE2 bit
+// on top of it four more entries and the AVX2 bit on top of both two more;
+// a bit without the ones below it changes nothing.
+TEST(ColorInterface, KernelChoiceFollowsTheMaskedSimdBits) {
   KaColorDspTable portable, mmx, noMmx;
   KaColor_InitKernels(&portable, 0);
   KaColor_InitKernels(&mmx, kKaColorCpuMmx);
@@ -214,6 +219,19 @@ TEST(ColorInterface, KernelChoiceFollowsTheMaskedMmxAndSse2Bits) {
   for (int i = 0; i < 32; ++i) differ += b[i] != c[i];
   EXPECT_EQ(differ, 4);
 
+  // AVX2 on top of MMX and SSE2 replaces the two rows to 32-bit RGB; alone
+  // or without SSE2 it changes nothing.
+  KaColorDspTable avx2, avx2NoSse2;
+  KaColor_InitKernels(&avx2, kKaColorCpuMmx | kKaColorCpuSse2 | kKaColorCpuAvx2);
+  KaColor_InitKernels(&avx2NoSse2, kKaColorCpuMmx | kKaColorCpuAvx2);
+  EXPECT_EQ(memcmp(&mmx, &avx2NoSse2, sizeof mmx), 0);
+  EXPECT_EQ(avx2.yuv420ToRgb32, KaColor_Yuv420ToRgb32Row_AVX2);
+  EXPECT_EQ(avx2.yuv420ToArgb32, KaColor_Yuv420ToArgb32Row_AVX2);
+  const void* const* e = reinterpret_cast<const void* const*>(&avx2);
+  differ = 0;
+  for (int i = 0; i < 32; ++i) differ += c[i] != e[i];
+  EXPECT_EQ(differ, 2);
+
   const uint32_t none = 0;
   KaColorContext* masked = KaColor_Create(&none);
   KaColorContext* all = KaColor_Create(nullptr);
@@ -222,8 +240,11 @@ TEST(ColorInterface, KernelChoiceFollowsTheMaskedMmxAndSse2Bits) {
   EXPECT_EQ(masked->dsp.yuv420ToRgb32, KaColor_Yuv420ToRgb32Row);
   EXPECT_EQ(all->cpu, KaColor_DetectCpu());
   const bool hasMmx = (all->cpu & kKaColorCpuMmx) != 0, hasSse2 = hasMmx && (all->cpu & kKaColorCpuSse2);
-  EXPECT_EQ(all->dsp.yuv420ToRgb32,
-            hasSse2 ? KaColor_Yuv420ToRgb32Row_SSE2 : hasMmx ? KaColor_Yuv420ToRgb32Row_MMX : KaColor_Yuv420ToRgb32Row);
+  const bool hasAvx2 = hasSse2 && (all->cpu & kKaColorCpuAvx2);
+  EXPECT_EQ(all->dsp.yuv420ToRgb32, hasAvx2   ? KaColor_Yuv420ToRgb32Row_AVX2
+                                    : hasSse2 ? KaColor_Yuv420ToRgb32Row_SSE2
+                                    : hasMmx  ? KaColor_Yuv420ToRgb32Row_MMX
+                                              : KaColor_Yuv420ToRgb32Row);
   KaColor_Destroy(masked);
   KaColor_Destroy(all);
 }

@@ -1,6 +1,6 @@
-// MMX against portable: every MMX row kernel byte for byte on the guarded
-// harness, every direct converter on whole pictures, and the x87 state
-// after MMX code.
+// SIMD against portable: every MMX, SSE2 and AVX2 row kernel byte for byte
+// on the guarded harness, every direct converter on whole pictures, and the
+// x87 state after MMX code.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -11,24 +11,32 @@
 #include "color/color_context.h"
 #include "color_test_picture.h"
 #include "kernel_check.h"
+#include "platform/cpu/cpu_probe.h"
 
 namespace {
 
 using kacheck::GuardedPlane;
 using kacheck::KernelCase;
 
-// The portable table and one table per CPU mask the host can run: MMX, and
-// MMX with SSE2.
+// The CPU masks of the kernel classes, each with the ones below it.
+constexpr uint32_t kMaskMmx = kKaColorCpuMmx;
+constexpr uint32_t kMaskSse2 = kMaskMmx | kKaColorCpuSse2;
+constexpr uint32_t kMaskAvx2 = kMaskSse2 | kKaColorCpuAvx2;
+
+// The portable table and one table per CPU mask the host can run: MMX, MMX
+// with SSE2, and those with AVX2.
 struct Tables {
-  KaColorDspTable portable, mmx, sse2;
+  KaColorDspTable portable, mmx, sse2, avx2;
   std::vector<std::pair<const char*, const KaColorDspTable*>> simd;
   Tables() {
     KaColor_InitKernels(&portable, 0);
-    KaColor_InitKernels(&mmx, kKaColorCpuMmx);
-    KaColor_InitKernels(&sse2, kKaColorCpuMmx | kKaColorCpuSse2);
+    KaColor_InitKernels(&mmx, kMaskMmx);
+    KaColor_InitKernels(&sse2, kMaskSse2);
+    KaColor_InitKernels(&avx2, kMaskAvx2);
     const uint32_t cpu = KaColor_DetectCpu();
-    if (cpu & kKaColorCpuMmx) simd.push_back({"mmx", &mmx});
-    if ((cpu & kKaColorCpuMmx) && (cpu & kKaColorCpuSse2)) simd.push_back({"sse2", &sse2});
+    if ((cpu & kMaskMmx) == kMaskMmx) simd.push_back({"mmx", &mmx});
+    if ((cpu & kMaskSse2) == kMaskSse2) simd.push_back({"sse2", &sse2});
+    if ((cpu & kMaskAvx2) == kMaskAvx2) simd.push_back({"avx2", &avx2});
   }
 };
 
@@ -134,29 +142,76 @@ TEST(ColorSimd, RowGroupsMatchPortable) {
       }
 }
 
-// Widths 13 and 29: a group of eight (MMX) or none and one of sixteen
-// (SSE2), then the portable tail converts the remaining pairs; the last,
-// odd pixel is left alone on every path.
+// The AVX2 rows run wherever the processor and the OS allow them, and
+// nowhere else.
+TEST(ColorSimd, DetectsAvx2WhereItRuns) {
+  const kaplat::CpuidBits bits = kaplat::ReadCpuid();
+  const bool usable = kaplat::Avx2Claimed(bits) && kaplat::TestInstructionRuns(kaplat::ProbeInsn::kAvx2);
+  EXPECT_EQ((KaColor_DetectCpu() & kKaColorCpuAvx2) != 0, usable);
+  kaplat::ForceProbeFaultForTest(kaplat::ProbeInsn::kAvx2, true);
+  const uint32_t cleared = KaColor_DetectCpu();
+  kaplat::ForceProbeFaultForTest(kaplat::ProbeInsn::kAvx2, false);
+  EXPECT_EQ(cleared & kKaColorCpuAvx2, 0u);
+}
+
+// Widths 13, 29 and 61: groups of eight (MMX), sixteen (SSE2) or
+// thirty-two (AVX2, then a group of sixteen) as far as they go, then the
+// portable tail converts the remaining pairs; the last, odd pixel is left
+// alone on every path.
 TEST(ColorSimd, OddWidthTailLeavesTheLastPixel) {
   const Tables t;
-  for (const KaColorDspTable* table : {&t.portable, &t.mmx, &t.sse2})
-    for (int width : {13, 29}) {
-      if (table != &t.portable && t.simd.size() < size_t(table == &t.mmx ? 1 : 2)) continue;
-      std::vector<uint8_t> y(32, 200), cb(16, 128), cr(16, 128), out(128, 0xEE);
+  std::vector<const KaColorDspTable*> tables = {&t.portable};
+  for (const auto& simd : t.simd) tables.push_back(simd.second);
+  for (const KaColorDspTable* table : tables)
+    for (int width : {13, 29, 61}) {
+      std::vector<uint8_t> y(64, 200), cb(32, 128), cr(32, 128), out(256, 0xEE);
       KaColorRowContext rc = {};
       rc.coef = &ColorMatrixBlock(0, 6);
       rc.src[0] = y.data(), rc.src[1] = cb.data(), rc.src[2] = cr.data(), rc.dst[0] = out.data();
       rc.width = width;
       table->yuv420ToRgb32(&rc);
       KaColor_Emms();
-      for (int px = 0; px < 32; ++px) EXPECT_EQ(out[4 * px] != 0xEE, px < width - 1) << "pixel " << px;
+      for (int px = 0; px < 64; ++px) EXPECT_EQ(out[4 * px] != 0xEE, px < width - 1) << "pixel " << px;
     }
 }
 
+// The rows from planar 4:2:0 to 32-bit RGB read no byte past a line's
+// width / 2 pairs: each source line ends at a no-access page.
+TEST(ColorSimd, RgbRowsReadOnlyTheirPairs) {
+  const Tables t;
+  const KaColorRowKernel KaColorDspTable::*slots[] = {&KaColorDspTable::yuv420ToRgb32,
+                                                      &KaColorDspTable::yuv420ToArgb32};
+  kacheck::Rng rng(7);
+  for (int width : kacheck::OddWidths()) {
+    const int pairs = width / 2;
+    kacheck::FencedWindow y(2 * pairs > 0 ? 2 * pairs : 1, 1, 1024), cb(pairs > 0 ? pairs : 1, 1, 1024),
+        cr(pairs > 0 ? pairs : 1, 1, 1024);
+    y.Fill(kacheck::Pattern::kRandom, rng), cb.Fill(kacheck::Pattern::kRandom, rng), cr.Fill(kacheck::Pattern::kRandom, rng);
+    std::vector<uint8_t> a(4 * width + 4), b(4 * width + 4);
+    for (const auto& simd : t.simd)
+      for (auto slot : slots) {
+        kacheck::ReadFenceLabel() = std::string(simd.first) + " width " + std::to_string(width);
+        KaColorRowContext rc = {};
+        rc.coef = &ColorMatrixBlock(1, 1);
+        rc.alpha = 0xFFFFFFFFu;
+        rc.width = width;
+        // The odd last pixel has no pair: its luma byte is not part of the window.
+        rc.src[0] = y.origin() + (2 * pairs > 0 ? 0 : 1), rc.src[1] = cb.origin() + (pairs > 0 ? 0 : 1);
+        rc.src[2] = cr.origin() + (pairs > 0 ? 0 : 1);
+        rc.dst[0] = a.data();
+        (t.portable.*slot)(&rc);
+        rc.dst[0] = b.data();
+        ((*simd.second).*slot)(&rc);
+        KaColor_Emms();
+        ASSERT_EQ(a, b) << kacheck::ReadFenceLabel();
+      }
+  }
+}
+
 // Whole pictures: each direct pair with portable kernels and with the
-// kernels of each CPU mask (MMX alone, everything).
+// kernels of each CPU mask (MMX alone, up to SSE2, everything).
 TEST(ColorSimd, EveryDirectConverterMatchesPortable) {
-  for (uint32_t mask : {kKaColorCpuMmx, 0xFFFFFFFFu}) {
+  for (uint32_t mask : {kMaskMmx, kMaskSse2, 0xFFFFFFFFu}) {
   SCOPED_TRACE(testing::Message() << "mask " << std::hex << mask);
   colortest::Context portable = colortest::MakeContext(0), mmx = colortest::MakeContext(mask);
   std::vector<int> widths;

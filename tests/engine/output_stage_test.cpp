@@ -68,12 +68,15 @@ TEST(OutputStage, NarrowerPictureIsCentredOnTheBorderColour) {
       {PIXEL_RGB32, true, 0, 0, 0, 0x00102030u, 0xFF102030u},
       {PIXEL_ARGB32, true, 0, 0, 0, 0x80102030u, 0x80102030u},
   };
+  // Threaded, the 32-bit bars are painted in the bands of the conversion.
+  for (Mode mode : {Mode::kUnthreaded, Mode::kThreaded})
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "code " << c.code << " border " << c.borderOn);
+    SCOPED_TRACE(testing::Message() << "code " << c.code << " border " << c.borderOn
+                                    << (mode == Mode::kThreaded ? " threaded" : ""));
     const VideoFormat out = Format(c.code, 96, 48);
     const uint32_t colour = c.code >= PIXEL_RGB32 ? c.colour32 : 0xFFFFFFFFu;
     const ProcessingConfig config = Border(colour);
-    Stream run(out, Mode::kUnthreaded, c.borderOn ? &config : nullptr);
+    Stream run(out, mode, c.borderOn ? &config : nullptr);
     run.Feed(Format(PIXEL_YV12, 64, 48), 1);
     ASSERT_EQ(1u, run.filter.Delivered().size());
     const Output& o = *run.filter.Delivered()[0];
@@ -84,7 +87,8 @@ TEST(OutputStage, NarrowerPictureIsCentredOnTheBorderColour) {
     EXPECT_EQ(48, o.stamped.rectHeight);
     const int bars[][2] = {{0, 0}, {95, 47}, {15, 30}, {80, 30}};
     if (c.code >= PIXEL_RGB32) {
-      for (auto& b : bars) EXPECT_EQ(c.bar32, Pixel32(o.picture, b[0], b[1])) << b[0] << "," << b[1];
+      for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 96; x = x == 15 ? 80 : x + 1) ASSERT_EQ(c.bar32, Pixel32(o.picture, x, y)) << x << "," << y;
       // Every picture pixel written, and opaque (RGB32 and ARGB32 alike).
       for (int y = 0; y < 48; ++y)
         for (int x = 16; x < 80; ++x)

@@ -6,6 +6,7 @@
 // an unthreaded one's.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <vector>
 
 #include "engine/convert_stage.h"
@@ -73,6 +74,48 @@ TEST(PictureBands, AnyBandCountGivesTheBytesOfOneCall) {
     }
   EXPECT_GT(checked, 100);
   KaColor_Destroy(whole);
+  for (KaColorContext* c : contexts) KaColor_Destroy(c);
+  ka::BandPool_Destroy(pool);
+}
+
+// Work joined to a conversion runs once per band with the band count the
+// conversion used: in bands where the picture allows them, else as band 0
+// of 1 after one call; and the conversion's bytes stay those of one call.
+TEST(PictureBands, JoinedWorkRunsOncePerBand) {
+  ka::BandPool* pool = ka::BandPool_Create(ka::kBandPoolMax);
+  ASSERT_NE(pool, nullptr);
+  KaColorContext* contexts[ka::kBandPoolMax] = {};
+  for (KaColorContext*& c : contexts) ASSERT_EQ(KVPROC_OK, Picture_EnsureColor(&c));
+  struct Seen {
+    std::atomic<int32_t> calls[ka::kBandPoolMax];
+    std::atomic<int32_t> count;
+  };
+  const struct {
+    int32_t bands, height, used;
+  } cases[] = {{ka::kBandPoolMax, 64, ka::kBandPoolMax}, {3, 64, 3}, {ka::kBandPoolMax, 12, 3}, {4, 3, 1}, {1, 64, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.bands << " bands, height " << c.height);
+    TestPicture src = MakePicture(PIXEL_YV12, 40, c.height, 0);
+    Scramble(&src, 9);
+    TestPicture want = MakePicture(PIXEL_RGB32, 40, c.height, 0xEE), got = MakePicture(PIXEL_RGB32, 40, c.height, 0xEE);
+    const std::vector<uint8_t> untouched = got.memory;
+    ASSERT_EQ(KVPROC_OK, Picture_Convert(contexts[0], RefOf(want, false), RefOf(src, false), 40, c.height, 0));
+    Seen seen;
+    for (auto& n : seen.calls) n = 0;
+    seen.count = 0;
+    const PictureBandWork also = {[](void* context, int32_t band, int32_t count) {
+                                    Seen* s = static_cast<Seen*>(context);
+                                    ++s->calls[band];
+                                    s->count = count;
+                                  },
+                                  &seen};
+    ASSERT_EQ(KVPROC_OK, Picture_ConvertBands(pool, contexts, c.bands, RefOf(got, false), RefOf(src, false), 40,
+                                              c.height, 0, &also));
+    EXPECT_TRUE(got.memory == want.memory);
+    EXPECT_FALSE(got.memory == untouched);
+    EXPECT_EQ(seen.count.load(), c.used);
+    for (int32_t b = 0; b < ka::kBandPoolMax; ++b) EXPECT_EQ(seen.calls[b].load(), b < c.used ? 1 : 0) << b;
+  }
   for (KaColorContext* c : contexts) KaColor_Destroy(c);
   ka::BandPool_Destroy(pool);
 }

@@ -121,33 +121,42 @@ class Interpolator {
 
  private:
   // The row buffer of block row r: the blocks' rows side by side, the
-  // overlapping columns blended. Every column is written before it is read,
-  // so the buffer depends on nothing but the block row.
+  // overlapping columns blended where a block's choice differs from its
+  // left neighbour's. Every column is written before it is read, so the
+  // buffer depends on nothing but the block row. The context's fields are
+  // copied into locals first: the kernels' stores could otherwise alias them.
   void AssembleLuma(int r, uint8_t* cur) const {
     const intptr_t lp = c_->luma_pitch;
-    KmadSeamRowFn same = sx_ == 8 ? k_.luma_seam_same8 : k_.luma_seam_same12;
-    KmadSeamRowFn ramp = sx_ == 8 ? k_.luma_seam_ramp8 : k_.luma_seam_ramp12;
+    const KmadSeamRowFn first = k_.luma_seam_first;
+    const KmadSeamRowFn same = sx_ == 8 ? k_.luma_seam_same8 : k_.luma_seam_same12;
+    const KmadSeamRowFn ramp = sx_ == 8 ? k_.luma_seam_ramp8 : k_.luma_seam_ramp12;
     const int y = kmad_BlockY(c_, r);
-    for (int col = 0; col < c_->blocks_across; ++col) {
-      const KmadBlock& b = Block(r, col);
+    const int across = c_->blocks_across, sx = sx_;
+    // Row 0 of the block row in the spatial estimate, the field before and
+    // the field after.
+    const uint8_t* const spatial = c_->work + y * lp;
+    const uint8_t* const field[2] = {c_->before.luma + y * intptr_t(c_->before.stride),
+                                     c_->after.luma + y * intptr_t(c_->after.stride)};
+    const intptr_t stride[2] = {c_->before.stride, c_->after.stride};
+    const KmadBlock* const row = c_->blocks + r * across;
+    RowChoice left[8];
+    for (int col = 0; col < across; ++col) {
+      const KmadBlock& b = row[col];
       const int x = kmad_BlockX(c_, col);
-      const bool on_grid = x == col * sx_;
-      for (int k = 0; k < 8; ++k) {
+      const bool on_grid = x == col * sx;
+      uint8_t* dst = cur + x;
+      for (int k = 0; k < 8; ++k, dst += lp) {
         const RowChoice ch = LumaChoice(b, k);
-        const uint8_t* src;
-        if (ch.spatial) {
-          src = c_->work + (y + k) * lp + x;
-        } else {
-          const KmadPlaneSet& f = ch.source == 2 ? c_->after : c_->before;
-          src = f.luma + static_cast<intptr_t>(y + k + ch.vy) * f.stride + x + ch.vx;
-        }
-        uint8_t* dst = cur + k * lp + x;
+        const int f = ch.source == 2;
+        const uint8_t* src = ch.spatial ? spatial + k * lp + x
+                                        : field[f] + (k + ch.vy) * stride[f] + x + ch.vx;
         if (col == 0)
-          k_.luma_seam_first(dst, src);
-        else if (on_grid && LumaChoice(Block(r, col - 1), k) == ch)
+          first(dst, src);
+        else if (on_grid && left[k] == ch)
           same(dst, src);
         else
           ramp(dst, src);
+        left[k] = ch;
       }
     }
   }
@@ -155,35 +164,46 @@ class Interpolator {
   // The chroma row buffer of block row r: rows 0-3 the first plane, rows
   // 4-7 the second 'YV12' plane.
   void AssembleChroma(int r, uint8_t* cur) const {
-    const bool nv12 = c_->chroma_step == 2;
-    const uint8_t* work[2] = {c_->work_c1, c_->work_c2};
+    const int planes = c_->chroma_step == 2 ? 1 : 2;
     const intptr_t cp = c_->chroma_pitch;
-    const int planes = nv12 ? 1 : 2;
-    KmadSeamRowFn same = sx_ == 8 ? k_.chroma_seam_same8 : k_.chroma_seam_same12;
-    KmadSeamRowFn ramp = sx_ == 8 ? k_.chroma_seam_ramp8 : k_.chroma_seam_ramp12;
+    const int step = c_->chroma_step;
+    const KmadSeamRowFn first = k_.chroma_seam_first;
+    const KmadSeamRowFn same = sx_ == 8 ? k_.chroma_seam_same8 : k_.chroma_seam_same12;
+    const KmadSeamRowFn ramp = sx_ == 8 ? k_.chroma_seam_ramp8 : k_.chroma_seam_ramp12;
     const int cy = kmad_BlockY(c_, r) >> 1;
-    for (int col = 0; col < c_->blocks_across; ++col) {
-      const KmadBlock& b = Block(r, col);
+    const int across = c_->blocks_across, sx = sx_;
+    // Row 0 of the block row in each plane of the spatial estimate and of
+    // the fields before and after.
+    const uint8_t* spatial[2] = {};
+    const uint8_t* field[2][2] = {};
+    const KmadPlaneSet* sets[2] = {&c_->before, &c_->after};
+    const intptr_t stride[2] = {c_->before_cstride, c_->after_cstride};
+    for (int p = 0; p < planes; ++p) {
+      spatial[p] = (p == 0 ? c_->work_c1 : c_->work_c2) + cy * cp;
+      for (int f = 0; f < 2; ++f) {
+        const uint8_t* plane = p == 0 ? sets[f]->chroma2 : sets[f]->chroma1;
+        if (plane) field[f][p] = plane + cy * stride[f];
+      }
+    }
+    const KmadBlock* const row = c_->blocks + r * across;
+    RowChoice left[4];
+    for (int col = 0; col < across; ++col) {
+      const KmadBlock& b = row[col];
       const int x = kmad_BlockX(c_, col);
-      const int cx = x / 2 * c_->chroma_step;
-      const bool on_grid = x == col * sx_;
+      const int cx = x / 2 * step;
+      const bool on_grid = x == col * sx;
       for (int j = 0; j < 4; ++j) {
         const RowChoice ch = ChromaChoice(b, j);
-        const bool same_as_left = col > 0 && on_grid && ChromaChoice(Block(r, col - 1), j) == ch;
+        const bool same_as_left = col > 0 && on_grid && left[j] == ch;
+        left[j] = ch;
+        const int f = ch.source == 2;
+        const intptr_t offset = ch.spatial ? j * cp + cx
+                                           : (j + (ch.vy >> 1)) * stride[f] + cx + (ch.vx >> 1) * step;
         for (int p = 0; p < planes; ++p) {
-          const uint8_t* src;
-          if (ch.spatial) {
-            src = work[p] + (cy + j) * cp + cx;
-          } else {
-            const bool fwd = ch.source == 2;
-            const KmadPlaneSet& f = fwd ? c_->after : c_->before;
-            const intptr_t fcs = fwd ? c_->after_cstride : c_->before_cstride;
-            const uint8_t* plane = p == 0 ? f.chroma2 : f.chroma1;
-            src = plane + (cy + j + (ch.vy >> 1)) * fcs + cx + (ch.vx >> 1) * c_->chroma_step;
-          }
+          const uint8_t* src = (ch.spatial ? spatial[p] : field[f][p]) + offset;
           uint8_t* dst = cur + (p * 4 + j) * cp + cx;
           if (col == 0)
-            k_.chroma_seam_first(dst, src);
+            first(dst, src);
           else if (same_as_left)
             same(dst, src);
           else
@@ -191,10 +211,6 @@ class Interpolator {
         }
       }
     }
-  }
-
-  const KmadBlock& Block(int r, int col) const {
-    return c_->blocks[r * c_->blocks_across + col];
   }
 
   KmadContext* c_;

@@ -1,6 +1,6 @@
-// The interpolation of one field of the motion adaptive deinterlacer, in one
-// band on the caller against the bands the context chooses, timed alone on a
-// field whose motion pass has run.
+// The interpolation of one field of the motion adaptive deinterlacer, timed
+// alone on a field whose motion pass has run: in one band on the caller, in
+// four bands, and in the bands the context chooses.
 #include <stdint.h>
 
 #include <vector>
@@ -18,7 +18,8 @@ uint8_t Texel(int x, int y, int t) {
   return uint8_t(((v >> 13) & 63) + 96 + (((x - 3 * t) >> 4) & 1) * 50);
 }
 
-void Interpolation(kabench::Run& run, int w, int h, bool one_band) {
+// `bands` 0: the context's own choice.
+void Interpolation(kabench::Run& run, int w, int h, int bands) {
   const int h2 = h / 2;
   // Three fields of w x h2 in 'YV12' layout (field-sized planes), one output frame.
   std::vector<uint8_t> fields[3], out(size_t(w) * h * 3 / 2);
@@ -38,9 +39,11 @@ void Interpolation(kabench::Run& run, int w, int h, bool one_band) {
   KmadContext* c = kmad_Create(w, h, 1, 1, kKmadFourccYv12, simd);
   if (!c) return run.Fail("kmad_Create refused the size");
   kmad_ProcessField(c, &o, &own, &before, &after, 1);
-  const int bands = one_band ? 1 : kmad_BandsFor(c, c->blocks_down, 8);
   run.Measure([&] {
-    kmad_InterpolateBands(c, bands);
+    if (bands > 0)
+      kmad_InterpolateBands(c, bands);
+    else
+      kmad_Interpolate(c);
     c->k.end_simd();
     kabench::DoNotOptimize(oy);
   });
@@ -49,11 +52,15 @@ void Interpolation(kabench::Run& run, int w, int h, bool one_band) {
 
 }  // namespace
 
-KA_BENCH("kmad/720x576_interpolation_one_band", KmadInterp576One) { Interpolation(run, 720, 576, true); }
-KA_BENCH("kmad/720x576_interpolation_bands", KmadInterp576Bands) { Interpolation(run, 720, 576, false); }
+KA_BENCH("kmad/720x576_interpolation_one_band", KmadInterp576One) { Interpolation(run, 720, 576, 1); }
+KA_BENCH("kmad/720x576_interpolation_four_bands", KmadInterp576Four) {
+  Interpolation(run, 720, 576, 4);
+}
+KA_BENCH("kmad/720x576_interpolation", KmadInterp576) { Interpolation(run, 720, 576, 0); }
 KA_BENCH("kmad/1920x1080_interpolation_one_band", KmadInterp1080One) {
-  Interpolation(run, 1920, 1080, true);
+  Interpolation(run, 1920, 1080, 1);
 }
-KA_BENCH("kmad/1920x1080_interpolation_bands", KmadInterp1080Bands) {
-  Interpolation(run, 1920, 1080, false);
+KA_BENCH("kmad/1920x1080_interpolation_four_bands", KmadInterp1080Four) {
+  Interpolation(run, 1920, 1080, 4);
 }
+KA_BENCH("kmad/1920x1080_interpolation", KmadInterp1080) { Interpolation(run, 1920, 1080, 0); }

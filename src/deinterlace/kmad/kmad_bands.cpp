@@ -23,14 +23,6 @@ KmadBandPlan kmad_PlanBands(int rows, int bands, const std::function<bool(int ro
   return plan;
 }
 
-int kmad_BandsFor(const KmadContext* c, int rows, int min_rows) {
-  if (!c->workers || c->motion_threads < 2) return 1;
-  int bands = rows / min_rows;
-  if (bands > c->motion_threads) bands = c->motion_threads;
-  if (bands > kKmadMaxBands) bands = kKmadMaxBands;
-  return bands < 1 ? 1 : bands;
-}
-
 void kmad_RunBands(KmadContext* c, int count, const std::function<void(int, bool)>& band) {
   const int threads = c->motion_threads < count ? c->motion_threads : count;
   if (!c->workers || threads < 2) {

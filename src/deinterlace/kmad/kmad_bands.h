@@ -22,11 +22,6 @@ struct KmadBandPlan {
 // Fewer bands come out when there are not enough rows or allowed starts.
 KmadBandPlan kmad_PlanBands(int rows, int bands, const std::function<bool(int row)>& may_start);
 
-// The band count worth using for a pass over `rows` rows when each band
-// should have at least `min_rows`: 1 without workers, else at most the
-// context's worker count.
-int kmad_BandsFor(const KmadContext* c, int rows, int min_rows);
-
 // Calls `band(b, on_caller)` once for every b below `count`: on up to
 // min(motion_threads, count) - 1 helpers and on the caller, which is the only
 // run with `on_caller` set. Returns when every band has returned. Helpers

@@ -253,6 +253,15 @@ void kmad_InterpolateBands(KmadContext* c, int bands) {
 }
 
 void kmad_Interpolate(KmadContext* c) {
-  // Each band rebuilds one block row more than it writes.
-  kmad_InterpolateBands(c, kmad_BandsFor(c, c->blocks_down, 8));
+  // Waking the workers costs about as much as interpolating a few thousand
+  // blocks (a 720 x 576 field is some 6,300): smaller fields stay on the
+  // caller, larger ones get a band per this many blocks.
+  constexpr int kBlocksPerBand = 8000;
+  int bands = 1;
+  if (c->workers && c->motion_threads > 1) {
+    bands = c->blocks_across * c->blocks_down / kBlocksPerBand;
+    if (bands > c->motion_threads) bands = c->motion_threads;
+    if (bands < 1) bands = 1;
+  }
+  kmad_InterpolateBands(c, bands);
 }

@@ -93,6 +93,8 @@ const BandCase kCases[] = {
     {34, 38, 0, false, 3, 1, kSimd, 3},
     {50, 22, 4, true, 1, 1, 0, 2},
     {40, 30, 0, false, 0, 0, kSimd, 1},
+    // Wider than the helpers' row buffers: one band, whatever is asked.
+    {4112, 40, 0, false, 3, 1, kSimd, 3},
     // One block row.
     {16, 16, 0, false, 3, 0, kSimd, 2},
     {16, 16, 0, true, 0, 1, 0, 1},

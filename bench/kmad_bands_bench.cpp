@@ -52,7 +52,9 @@ void Interpolation(kabench::Run& run, int w, int h, int bands) {
 
 }  // namespace
 
-KA_BENCH("kmad/720x576_interpolation_one_band", KmadInterp576One) { Interpolation(run, 720, 576, 1); }
+KA_BENCH("kmad/720x576_interpolation_one_band", KmadInterp576One) {
+  Interpolation(run, 720, 576, 1);
+}
 KA_BENCH("kmad/720x576_interpolation_four_bands", KmadInterp576Four) {
   Interpolation(run, 720, 576, 4);
 }

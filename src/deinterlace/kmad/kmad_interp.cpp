@@ -1,6 +1,7 @@
 // Interpolation: the missing lines are assembled one block row at a time in
 // a row buffer, blending the overlapping columns of neighbouring blocks, and
-// written to the output with cross-faded seams between block rows.
+// written to the output with cross-faded seams between block rows. Large
+// fields are split into bands of block rows run on the kept workers.
 #include <string.h>
 
 #include "deinterlace/kmad/kmad.h"
@@ -197,8 +198,8 @@ class Interpolator {
         const bool same_as_left = col > 0 && on_grid && left[j] == ch;
         left[j] = ch;
         const int f = ch.source == 2;
-        const intptr_t offset = ch.spatial ? j * cp + cx
-                                           : (j + (ch.vy >> 1)) * stride[f] + cx + (ch.vx >> 1) * step;
+        const intptr_t offset =
+            ch.spatial ? j * cp + cx : (j + (ch.vy >> 1)) * stride[f] + cx + (ch.vx >> 1) * step;
         for (int p = 0; p < planes; ++p) {
           const uint8_t* src = (ch.spatial ? spatial[p] : field[f][p]) + offset;
           uint8_t* dst = cur + (p * 4 + j) * cp + cx;
@@ -221,8 +222,9 @@ class Interpolator {
 }  // namespace
 
 KmadBandPlan kmad_InterpolationPlan(const KmadContext* c, int bands) {
-  // The helpers keep their row buffers on their stacks: beyond this pitch
-  // the interpolation stays in one band.
+  // Bands on the caller use the context's row buffers; helpers keep theirs
+  // on their stacks (64 KB at most), so that no field allocates: beyond
+  // this pitch the interpolation stays in one band.
   if (c->luma_pitch > kBandPitchMax) bands = 1;
   const int sy = c->step12_y ? 6 : 4;
   // A band may start at a block row on the grid: only there are its lines

@@ -107,17 +107,17 @@ const BandCase kCases[] = {
 // Three consecutive frames of the case's motion, the middle one's field
 // processed once on the caller alone.
 struct Scene {
-  const BandCase& cs;
   Frame frames[3], out;
   KmadContext* c;
   explicit Scene(const BandCase& k)
-      : cs(k),
-        frames{{k.w, k.h, k.pad, k.nv12}, {k.w, k.h, k.pad, k.nv12}, {k.w, k.h, k.pad, k.nv12}},
+      : frames{{k.w, k.h, k.pad, k.nv12}, {k.w, k.h, k.pad, k.nv12}, {k.w, k.h, k.pad, k.nv12}},
         out(k.w, k.h, k.pad, k.nv12) {
+    // Frame t's even lines are moment 2t, its odd lines moment 2t + 1.
     for (int t = 0; t < 3; ++t)
-      frames[t].Fill([&](int p, int x, int y) { return Moving(p, x, y, 2 * t + (y & 1), k.speed); });
-    c = kmad_Create(k.w, k.h, k.mode & 1, k.mode >> 1 & 1, k.nv12 ? kKmadFourccNv12 : kKmadFourccYv12,
-                    k.cpu);
+      frames[t].Fill(
+          [&](int p, int x, int y) { return Moving(p, x, y, 2 * t + (y & 1), k.speed); });
+    const uint32_t fourcc = k.nv12 ? kKmadFourccNv12 : kKmadFourccYv12;
+    c = kmad_Create(k.w, k.h, k.mode & 1, k.mode >> 1 & 1, fourcc, k.cpu);
     if (!c) return;
     Workers(1);
     const KmadPlaneSet o = out.Set(-1), own = frames[1].Set(k.parity),

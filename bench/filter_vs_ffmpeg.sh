@@ -92,6 +92,12 @@ report() {
            $1, $2, $3, $2 / $3, $4, $2 / $4, $5 * $6, $2 / ($5 * $6) }'
 }
 
+# Each rate is the best of KA_BENCH_REPEATS rounds (3), the four runs of a
+# job taking turns in each round: on a shared machine a moment of load from
+# other work then decides no ratio.
+repeats=${KA_BENCH_REPEATS:-3}
+best() { echo "$1 ${2:-0}" | awk '{ print ($2 > $1 ? $2 : $1) }'; }
+
 # One thread for the decoder and for the filter graph.
 single=(-threads 1 -filter_threads 1)
 
@@ -100,11 +106,13 @@ job() {
   local name=$1 input=$2 xml=$3 out=$4 filters=$5
   shift 5
   [[ "$name" == *"${KA_BENCH_JOBS:-}"* ]] || return 0
-  local ours theirs one ceiling
-  ours=$(filter_fps "$module" "$input" "$xml" "$@")
-  theirs=$(ffmpeg_fps "$input" "$filters" "$out")
-  one=$(ffmpeg_fps "$input" "$filters" "$out" "${single[@]}")
-  ceiling=$(filter_fps none "$input" "$xml" "$@")
+  local ours=0 theirs=0 one=0 ceiling=0 round
+  for ((round = 0; round < repeats; ++round)); do
+    ours=$(best "$ours" "$(filter_fps "$module" "$input" "$xml" "$@")")
+    theirs=$(best "$theirs" "$(ffmpeg_fps "$input" "$filters" "$out")")
+    one=$(best "$one" "$(ffmpeg_fps "$input" "$filters" "$out" "${single[@]}")")
+    ceiling=$(best "$ceiling" "$(filter_fps none "$input" "$xml" "$@")")
+  done
   report "$name" "$ours" "$theirs" "$one" "$ceiling" $((out / frames))
 }
 

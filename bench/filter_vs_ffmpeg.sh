@@ -16,6 +16,15 @@
 # ffmpeg on one thread, and to the same graph without the filter (the
 # ceiling that Wine's source and splitter set, in output frames).
 #
+# Both sides are timed the same way: from the start of the stream to its
+# end, with the file opened and the pipeline built before, and without the
+# process's start and end (the runner times its graph from Run to the end of
+# stream; ffmpeg's own -benchmark real time covers its transcoding loop, its
+# filters' set-up on the first frame included). Each side's start-up inside
+# that time (threads, tables, first allocations) is a few tens of
+# milliseconds; 500 frames a job (KA_BENCH_FRAMES) keep it a small share, as
+# in real use.
+#
 # KA_BENCH_MODULE and KA_BENCH_KVRUN name another build's module and runner
 # (for a before-and-after run on the same clips); KA_BENCH_JOBS keeps the
 # jobs whose name contains it. Run from the repository.
@@ -28,7 +37,7 @@ module=${KA_BENCH_MODULE:-$KA_BUILD/src/filter/module/KaVideoProc.ax}
 work="$KA_BUILD/bench-filter"
 mkdir -p "$work"
 winpath() { winepath -w "$(realpath -m "$1")" 2>/dev/null; }
-frames=${KA_BENCH_FRAMES:-200}
+frames=${KA_BENCH_FRAMES:-500}
 
 # clip NAME WIDTH HEIGHT YUY2|YV12: the job's input, made once.
 clip() {
@@ -63,15 +72,15 @@ filter_fps() {
     sed -n 's/.*frames out.*, \([0-9.]*\) frames per second/\1/p' | tail -n 1
 }
 
-# ffmpeg's rate: output frames over the wall time of the whole run; further
-# arguments go to ffmpeg as output options (threads).
+# ffmpeg's rate: output frames over the real time of its transcoding loop
+# ("bench: ... rtime=S s"); further arguments go to ffmpeg as output options
+# (threads).
 ffmpeg_fps() {
-  local input=$1 filters=$2 out_frames=$3 t0 t1
+  local input=$1 filters=$2 out_frames=$3
   shift 3
-  t0=$(date +%s.%N)
-  ffmpeg -v error -nostdin -i "$input" -vf "$filters" "$@" -f null -
-  t1=$(date +%s.%N)
-  echo "$out_frames $t0 $t1" | awk '{ printf "%.1f", $1 / ($3 - $2) }'
+  ffmpeg -v info -nostdin -benchmark -i "$input" -vf "$filters" "$@" -f null - 2>&1 |
+    sed -n 's/^bench:.* rtime=\([0-9.]*\)s.*/\1/p' | tail -n 1 |
+    awk -v n="$out_frames" '{ printf "%.1f", n / $1 }'
 }
 
 # The ceiling is the graph without the filter, in input frames per second;
@@ -83,6 +92,12 @@ report() {
            $1, $2, $3, $2 / $3, $4, $2 / $4, $5 * $6, $2 / ($5 * $6) }'
 }
 
+# Each rate is the best of KA_BENCH_REPEATS rounds (3), the four runs of a
+# job taking turns in each round: on a shared machine a moment of load from
+# other work then decides no ratio.
+repeats=${KA_BENCH_REPEATS:-3}
+best() { echo "$1 ${2:-0}" | awk '{ print ($2 > $1 ? $2 : $1) }'; }
+
 # One thread for the decoder and for the filter graph.
 single=(-threads 1 -filter_threads 1)
 
@@ -91,11 +106,13 @@ job() {
   local name=$1 input=$2 xml=$3 out=$4 filters=$5
   shift 5
   [[ "$name" == *"${KA_BENCH_JOBS:-}"* ]] || return 0
-  local ours theirs one ceiling
-  ours=$(filter_fps "$module" "$input" "$xml" "$@")
-  theirs=$(ffmpeg_fps "$input" "$filters" "$out")
-  one=$(ffmpeg_fps "$input" "$filters" "$out" "${single[@]}")
-  ceiling=$(filter_fps none "$input" "$xml" "$@")
+  local ours=0 theirs=0 one=0 ceiling=0 round
+  for ((round = 0; round < repeats; ++round)); do
+    ours=$(best "$ours" "$(filter_fps "$module" "$input" "$xml" "$@")")
+    theirs=$(best "$theirs" "$(ffmpeg_fps "$input" "$filters" "$out")")
+    one=$(best "$one" "$(ffmpeg_fps "$input" "$filters" "$out" "${single[@]}")")
+    ceiling=$(best "$ceiling" "$(filter_fps none "$input" "$xml" "$@")")
+  done
   report "$name" "$ours" "$theirs" "$one" "$ceiling" $((out / frames))
 }
 

@@ -67,18 +67,24 @@ void ScaleBand(void* context, int32_t band, int32_t bandCount) {
     job->failed.store(1);
 }
 
-// The band count for a new resampler: the pool's in a threaded engine (made
-// on first use), else one. A pool that cannot be made leaves one band.
+// The band count for a new resampler: twice the pool's threads in a threaded
+// engine (the pool made on first use), else one. A pool that cannot be made
+// leaves one band.
 int32_t StageBands(ScaleStage* stage) {
   if (!stage->engine->threaded) return 1;
   if (!stage->bands && stage->bandCount == 0) {
     stage->bands = ka::BandPool_CreateDefault();
-    stage->bandCount = stage->bands ? ka::BandPool_Bands(stage->bands) : 1;
+    stage->bandCount = stage->bands ? ScaleStage_BandsForThreads(ka::BandPool_Bands(stage->bands)) : 1;
   }
   return stage->bandCount;
 }
 
 }  // namespace
+
+int32_t ScaleStage_BandsForThreads(int32_t threads) {
+  const int32_t bands = threads * 2;
+  return bands < kResamplerMaxBands ? bands : int32_t(kResamplerMaxBands);
+}
 
 void* ScaleStage_Create(KvprocEngine* engine, StageDeliverFn deliver, void* deliverContext,
                         int32_t) {

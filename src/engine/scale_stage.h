@@ -30,6 +30,13 @@ struct ScaleStage {
   int32_t bandCount;
 };
 
+// The bands a pool of `threads` threads scales one frame in: more bands than
+// threads, taken as threads come free, so that a thread that starts late
+// (the processors busy elsewhere) holds up the frame by one small band, not
+// by a whole share. Output rows are split, not their inputs, so a band costs
+// no rows twice.
+int32_t ScaleStage_BandsForThreads(int32_t threads);
+
 void* ScaleStage_Create(KvprocEngine* engine, StageDeliverFn deliver, void* deliverContext,
                         int32_t always);
 void ScaleStage_Destroy(void* stage);

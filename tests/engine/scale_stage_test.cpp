@@ -226,7 +226,8 @@ TEST(ScaleStageBands, BandedFramesHaveTheBytesOfOneBand) {
       dst.desc.rectWidth = j.tw;
       dst.desc.rectHeight = j.th;
       ASSERT_EQ(0, ScaleStage_Resample(s.stage, &src.desc, &inFormat, &dst.desc, &out));
-      EXPECT_EQ(s.stage->bandCount, threaded ? ka::BandPool_DefaultBands() : 0);
+      const int32_t threads = ka::BandPool_DefaultBands();
+      EXPECT_EQ(s.stage->bandCount, !threaded ? 0 : threads > 1 ? ScaleStage_BandsForThreads(threads) : 1);
       results[threaded] = dst.memory;
     }
     EXPECT_TRUE(results[0] == results[1]);

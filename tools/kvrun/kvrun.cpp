@@ -9,7 +9,9 @@
 //       File Source -> AVI Splitter -> Loka Video Processor -> writer
 //
 // YUV output goes to YUV4MPEG2, RGB output to an uncompressed AVI; "-" counts
-// the frames and writes nothing (for speed measurements).
+// the frames and writes nothing (for speed measurements: nothing then sits
+// between the splitter and the filter). The rate is that of the stream, from
+// its start to its end; taking the graph down afterwards is not counted.
 #include <windows.h>
 #include <dshow.h>
 #include <dvdmedia.h>
@@ -155,6 +157,15 @@ Fraction ConfiguredRate(IBaseFilter* filter) {
 
 enum class Interlacing { kAsDelivered, kTopFirst, kBottomFirst };
 
+// "N frames in, M frames out", or only the frames out when the graph has no
+// input counter.
+void PrintCounts(const kagraph::GrabberGraph& graph, bool without_input_counter, const char* end) {
+  if (without_input_counter)
+    printf("kvrun: %ld frames out%s", graph.output_samples(), end);
+  else
+    printf("kvrun: %ld frames in, %ld frames out%s", graph.input_samples(), graph.output_samples(), end);
+}
+
 int Process(const std::string& module_path, Interlacing interlacing, const std::string& input,
             const std::string& config_path, const std::string& output) {
   std::ifstream in(config_path, std::ios::binary);
@@ -203,8 +214,14 @@ int Process(const std::string& module_path, Interlacing interlacing, const std::
 
   int status = 0;
   {
+    // Frames that are only counted are a speed measurement: nothing then
+    // sits between the splitter and the filter, so the filter settles its
+    // input buffers with the splitter as in a player's graph (a grabber in
+    // between hides the allocator, and the filter then converts each frame
+    // on the splitter's thread).
+    const bool discard = output == "-";
     kagraph::GrabberGraph graph;
-    hr = graph.Build(Widen(input), chain, /*count_input=*/true);
+    hr = graph.Build(Widen(input), chain, /*count_input=*/!discard);
     OutputPicture pic;
     if (FAILED(hr) || !DescribeOutput(graph.grabbed_type(), &pic)) {
       fprintf(stderr, "kvrun: cannot build the graph for %s (0x%08lX)\n", input.c_str(), hr);
@@ -215,7 +232,6 @@ int Process(const std::string& module_path, Interlacing interlacing, const std::
     const bool yuv_out = pic.subtype == MEDIASUBTYPE_NV12 || pic.subtype == MEDIASUBTYPE_YV12;
     kamedia::Y4mWriter y4m;
     kamedia::AviWriter avi;
-    const bool discard = output == "-";
     bool opened = discard;
     // The configured rate: the media type's frame time is rounded to 100 ns
     // and would give 10000000:333666 for 30000:1001.
@@ -283,16 +299,19 @@ int Process(const std::string& module_path, Interlacing interlacing, const std::
     hr = mc ? mc->Run() : E_NOINTERFACE;
     long code = 0;
     LONG_PTR param = 0;
+    // The time runs from the start to the end of the stream: the stop that
+    // follows takes the graph down and is no part of processing the frames.
+    t1 = t0;
     if (SUCCEEDED(hr)) {
       for (;;) {
         hr = kagraph::WaitForStreamEnd(me, 1000, &code, &param);
-        printf("kvrun: %ld frames in, %ld frames out\r", graph.input_samples(), graph.output_samples());
+        QueryPerformanceCounter(&t1);
+        PrintCounts(graph, discard, "\r");
         fflush(stdout);
         if (hr != E_ABORT) break;
       }
       mc->Stop();
     }
-    QueryPerformanceCounter(&t1);
     if (mc) mc->Release();
     if (me) me->Release();
     const double seconds = double(t1.QuadPart - t0.QuadPart) / double(freq.QuadPart);
@@ -308,9 +327,9 @@ int Process(const std::string& module_path, Interlacing interlacing, const std::
     }
     const long out_frames = graph.output_samples();
     printf("kvrun: %s -> %s\n", input.c_str(), output.c_str());
-    printf("kvrun: %ld frames in, %ld frames out (%dx%d%s), %.2f s, %.1f frames per second\n",
-           graph.input_samples(), out_frames, pic.width, pic.height, pic.interlaced ? " interlaced" : "",
-           seconds, seconds > 0 ? out_frames / seconds : 0.0);
+    PrintCounts(graph, discard, "");
+    printf(" (%dx%d%s), %.2f s, %.1f frames per second\n", pic.width, pic.height,
+           pic.interlaced ? " interlaced" : "", seconds, seconds > 0 ? out_frames / seconds : 0.0);
   }
   if (tagger) tagger->Release();
   if (filter) filter->Release();

@@ -137,6 +137,8 @@ TEST_F(Kvrun, Y4mHeaderCarriesTheConfiguredRateAndAspectReduced) {
     DeleteFileW(out.c_str());
     const Outcome run = RunKvrun(Args(config, L"\"" + out + L"\""));
     EXPECT_EQ(0u, run.code) << run.output;
+    // Written frames cross the input counter.
+    EXPECT_NE(std::string::npos, run.output.find("kvrun: 4 frames in, ")) << run.output;
     EXPECT_EQ(c.header, FirstLine(out)) << c.config;
   }
 }
@@ -144,14 +146,15 @@ TEST_F(Kvrun, Y4mHeaderCarriesTheConfiguredRateAndAspectReduced) {
 TEST_F(Kvrun, DashDiscardsTheFramesAndRefusalsSayWhy) {
   const std::wstring config = Scratch(L"kvrun_config.xml");
   WriteText(config, Config(64, 25, 1));
+  // Only counted, the frames cross a graph with no input counter.
   Outcome run = RunKvrun(Args(config, L"-"));
   EXPECT_EQ(0u, run.code) << run.output;
-  EXPECT_NE(std::string::npos, run.output.find("4 frames in, 4 frames out")) << run.output;
+  EXPECT_NE(std::string::npos, run.output.find("kvrun: 4 frames out (64x48)")) << run.output;
 
   // The same graph without the filter: the rate the source and splitter allow.
   run = RunKvrun(Args(config, L"-"), L"none");
   EXPECT_EQ(0u, run.code) << run.output;
-  EXPECT_NE(std::string::npos, run.output.find("4 frames in, 4 frames out")) << run.output;
+  EXPECT_NE(std::string::npos, run.output.find("kvrun: 4 frames out (")) << run.output;
 
   WriteText(config, Config(16, 25, 1));
   run = RunKvrun(Args(config, L"-"));

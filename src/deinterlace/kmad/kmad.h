@@ -62,6 +62,7 @@ struct KmadContext {
   int32_t chroma_step;   // bytes per chroma sample pair: 2 'NV12', 1 'YV12'
   int32_t motion_threads;  // workers of the motion pass (1: the caller alone)
   KmadWorkers* workers;    // the motion pass's helper threads (null: none)
+  uint32_t simd_flags;     // processor features AND the caller's mask: the kernels in use
 };
 
 constexpr uint32_t kKmadFourccYv12 = 0x32315659;
@@ -101,6 +102,8 @@ int32_t kmad_BlockY(const KmadContext* c, int32_t row);
 int32_t kmad_BlockDirection(const KmadContext* c, const uint8_t* p, intptr_t stride);
 void kmad_SpatialPass(KmadContext* c);
 void kmad_MotionPass(KmadContext* c);
+// The motion pass with the SSE2 kernels inlined (`simd_flags` has SSE2).
+void kmad_MotionPassSse2(KmadContext* c);
 void kmad_Interpolate(KmadContext* c);
 // Mask clean-up: an isolated spatial row becomes temporal.
 uint32_t kmad_CleanMask(uint32_t mask, int bits);

@@ -105,7 +105,8 @@ KmadContext* kmad_Create(int32_t width, int32_t height, int32_t mode_bit0, int32
   c->work_c2 = nv12 ? nullptr : c->work_c1 + h16 / 4 * (luma_pitch / 2);
   kmad_SetMode(c, mode_bit0, mode_bit1);
   kmad_InitKernelsPortable(&c->k, nv12);
-  kmad_InitKernelsSimd(&c->k, kmad_DetectCpu() & cpu_mask, width, nv12);
+  c->simd_flags = kmad_DetectCpu() & cpu_mask;
+  kmad_InitKernelsSimd(&c->k, c->simd_flags, width, nv12);
   return c;
 }
 

@@ -7,6 +7,7 @@
 
 #include "bench.h"
 #include "deinterlace/kmad/kmad.h"
+#include "deinterlace/kmad/kmad_workers.h"
 #include "deinterlace/method_kmad.h"
 
 namespace {
@@ -60,3 +61,10 @@ KA_BENCH("kmad/1920x1080_portable", Kmad1080Portable) { KmadFrame(run, 1920, 108
 KA_BENCH("kmad/1920x1080_simd", Kmad1080Simd) { KmadFrame(run, 1920, 1080, kAll); }
 KA_BENCH("kmad/720x576_simd_one_worker", Kmad576SimdOne) { KmadFrame(run, 720, 576, kAll, 1); }
 KA_BENCH("kmad/1920x1080_simd_one_worker", Kmad1080SimdOne) { KmadFrame(run, 1920, 1080, kAll, 1); }
+
+// The cost of handing a job to the motion pass's helpers and waiting for
+// them: what every field pays before its first block.
+KA_BENCH("kmad/workers_wake_7", KmadWake7) {
+  KmadWorkers w(7);
+  run.Measure([&] { w.Run(7, [] {}); });
+}

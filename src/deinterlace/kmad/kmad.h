@@ -76,6 +76,9 @@ void kmad_AlignedFree(void* p);
 // their test instruction runs.
 uint32_t kmad_DetectCpu();
 
+// Workers of the motion pass (the caller included) on `processors` processors.
+int32_t kmad_MotionWorkers(unsigned processors);
+
 // Null for a format other than 'YV12'/'NV12', a size below 16 x 16 (blocks
 // would start outside the planes), a size whose buffers overflow, or no memory.
 KmadContext* kmad_Create(int32_t width, int32_t height, int32_t mode_bit0, int32_t mode_bit1,

@@ -17,9 +17,12 @@ inline void CpuRelax() {
 // How long a helper keeps looking for the next job before it sleeps: longer
 // than the gap between the passes of a field and between the fields of a
 // frame, short enough that an idle stream gives its processors back.
-constexpr std::chrono::microseconds kHelperSpin(500);
+constexpr std::chrono::microseconds kHelperSpin(1000);
 // How long the caller spins for the last helpers before it sleeps.
 constexpr std::chrono::microseconds kCallerSpin(2000);
+// Past this a waiting thread yields between looks, so that it leaves the
+// processor (or its other hardware thread) to work that is ready.
+constexpr std::chrono::microseconds kPauseOnly(50);
 
 // Spins until `done()` or until `limit` has passed; true when done.
 template <typename Done>
@@ -30,7 +33,9 @@ bool SpinUntil(Done done, std::chrono::microseconds limit) {
       if (done()) return true;
       CpuRelax();
     }
-    if (std::chrono::steady_clock::now() - start > limit) return done();
+    const auto waited = std::chrono::steady_clock::now() - start;
+    if (waited > limit) return done();
+    if (waited > kPauseOnly) std::this_thread::yield();
   }
 }
 

@@ -35,6 +35,18 @@ struct KmadBlock {
   int32_t confidence;
 };
 
+// What the blocks to the right and below read of a block during the motion
+// pass, kept apart from the block records: the row below is searched on
+// another worker while the rest of the record is still being written, and
+// sharing cache lines with those writes would slow both.
+struct KmadBlockVectors {
+  int32_t sym_vx, sym_vy;
+  int32_t back_vx, back_vy;
+  int32_t fwd_vx, fwd_vy;
+  int32_t confidence;
+  int32_t unused;
+};
+
 class KmadWorkers;
 
 struct KmadContext {
@@ -63,6 +75,7 @@ struct KmadContext {
   int32_t motion_threads;  // workers of the motion pass (1: the caller alone)
   KmadWorkers* workers;    // the motion pass's helper threads (null: none)
   uint32_t simd_flags;     // processor features AND the caller's mask: the kernels in use
+  KmadBlockVectors* block_vectors;  // one per block record, for the current field's pass
 };
 
 constexpr uint32_t kKmadFourccYv12 = 0x32315659;

@@ -99,7 +99,10 @@ KmadContext* kmad_Create(int32_t width, int32_t height, int32_t mode_bit0, int32
   c->rows[1] = static_cast<uint8_t*>(kmad_AlignedMalloc(row_size));
   c->blocks = static_cast<KmadBlock*>(kmad_AlignedMalloc(block_size));
   c->motion_map = static_cast<int32_t*>(kmad_AlignedMalloc(map_size));
-  if (!c->work || !c->rows[0] || !c->rows[1] || !c->blocks || !c->motion_map) {
+  c->block_vectors =
+      static_cast<KmadBlockVectors*>(kmad_AlignedMalloc(slots * sizeof(KmadBlockVectors)));
+  if (!c->work || !c->rows[0] || !c->rows[1] || !c->blocks || !c->motion_map ||
+      !c->block_vectors) {
     kmad_Destroy(c);
     return nullptr;
   }
@@ -133,6 +136,7 @@ void kmad_Destroy(KmadContext* c) {
   kmad_AlignedFree(c->rows[1]);
   kmad_AlignedFree(c->blocks);
   kmad_AlignedFree(c->motion_map);
+  kmad_AlignedFree(c->block_vectors);
   kmad_AlignedFree(c);
 }
 

@@ -67,8 +67,10 @@ struct Best {
   int vx, vy;
 };
 
+// Each worker's pass on cache lines of its own: its block geometry changes
+// with every block and is read by every evaluation.
 template <class K>
-class BlockPass final : public KmadBlockJob {
+class alignas(64) BlockPass final : public KmadBlockJob {
  public:
   explicit BlockPass(KmadContext* c) : c_(c), k_(c) {
     own_ = {c->own.luma, c->own.chroma2, c->own.chroma1, c->own.stride, c->own_cstride};
@@ -87,8 +89,9 @@ class BlockPass final : public KmadBlockJob {
     const int across = c_->blocks_across;
     const int idx = r * across + col;
     KmadBlock& b = c_->blocks[idx];
-    const KmadBlock* left = col > 0 ? &c_->blocks[idx - 1] : nullptr;
-    const KmadBlock* up = r > 0 ? &c_->blocks[idx - across] : nullptr;
+    KmadBlockVectors& v = c_->block_vectors[idx];
+    const KmadBlockVectors* left = col > 0 ? &c_->block_vectors[idx - 1] : nullptr;
+    const KmadBlockVectors* up = r > 0 ? &c_->block_vectors[idx - across] : nullptr;
     const int mm = c_->motion_map[idx];
     Place(r, col);
 
@@ -108,6 +111,7 @@ class BlockPass final : public KmadBlockJob {
         b.row_source[k] = 1;
       }
       for (int j = 0; j < 4; ++j) b.chroma_source[j] = 1;
+      Publish(b, &v);
       return;
     }
 
@@ -117,8 +121,8 @@ class BlockPass final : public KmadBlockJob {
       Best s = {kNoCost, 0, 0};
       EvalSymmetric(s, 0, 0);
       s.best -= 50 + 16 * Min(mm, 5);
-      const KmadBlock* neigh[2] = {left, up};
-      for (const KmadBlock* n : neigh) {
+      const KmadBlockVectors* neigh[2] = {left, up};
+      for (const KmadBlockVectors* n : neigh) {
         if (s.best > 50 && n && n->confidence > 0 && (n->sym_vx != 0 || n->sym_vy != 0))
           EvalSymmetric(s, n->sym_vx, n->sym_vy);
       }
@@ -133,9 +137,9 @@ class BlockPass final : public KmadBlockJob {
 
     // The left and upper blocks' vectors of one side, as search candidates.
     int neigh[2][2];
-    auto neighbours = [&](int32_t KmadBlock::*vx, int32_t KmadBlock::*vy) {
+    auto neighbours = [&](int32_t KmadBlockVectors::*vx, int32_t KmadBlockVectors::*vy) {
       int n = 0;
-      for (const KmadBlock* nb : {left, up})
+      for (const KmadBlockVectors* nb : {left, up})
         if (nb) {
           neigh[n][0] = nb->*vx;
           neigh[n++][1] = nb->*vy;
@@ -144,7 +148,7 @@ class BlockPass final : public KmadBlockJob {
     };
 
     // Backward search.
-    int n = neighbours(&KmadBlock::back_vx, &KmadBlock::back_vy);
+    int n = neighbours(&KmadBlockVectors::back_vx, &KmadBlockVectors::back_vy);
     int vx, vy;
     OneSided(before_, svx, svy, neigh, n, sym_zero, activity, mm, &confidence, &vx, &vy);
     b.back_vx = vx;
@@ -156,7 +160,7 @@ class BlockPass final : public KmadBlockJob {
     // Forward search, only where the field before leaves rows unexplained.
     b.fwd_vx = b.fwd_vy = -1;
     if (NeedsForward(b)) {
-      n = neighbours(&KmadBlock::fwd_vx, &KmadBlock::fwd_vy);
+      n = neighbours(&KmadBlockVectors::fwd_vx, &KmadBlockVectors::fwd_vy);
       OneSided(after_, -svx, -svy, neigh, n, sym_zero, activity, mm, &confidence, &vx, &vy);
       b.fwd_vx = vx;
       b.fwd_vy = vy;
@@ -164,6 +168,7 @@ class BlockPass final : public KmadBlockJob {
     b.sym_vx = svx;
     b.sym_vy = svy;
     b.confidence = confidence;
+    Publish(b, &v);
   }
 
   // The forward row costs, the second temporal measure, the spatial costs,
@@ -189,6 +194,11 @@ class BlockPass final : public KmadBlockJob {
   // Chroma byte column and row of the block moved by a luma vector.
   int ChromaX(int vx) const { return g_.cx + (vx >> 1) * c_->chroma_step; }
   int ChromaY(int vy) const { return g_.cy + (vy >> 1); }
+
+  // The record's vectors and confidence for the neighbours' searches.
+  static void Publish(const KmadBlock& b, KmadBlockVectors* v) {
+    *v = {b.sym_vx, b.sym_vy, b.back_vx, b.back_vy, b.fwd_vx, b.fwd_vy, b.confidence, 0};
+  }
 
   void Place(int r, int col) {
     g_.x = kmad_BlockX(c_, col);

@@ -9,14 +9,6 @@
 
 namespace {
 
-// Tells the processor that this is a wait loop (PAUSE is a plain NOP before
-// SSE2, so any x86 runs it).
-inline void CpuRelax() {
-#if defined(__i386__) || defined(__x86_64__)
-  __asm__ __volatile__("pause");
-#endif
-}
-
 // Waits of this many pauses (tens of microseconds, many blocks' time) mean
 // that the row above's worker has lost its processor: give ours away.
 constexpr int kSpinsBeforeYield = 2000;
@@ -45,7 +37,7 @@ class Wavefront {
           if (finished < col) {
             job->Finish(r, finished++);
           } else if (++idle < kSpinsBeforeYield) {
-            CpuRelax();
+            kmad_CpuRelax();
           } else {
             std::this_thread::yield();
           }

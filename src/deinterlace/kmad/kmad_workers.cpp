@@ -8,12 +8,6 @@ namespace {
 constexpr uint32_t kHelperBits = 8;
 constexpr int kMaxHelpers = (1 << kHelperBits) - 1;
 
-inline void CpuRelax() {
-#if defined(__i386__) || defined(__x86_64__)
-  __asm__ __volatile__("pause");
-#endif
-}
-
 // How long a helper keeps looking for the next job before it sleeps: longer
 // than the gap between the passes of a field and between the fields of a
 // frame, short enough that an idle stream gives its processors back.
@@ -31,7 +25,7 @@ bool SpinUntil(Done done, std::chrono::microseconds limit) {
   for (;;) {
     for (int i = 0; i < 64; ++i) {
       if (done()) return true;
-      CpuRelax();
+      kmad_CpuRelax();
     }
     const auto waited = std::chrono::steady_clock::now() - start;
     if (waited > limit) return done();

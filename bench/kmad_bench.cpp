@@ -1,22 +1,25 @@
 // The motion adaptive deinterlacer at double rate: one interlaced YV12 frame
 // in, two progressive frames out, portable kernels against SIMD, and the
 // motion pass's wavefront against its caller alone.
+#include <stdio.h>
 #include <stdlib.h>
 
+#include <string>
 #include <vector>
 
 #include "bench.h"
 #include "deinterlace/kmad/kmad.h"
+#include "deinterlace/kmad/kmad_workers.h"
 #include "deinterlace/method_kmad.h"
 
 namespace {
 
-// Three interlaced frames of a moving noise texture, processed as the middle
-// frame of a sequence.
-// `workers` 0 keeps the count the context chose.
-void KmadFrame(kabench::Run& run, int w, int h, KdeintCpuFlags cpu, int workers = 0) {
+using Frames = std::vector<std::vector<uint8_t>>;
+
+// Three interlaced frames of a moving noise texture.
+Frames NoiseFrames(int w, int h) {
   const size_t size = size_t(w) * h * 3 / 2;
-  std::vector<uint8_t> frames[3], out[2];
+  Frames frames(3);
   srand(1);
   std::vector<uint8_t> tex(size_t(w + 64) * h);
   for (uint8_t& v : tex) v = uint8_t(rand());
@@ -26,37 +29,112 @@ void KmadFrame(kabench::Run& run, int w, int h, KdeintCpuFlags cpu, int workers 
       for (int x = 0; x < w; ++x) frames[f][size_t(y) * w + x] = tex[size_t(y) * (w + 64) + x + 4 * f + 2 * (y & 1)];
     for (size_t i = size_t(w) * h; i < size; ++i) frames[f][i] = uint8_t(128 + (i + f) % 7);
   }
+  return frames;
+}
+
+// The raw 4:2:0 frames (Y, U, V) of kmad_<w>x<h>.yuv in the folder named by
+// KA_KMAD_CLIPS, which bench/kmad_vs_yadif.sh fills with ffmpeg; empty when
+// there is none.
+Frames ClipFrames(int w, int h) {
+  const char* dir = getenv("KA_KMAD_CLIPS");
+  Frames frames;
+  if (!dir) return frames;
+  const std::string path =
+      std::string(dir) + "\\kmad_" + std::to_string(w) + "x" + std::to_string(h) + ".yuv";
+  FILE* in = fopen(path.c_str(), "rb");
+  if (!in) return frames;
+  const size_t size = size_t(w) * h * 3 / 2;
+  for (;;) {
+    std::vector<uint8_t> f(size);
+    if (fread(f.data(), 1, size, in) != size) break;
+    frames.push_back(std::move(f));
+  }
+  fclose(in);
+  return frames;
+}
+
+// Each iteration processes the next frame of `frames` (after the last the
+// first again) with its neighbours as the frames before and after.
+// `workers` 0 keeps the count the context chose.
+void KmadFrames(kabench::Run& run, const Frames& frames, int w, int h, KdeintCpuFlags cpu,
+                int workers = 0) {
+  if (frames.size() < 3) {
+    run.Fail("no frames");
+    return;
+  }
+  const size_t size = size_t(w) * h * 3 / 2;
+  std::vector<uint8_t> out[2];
   for (auto& o : out) o.resize(size);
-  auto set = [&](std::vector<uint8_t>& m) {
-    uint8_t* y = m.data();
+  // The file's planes are Y, U (chroma 1), V (chroma 2).
+  auto set = [&](const std::vector<uint8_t>& m) {
+    uint8_t* y = const_cast<uint8_t*>(m.data());
     return DeintPlaneSet{y, y + size_t(w) * h, y + size_t(w) * h * 5 / 4, nullptr};
   };
   void* s = kKmadMethodOps.create(w, h, KDEINT_FOURCC_YV12, cpu, nullptr, 0);
-  if (workers > 0) static_cast<KmadMethodState*>(s)->kmad->motion_threads = workers;
+  if (!s) {
+    run.Fail("create failed");
+    return;
+  }
+  if (workers > 0) {
+    KmadContext* k = static_cast<KmadMethodState*>(s)->kmad;
+    delete k->workers;
+    k->workers = workers > 1 ? new KmadWorkers(workers - 1) : nullptr;
+    k->motion_threads = workers;
+  }
   DeintFrameRecord r = {};
   r.out_a = set(out[0]);
   r.out_b = set(out[1]);
-  r.prev = set(frames[0]);
-  r.cur = set(frames[1]);
-  r.next = set(frames[2]);
   r.out_stride = r.in_stride = w;
   r.flags = DEINT_TOP_FIELD_FIRST;
-  int n = 1;
+  const size_t n = frames.size();
+  size_t i = 1;
+  int number = 1;
   run.Measure([&] {
-    r.frame_number = n++;  // consecutive frames: the motion map carries on
+    r.prev = set(frames[(i + n - 1) % n]);
+    r.cur = set(frames[i]);
+    r.next = set(frames[(i + 1) % n]);
+    r.frame_number = number++;  // consecutive frames: the motion map carries on
     kKmadMethodOps.process(s, &r);
     kabench::DoNotOptimize(out[1].data());
+    i = (i + 1) % n;
   });
   kKmadMethodOps.destroy(s);
+}
+
+void KmadNoise(kabench::Run& run, int w, int h, KdeintCpuFlags cpu, int workers = 0) {
+  KmadFrames(run, NoiseFrames(w, h), w, h, cpu, workers);
+}
+
+// Without the script's clip the noise frames stand in, and the case says so.
+void KmadClip(kabench::Run& run, int w, int h, int workers) {
+  Frames frames = ClipFrames(w, h);
+  if (frames.size() < 3) {
+    printf("no %dx%d clip in KA_KMAD_CLIPS (bench/kmad_vs_yadif.sh makes one): noise frames\n", w, h);
+    frames = NoiseFrames(w, h);
+  }
+  KmadFrames(run, frames, w, h, KDEINT_CPU_MMX | KDEINT_CPU_SSE | KDEINT_CPU_SSE2, workers);
 }
 
 const KdeintCpuFlags kAll = KDEINT_CPU_MMX | KDEINT_CPU_SSE | KDEINT_CPU_SSE2;
 
 }  // namespace
 
-KA_BENCH("kmad/720x576_portable", Kmad576Portable) { KmadFrame(run, 720, 576, 0); }
-KA_BENCH("kmad/720x576_simd", Kmad576Simd) { KmadFrame(run, 720, 576, kAll); }
-KA_BENCH("kmad/1920x1080_portable", Kmad1080Portable) { KmadFrame(run, 1920, 1080, 0); }
-KA_BENCH("kmad/1920x1080_simd", Kmad1080Simd) { KmadFrame(run, 1920, 1080, kAll); }
-KA_BENCH("kmad/720x576_simd_one_worker", Kmad576SimdOne) { KmadFrame(run, 720, 576, kAll, 1); }
-KA_BENCH("kmad/1920x1080_simd_one_worker", Kmad1080SimdOne) { KmadFrame(run, 1920, 1080, kAll, 1); }
+KA_BENCH("kmad/720x576_portable", Kmad576Portable) { KmadNoise(run, 720, 576, 0); }
+KA_BENCH("kmad/720x576_simd", Kmad576Simd) { KmadNoise(run, 720, 576, kAll); }
+KA_BENCH("kmad/1920x1080_portable", Kmad1080Portable) { KmadNoise(run, 1920, 1080, 0); }
+KA_BENCH("kmad/1920x1080_simd", Kmad1080Simd) { KmadNoise(run, 1920, 1080, kAll); }
+KA_BENCH("kmad/720x576_simd_one_worker", Kmad576SimdOne) { KmadNoise(run, 720, 576, kAll, 1); }
+KA_BENCH("kmad/1920x1080_simd_one_worker", Kmad1080SimdOne) { KmadNoise(run, 1920, 1080, kAll, 1); }
+
+// The cost of handing a job to the motion pass's helpers and waiting for
+// them: what every field pays before its first block.
+KA_BENCH("kmad/workers_wake_7", KmadWake7) {
+  KmadWorkers w(7);
+  run.Measure([&] { w.Run(7, [] {}); });
+}
+
+// The same frames as ffmpeg's yadif in bench/kmad_vs_yadif.sh.
+KA_BENCH("kmad_clip/720x576i_double_rate", KmadClip576) { KmadClip(run, 720, 576, 0); }
+KA_BENCH("kmad_clip/720x576i_double_rate_one_worker", KmadClip576One) { KmadClip(run, 720, 576, 1); }
+KA_BENCH("kmad_clip/1920x1080i_double_rate", KmadClip1080) { KmadClip(run, 1920, 1080, 0); }
+KA_BENCH("kmad_clip/1920x1080i_double_rate_one_worker", KmadClip1080One) { KmadClip(run, 1920, 1080, 1); }

@@ -35,6 +35,18 @@ struct KmadBlock {
   int32_t confidence;
 };
 
+// What the blocks to the right and below read of a block during the motion
+// pass, kept apart from the block records: the row below is searched on
+// another worker while the rest of the record is still being written, and
+// sharing cache lines with those writes would slow both.
+struct KmadBlockVectors {
+  int32_t sym_vx, sym_vy;
+  int32_t back_vx, back_vy;
+  int32_t fwd_vx, fwd_vy;
+  int32_t confidence;
+  int32_t unused;
+};
+
 class KmadWorkers;
 
 struct KmadContext {
@@ -62,6 +74,8 @@ struct KmadContext {
   int32_t chroma_step;   // bytes per chroma sample pair: 2 'NV12', 1 'YV12'
   int32_t motion_threads;  // workers of the motion pass (1: the caller alone)
   KmadWorkers* workers;    // the motion pass's helper threads (null: none)
+  uint32_t simd_flags;     // processor features AND the caller's mask: the kernels in use
+  KmadBlockVectors* block_vectors;  // one per block record, for the current field's pass
 };
 
 constexpr uint32_t kKmadFourccYv12 = 0x32315659;
@@ -74,6 +88,9 @@ void kmad_AlignedFree(void* p);
 // kmad's processor features: CPUID bits, with SSE and SSE2 kept only when
 // their test instruction runs.
 uint32_t kmad_DetectCpu();
+
+// Workers of the motion pass (the caller included) on `processors` processors.
+int32_t kmad_MotionWorkers(unsigned processors);
 
 // Null for a format other than 'YV12'/'NV12', a size below 16 x 16 (blocks
 // would start outside the planes), a size whose buffers overflow, or no memory.
@@ -101,6 +118,8 @@ int32_t kmad_BlockY(const KmadContext* c, int32_t row);
 int32_t kmad_BlockDirection(const KmadContext* c, const uint8_t* p, intptr_t stride);
 void kmad_SpatialPass(KmadContext* c);
 void kmad_MotionPass(KmadContext* c);
+// The motion pass with the SSE2 kernels inlined (`simd_flags` has SSE2).
+void kmad_MotionPassSse2(KmadContext* c);
 void kmad_Interpolate(KmadContext* c);
 // Mask clean-up: an isolated spatial row becomes temporal.
 uint32_t kmad_CleanMask(uint32_t mask, int bits);

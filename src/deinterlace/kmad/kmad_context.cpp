@@ -50,6 +50,13 @@ uint32_t kmad_DetectCpu() {
   return flags;
 }
 
+int32_t kmad_MotionWorkers(unsigned processors) {
+  // One processor is left to the engine's other stages and the host; beyond
+  // eight workers the wavefront's rows mostly wait for each other.
+  if (processors <= 2) return processors < 1 ? 1 : static_cast<int32_t>(processors);
+  return processors - 1 > 8 ? 8 : static_cast<int32_t>(processors - 1);
+}
+
 KmadContext* kmad_Create(int32_t width, int32_t height, int32_t mode_bit0, int32_t mode_bit1,
                          uint32_t fourcc, uint32_t cpu_mask) {
   if (fourcc != kKmadFourccYv12 && fourcc != kKmadFourccNv12) return nullptr;
@@ -85,17 +92,17 @@ KmadContext* kmad_Create(int32_t width, int32_t height, int32_t mode_bit0, int32
   c->chroma_step = nv12 ? 2 : 1;
   c->block_slots = static_cast<int32_t>(slots);
   c->last_parity = -1;
-  // The motion pass's wavefront gains little beyond a few workers (the rows
-  // wait for each other, and the engine's other stages want processors too).
-  const unsigned cores = std::thread::hardware_concurrency();
-  c->motion_threads = cores < 1 ? 1 : cores > 4 ? 4 : static_cast<int32_t>(cores);
+  c->motion_threads = kmad_MotionWorkers(std::thread::hardware_concurrency());
   if (c->motion_threads > 1) c->workers = new (std::nothrow) KmadWorkers(c->motion_threads - 1);
   c->work = static_cast<uint8_t*>(kmad_AlignedMalloc(work_size));
   c->rows[0] = static_cast<uint8_t*>(kmad_AlignedMalloc(row_size));
   c->rows[1] = static_cast<uint8_t*>(kmad_AlignedMalloc(row_size));
   c->blocks = static_cast<KmadBlock*>(kmad_AlignedMalloc(block_size));
   c->motion_map = static_cast<int32_t*>(kmad_AlignedMalloc(map_size));
-  if (!c->work || !c->rows[0] || !c->rows[1] || !c->blocks || !c->motion_map) {
+  c->block_vectors =
+      static_cast<KmadBlockVectors*>(kmad_AlignedMalloc(slots * sizeof(KmadBlockVectors)));
+  if (!c->work || !c->rows[0] || !c->rows[1] || !c->blocks || !c->motion_map ||
+      !c->block_vectors) {
     kmad_Destroy(c);
     return nullptr;
   }
@@ -105,7 +112,8 @@ KmadContext* kmad_Create(int32_t width, int32_t height, int32_t mode_bit0, int32
   c->work_c2 = nv12 ? nullptr : c->work_c1 + h16 / 4 * (luma_pitch / 2);
   kmad_SetMode(c, mode_bit0, mode_bit1);
   kmad_InitKernelsPortable(&c->k, nv12);
-  kmad_InitKernelsSimd(&c->k, kmad_DetectCpu() & cpu_mask, width, nv12);
+  c->simd_flags = kmad_DetectCpu() & cpu_mask;
+  kmad_InitKernelsSimd(&c->k, c->simd_flags, width, nv12);
   return c;
 }
 
@@ -128,6 +136,7 @@ void kmad_Destroy(KmadContext* c) {
   kmad_AlignedFree(c->rows[1]);
   kmad_AlignedFree(c->blocks);
   kmad_AlignedFree(c->motion_map);
+  kmad_AlignedFree(c->block_vectors);
   kmad_AlignedFree(c);
 }
 

@@ -1,16 +1,7 @@
-// The motion pass: per block, a symmetric search between the fields before
-// and after, one-sided searches of the spatial estimate against each of them,
-// and the per-row choice between temporal and spatial values.
-#include <limits.h>
-#include <stdlib.h>
-
-#include <atomic>
-#include <initializer_list>
-#include <thread>
-#include <vector>
-
+// The motion pass: the search patterns, the mask clean-up and the choice of
+// the build of the block pass (kmad_motion_pass.h) for the context.
 #include "deinterlace/kmad/kmad.h"
-#include "deinterlace/kmad/kmad_workers.h"
+#include "deinterlace/kmad/kmad_motion_pass.h"
 
 const KmadPatternPoint kKmadEightNeighbours[8] = {
     {-1, 0, 0x83}, {-1, 1, 0x07}, {0, 1, 0x0E},  {1, 1, 0x1C},
@@ -22,461 +13,38 @@ const KmadPatternPoint kKmadSmallDiamond[4] = {{-1, 0, 0x0B}, {0, 1, 0x07}, {1, 
 
 namespace {
 
-constexpr int kNoCost = 0x1000000;
-
-// Plane pointers of one field or of the work field, with strides.
-struct Field {
-  const uint8_t* luma;
-  const uint8_t* c1;
-  const uint8_t* c2;
-  intptr_t ls, cs;
-};
-
-struct Bounds {
-  int vx_lo, vx_hi, vy_lo, vy_hi;
-  bool Inside(int vx, int vy) const {
-    return vx >= vx_lo && vx <= vx_hi && vy >= vy_lo && vy <= vy_hi;
-  }
-};
-
-// Where one block sits and what it compares.
-struct BlockGeometry {
-  int x, y;      // luma origin, field coordinates
-  int cx, cy;    // chroma origin: byte column and chroma row
-  Bounds bounds;
-};
-
-struct Search {
-  int best;
-  int vx, vy;
-};
-
-inline int Max(int a, int b) { return a > b ? a : b; }
-
-// Rows marked -1 (one own neighbour only) take the nearest row's value.
-void FillLoneRows(int* s, int n) {
-  for (int i = 1; i < n; ++i)
-    if (s[i] < 0) s[i] = s[i - 1];
-  for (int i = n - 2; i >= 0; --i)
-    if (s[i] < 0) s[i] = s[i + 1];
-  for (int i = 0; i < n; ++i)
-    if (s[i] < 0) s[i] = 0;
-}
-inline int Min(int a, int b) { return a < b ? a : b; }
-
-class BlockPass {
+// The block pass on the context's kernel table. The early-exit SADs of the
+// table return exact sums below their bound, as the pass needs.
+class TableKernels {
  public:
-  explicit BlockPass(KmadContext* c) : c_(c), k_(c->k) {
-    own_ = {c->own.luma, c->own.chroma2, c->own.chroma1, c->own.stride, c->own_cstride};
-    before_ = {c->before.luma, c->before.chroma2, c->before.chroma1, c->before.stride,
-               c->before_cstride};
-    after_ = {c->after.luma, c->after.chroma2, c->after.chroma1, c->after.stride,
-              c->after_cstride};
-    work_ = {c->work, c->work_c1, c->work_c2, c->luma_pitch, c->chroma_pitch};
-    sx_ = c->step12_x ? 12 : 8;
-    sy_ = c->step12_y ? 6 : 4;
+  explicit TableKernels(const KmadContext* c) : k_(c->k) {}
+  int LumaCost(const uint8_t* a, intptr_t as, const uint8_t* b, intptr_t bs, int bound) const {
+    return k_.luma_sad(a, as, b, bs, bound);
   }
-
-  void Run() {
-    const int across = c_->blocks_across, down = c_->blocks_down;
-    // A block starts from its left and upper neighbours' vectors, so block
-    // rows run as a wavefront: each worker takes the next free row and keeps
-    // behind the row above it. Every block still sees exactly the neighbours
-    // it would see in one pass from the top left, so the bytes do not depend
-    // on the number of workers.
-    Wavefront w(down);
-    const int helpers = Min(c_->motion_threads, down / 2) - 1;
-    if (c_->workers && helpers > 0)
-      c_->workers->Run(helpers, [this, &w] { BlockPass(*this).Rows(&w); });
-    else
-      Rows(&w);
-    for (int i = 0; i < across * down; ++i) {
-      KmadBlock& b = c_->blocks[i];
-      b.spatial_mask = kmad_CleanMask(b.spatial_mask, 8);
-      b.chroma_mask = kmad_CleanMask(b.chroma_mask, 4);
-      c_->motion_map[i] = (b.sym_vx == 0 && b.sym_vy == 0) ? b.confidence : 0;
-    }
+  int ChromaCost(const uint8_t* a1, const uint8_t* a2, intptr_t as, const uint8_t* b1,
+                 const uint8_t* b2, intptr_t bs, int bound) const {
+    return k_.chroma_sad(a1, a2, as, b1, b2, bs, bound);
+  }
+  void LumaRowSads(const uint8_t* a, intptr_t as, const uint8_t* b, intptr_t bs,
+                   int32_t out[8]) const {
+    k_.luma_row_sads(a, as, b, bs, out);
+  }
+  void ChromaRowSads(const uint8_t* a1, const uint8_t* a2, intptr_t as, const uint8_t* b1,
+                     const uint8_t* b2, intptr_t bs, int32_t out[4]) const {
+    k_.chroma_row_sads(a1, a2, as, b1, b2, bs, out);
+  }
+  int ChromaRowSad(const uint8_t* a1, const uint8_t* a2, const uint8_t* b1,
+                   const uint8_t* b2) const {
+    return k_.chroma_row_sad(a1, a2, b1, b2);
+  }
+  int LumaRowSad(const uint8_t* a, const uint8_t* b) const { return k_.luma_row_sad(a, b); }
+  int Activity(const uint8_t* luma, intptr_t ls, const uint8_t* c1, const uint8_t* c2,
+               intptr_t cs) const {
+    return k_.luma_activity(luma, ls) + k_.chroma_activity(c1, c2, cs);
   }
 
  private:
-  // Each row's counter on its own cache line: the worker of a row writes it
-  // after every block while the worker of the next row reads it.
-  struct alignas(64) RowProgress {
-    std::atomic<int> done{0};  // blocks finished in the row
-    char pad[64 - sizeof(std::atomic<int>)];
-  };
-  struct Wavefront {
-    explicit Wavefront(int rows) : rows(rows) {}
-    std::atomic<int> next_row{0};
-    std::vector<RowProgress> rows;
-  };
-
-  // Takes block rows in order until none is left; a block waits until the
-  // block above it is finished.
-  void Rows(Wavefront* w) {
-    const int across = c_->blocks_across, down = c_->blocks_down;
-    for (;;) {
-      const int r = w->next_row.fetch_add(1, std::memory_order_relaxed);
-      if (r >= down) return;
-      int above = r > 0 ? 0 : across;  // blocks known finished in the row above
-      for (int col = 0; col < across; ++col) {
-        if (above <= col) {
-          // The row above is usually a block or two ahead: spin briefly
-          // before giving the processor away.
-          for (int spin = 0; (above = w->rows[r - 1].done.load(std::memory_order_acquire)) <= col;
-               ++spin)
-            if (spin > 20000) std::this_thread::yield();
-        }
-        Block(r, col);
-        w->rows[r].done.store(col + 1, std::memory_order_release);
-      }
-    }
-  }
-
-  const uint8_t* L(const Field& f, int x, int y) const { return f.luma + y * f.ls + x; }
-  const uint8_t* C1(const Field& f, int cx, int cy) const { return f.c1 + cy * f.cs + cx; }
-  const uint8_t* C2(const Field& f, int cx, int cy) const {
-    return f.c2 ? f.c2 + cy * f.cs + cx : nullptr;
-  }
-  // Chroma byte column and row of the block moved by a luma vector.
-  int ChromaX(int vx) const { return g_.cx + (vx >> 1) * c_->chroma_step; }
-  int ChromaY(int vy) const { return g_.cy + (vy >> 1); }
-
-  Bounds BoundsOf(int r, int col) const {
-    const int w16 = c_->width - 16, last = c_->height / 2 - 8;
-    const int gx = col * sx_, gy = r * sy_;
-    Bounds b = {-gx, w16 - gx, -gy, last - gy};
-    // Blocks at the right and bottom edges were moved back inside the picture.
-    if (col >= c_->blocks_across - 2) {
-      b.vx_lo += 16;
-      if (b.vx_hi < 0) b.vx_hi = 0;
-    }
-    if (r >= c_->blocks_down - 2) {
-      b.vy_lo += 8;
-      if (b.vy_hi < 0) b.vy_hi = 0;
-    }
-    // Never leave the planes, and always allow the zero vector (tiny pictures
-    // would otherwise have an empty range).
-    b.vx_lo = Min(Max(b.vx_lo, -g_.x), 0);
-    b.vx_hi = Max(Min(b.vx_hi, w16 - g_.x), 0);
-    b.vy_lo = Min(Max(b.vy_lo, -g_.y), 0);
-    b.vy_hi = Max(Min(b.vy_hi, last - g_.y), 0);
-    return b;
-  }
-
-  // Symmetric candidate between the fields before (moved by v) and after
-  // (moved by -v), with a penalty on long and vertical vectors.
-  bool EvalSymmetric(Search& s, int vx, int vy) {
-    if (!g_.bounds.Inside(vx, vy) || !g_.bounds.Inside(-vx, -vy)) return false;
-    const int penalty = 16 * (abs(vx) + abs(vy) + (vy != 0 ? 4 : 0));
-    const int bound = s.best - penalty;
-    if (bound <= 0) return false;
-    const int luma = k_.luma_sad(L(before_, g_.x + vx, g_.y + vy), before_.ls,
-                                 L(after_, g_.x - vx, g_.y - vy), after_.ls, bound);
-    if (luma + penalty >= s.best) return false;
-    const int bx = ChromaX(vx), by = ChromaY(vy), ax = ChromaX(-vx), ay = ChromaY(-vy);
-    const int total = luma + penalty +
-                      k_.chroma_sad(C1(before_, bx, by), C2(before_, bx, by), before_.cs,
-                                    C1(after_, ax, ay), C2(after_, ax, ay), after_.cs,
-                                    s.best - luma - penalty);
-    if (total >= s.best) return false;
-    s = {total, vx, vy};
-    return true;
-  }
-
-  // One-sided candidate: the block's window against `ref` moved by v. Returns
-  // the cost found (or the bound reached) through `cost` when given.
-  bool Eval(Search& s, const Field& blk, const Field& ref, int vx, int vy, int* cost = nullptr) {
-    if (!g_.bounds.Inside(vx, vy)) return false;
-    const int luma = k_.luma_sad(L(blk, g_.x, g_.y), blk.ls, L(ref, g_.x + vx, g_.y + vy),
-                                 ref.ls, s.best);
-    int total = luma;
-    if (luma < s.best) {
-      const int rx = ChromaX(vx), ry = ChromaY(vy);
-      total += k_.chroma_sad(C1(blk, g_.cx, g_.cy), C2(blk, g_.cx, g_.cy), blk.cs, C1(ref, rx, ry),
-                             C2(ref, rx, ry), ref.cs, s.best - luma);
-    }
-    if (cost) *cost = total;
-    if (total >= s.best) return false;
-    s = {total, vx, vy};
-    return true;
-  }
-
-  struct SideResult {
-    int vx, vy;
-    int32_t offset[8];
-    int32_t cost[8];
-    int32_t chroma_cost[4];
-  };
-
-  // Backward (ref = field before) or forward (ref = field after) search of the
-  // spatial estimate, from `start` and the neighbours' vectors of that side.
-  void OneSided(const Field& ref, int start_vx, int start_vy, const int (*neigh)[2], int n_neigh,
-                int sym_is_zero, int activity, int mm, int* confidence, SideResult* out) {
-    Search s = {kNoCost, 0, 0};
-    int tried[4][2];
-    int n_tried = 0;
-    bool skip = false;
-    if (*confidence > 0) {
-      int cost = kNoCost;
-      Eval(s, work_, ref, start_vx, start_vy, &cost);
-      tried[n_tried][0] = start_vx;
-      tried[n_tried++][1] = start_vy;
-      if (cost < activity) {
-        if (sym_is_zero) s.best -= 500 * *confidence + 200 * mm + Min(activity >> 3, 1000);
-      } else {
-        *confidence = 0;
-      }
-      skip = s.best <= 50;
-    }
-    if (!skip) {
-      int cand[3][2] = {{0, 0}};
-      int n_cand = 1;
-      for (int i = 0; i < n_neigh; ++i) {
-        cand[n_cand][0] = neigh[i][0];
-        cand[n_cand++][1] = neigh[i][1];
-      }
-      for (int i = 0; i < n_cand; ++i) {
-        bool seen = false;
-        for (int j = 0; j < n_tried; ++j)
-          if (tried[j][0] == cand[i][0] && tried[j][1] == cand[i][1]) seen = true;
-        if (seen) continue;
-        Eval(s, work_, ref, cand[i][0], cand[i][1]);
-        tried[n_tried][0] = cand[i][0];
-        tried[n_tried++][1] = cand[i][1];
-      }
-      if (s.best > 50) {
-        auto eval = [&](int vx, int vy) { return Eval(s, work_, ref, vx, vy); };
-        kmad_PatternSearch(kKmadHexagon, 6, &s.vx, &s.vy, eval);
-        kmad_PatternSearch(kKmadSmallDiamond, 4, &s.vx, &s.vy, eval);
-      }
-    }
-    out->vx = s.vx;
-    out->vy = s.vy;
-    for (int k = 0; k < 8; ++k) {
-      out->cost[k] = INT_MAX;
-      out->offset[k] = s.vx;
-    }
-    const bool still = s.vx == 0 && s.vy == 0 && *confidence > 0;
-    for (int dx = 0; dx < (still ? 1 : 3); ++dx) {
-      const int vx = s.vx + (dx == 0 ? 0 : dx == 1 ? -1 : 1);
-      if (!g_.bounds.Inside(vx, s.vy)) continue;
-      int32_t rows[8];
-      k_.luma_row_sads(L(work_, g_.x, g_.y), work_.ls, L(ref, g_.x + vx, g_.y + s.vy), ref.ls,
-                       rows);
-      for (int k = 0; k < 8; ++k)
-        if (rows[k] < out->cost[k]) {
-          out->cost[k] = rows[k];
-          out->offset[k] = vx;
-        }
-    }
-    const int rx = ChromaX(s.vx), ry = ChromaY(s.vy);
-    k_.chroma_row_sads(C1(work_, g_.cx, g_.cy), C2(work_, g_.cx, g_.cy), work_.cs, C1(ref, rx, ry),
-                       C2(ref, rx, ry), ref.cs, out->chroma_cost);
-  }
-
-  void Block(int r, int col) {
-    const int across = c_->blocks_across;
-    const int idx = r * across + col;
-    KmadBlock& b = c_->blocks[idx];
-    const KmadBlock* left = col > 0 ? &c_->blocks[idx - 1] : nullptr;
-    const KmadBlock* up = r > 0 ? &c_->blocks[idx - across] : nullptr;
-    const int mm = c_->motion_map[idx];
-    g_.x = kmad_BlockX(c_, col);
-    g_.y = kmad_BlockY(c_, r);
-    g_.cx = g_.x / 2 * c_->chroma_step;
-    g_.cy = g_.y >> 1;
-    g_.bounds = BoundsOf(r, col);
-    const bool first_row = r == 0, last_row = r == c_->blocks_down - 1;
-
-    const int activity =
-        k_.luma_activity(L(own_, g_.x, g_.y), own_.ls) +
-        k_.chroma_activity(C1(own_, g_.cx, g_.cy), C2(own_, g_.cx, g_.cy), own_.cs);
-    b.activity = activity;
-
-    if (!before_.luma) {  // no neighbouring field at all: spatial only
-      b.confidence = 0;
-      b.sym_vx = b.sym_vy = 0;
-      b.back_vx = b.back_vy = 0;
-      b.fwd_vx = b.fwd_vy = -1;
-      b.spatial_mask = 0xFF;
-      b.chroma_mask = 0x0F;
-      for (int k = 0; k < 8; ++k) {
-        b.row_offset[k] = 0;
-        b.row_source[k] = 1;
-      }
-      for (int j = 0; j < 4; ++j) b.chroma_source[j] = 1;
-      return;
-    }
-
-    // Symmetric search.
-    int confidence = 0, svx = 0, svy = 0;
-    if (c_->has_after && activity >= 100) {
-      Search s = {kNoCost, 0, 0};
-      EvalSymmetric(s, 0, 0);
-      s.best -= 50 + 16 * Min(mm, 5);
-      const KmadBlock* neigh[2] = {left, up};
-      for (const KmadBlock* n : neigh) {
-        if (s.best > 50 && n && n->confidence > 0 && (n->sym_vx != 0 || n->sym_vy != 0))
-          EvalSymmetric(s, n->sym_vx, n->sym_vy);
-      }
-      if (s.best > 50)
-        kmad_PatternSearch(kKmadEightNeighbours, 8, &s.vx, &s.vy,
-                           [&](int vx, int vy) { return EvalSymmetric(s, vx, vy); });
-      svx = s.vx;
-      svy = s.vy;
-      confidence = activity / Max(s.best, 500);
-    }
-    const int sym_zero = svx == 0 && svy == 0;
-
-    // The left and upper blocks' vectors of one side, as search candidates.
-    int neigh[2][2];
-    auto neighbours = [&](int32_t KmadBlock::*vx, int32_t KmadBlock::*vy) {
-      int n = 0;
-      for (const KmadBlock* nb : {left, up})
-        if (nb) {
-          neigh[n][0] = nb->*vx;
-          neigh[n++][1] = nb->*vy;
-        }
-      return n;
-    };
-
-    // Backward search.
-    int n = neighbours(&KmadBlock::back_vx, &KmadBlock::back_vy);
-    SideResult back;
-    OneSided(before_, svx, svy, neigh, n, sym_zero, activity, mm, &confidence, &back);
-    b.back_vx = back.vx;
-    b.back_vy = back.vy;
-    for (int k = 0; k < 8; ++k) {
-      b.row_offset[k] = back.offset[k];
-      b.row_cost[k] = back.cost[k];
-      b.row_source[k] = 1;
-    }
-    for (int j = 0; j < 4; ++j) {
-      b.chroma_cost[j] = back.chroma_cost[j];
-      b.chroma_source[j] = 1;
-    }
-
-    // Forward search, only where the field before leaves rows unexplained.
-    int worst = 0;
-    for (int k = 0; k < 8; ++k) worst = Max(worst, b.row_cost[k]);
-    for (int j = 0; j < 4; ++j) worst = Max(worst, 2 * b.chroma_cost[j]);
-    b.fwd_vx = b.fwd_vy = -1;
-    if (c_->has_after && worst > 12) {
-      n = neighbours(&KmadBlock::fwd_vx, &KmadBlock::fwd_vy);
-      SideResult fwd;
-      OneSided(after_, -svx, -svy, neigh, n, sym_zero, activity, mm, &confidence, &fwd);
-      b.fwd_vx = fwd.vx;
-      b.fwd_vy = fwd.vy;
-      for (int k = 0; k < 8; ++k)
-        if (fwd.cost[k] < b.row_cost[k]) {
-          b.row_cost[k] = fwd.cost[k];
-          b.row_offset[k] = fwd.offset[k];
-          b.row_source[k] = 2;
-        }
-      for (int j = 0; j < 4; ++j)
-        if (fwd.chroma_cost[j] < b.chroma_cost[j]) {
-          b.chroma_cost[j] = fwd.chroma_cost[j];
-          b.chroma_source[j] = 2;
-        }
-    }
-    b.sym_vx = svx;
-    b.sym_vy = svy;
-    b.confidence = confidence;
-
-    // Second temporal measure: the temporal row against the own rows around
-    // the missing row. Own rows around missing row i: i and i + 1 (own even),
-    // i - 1 and i (own odd). Only rows the own field has are read: at the
-    // bottom of small pictures a moved-up block row can reach past them.
-    const bool even = c_->own_even;
-    const int above_off = even ? 0 : -1;
-    const int own_rows = c_->height / 2;
-    const int own_crows = even ? (c_->chroma_height + 1) / 2 : c_->chroma_height / 2;
-    const bool above_allowed = even || !first_row;
-    const bool below_allowed = !even || !last_row;
-    for (int k = 0; k < 8; ++k) {
-      const Field& f = b.row_source[k] == 1 ? before_ : after_;
-      const int vy = b.row_source[k] == 1 ? b.back_vy : b.fwd_vy;
-      const uint8_t* t = L(f, g_.x + b.row_offset[k], g_.y + k + vy);
-      const int ya = g_.y + k + above_off;
-      int m = b.row_cost[k];
-      if (above_allowed && ya >= 0) m = Min(m, k_.luma_row_sad(t, L(own_, g_.x, ya)));
-      if (below_allowed && ya + 1 < own_rows) m = Min(m, k_.luma_row_sad(t, L(own_, g_.x, ya + 1)));
-      b.row_cost[k] = m;
-    }
-    for (int j = 0; j < 4; ++j) {
-      const bool fwd = b.chroma_source[j] == 2;
-      const Field& f = fwd ? after_ : before_;
-      const int tx = ChromaX(fwd ? b.fwd_vx : b.back_vx);
-      const int ty = ChromaY(fwd ? b.fwd_vy : b.back_vy) + j;
-      const uint8_t* t1 = C1(f, tx, ty);
-      const uint8_t* t2 = C2(f, tx, ty);
-      const int ya = g_.cy + j + above_off;
-      int m = b.chroma_cost[j];
-      if (above_allowed && ya >= 0)
-        m = Min(m, k_.chroma_row_sad(t1, t2, C1(own_, g_.cx, ya), C2(own_, g_.cx, ya)));
-      if (below_allowed && ya + 1 < own_crows)
-        m = Min(m, k_.chroma_row_sad(t1, t2, C1(own_, g_.cx, ya + 1), C2(own_, g_.cx, ya + 1)));
-      b.chroma_cost[j] = m;
-    }
-
-    // Spatial costs; a missing row with only one own neighbour takes its
-    // neighbouring row's value.
-    int s_luma[8], s_chroma[4];
-    for (int k = 0; k < 8; ++k) {
-      const int ya = g_.y + k + above_off;
-      const bool lone = (!even && first_row && k == 0) || (even && last_row && k == 7) || ya < 0 ||
-                        ya + 1 >= own_rows;
-      s_luma[k] = lone ? -1 : k_.luma_row_sad(L(own_, g_.x, ya), L(own_, g_.x, ya + 1)) >> 1;
-    }
-    for (int j = 0; j < 4; ++j) {
-      const int ya = g_.cy + j + above_off;
-      const bool lone = (!even && first_row && j == 0) || (even && last_row && j == 3) || ya < 0 ||
-                        ya + 1 >= own_crows;
-      s_chroma[j] = lone ? -1
-                         : k_.chroma_row_sad(C1(own_, g_.cx, ya), C2(own_, g_.cx, ya),
-                                             C1(own_, g_.cx, ya + 1), C2(own_, g_.cx, ya + 1)) >>
-                               1;
-    }
-    FillLoneRows(s_luma, 8);
-    FillLoneRows(s_chroma, 4);
-
-    // Masks.
-    int t_sum = 0, s_sum = 0;
-    for (int k = 0; k < 8; ++k) {
-      t_sum += b.row_cost[k];
-      s_sum += s_luma[k];
-    }
-    for (int j = 0; j < 4; ++j) {
-      t_sum += b.chroma_cost[j];
-      s_sum += s_chroma[j];
-    }
-    uint32_t mask = 0, cmask = 0;
-    if (confidence == 0 && (activity < t_sum || s_sum < t_sum)) {
-      mask = 0xFF;
-      cmask = 0x0F;
-    } else if (confidence != 0 && (confidence < 2 || s_sum < 100)) {
-      // A weak symmetric match is not trusted. Blocks without one (flat, or
-      // at the end of the stream) were judged by the line above instead.
-      mask = 0xFF;
-      cmask = 0x0F;
-    } else {
-      const int bias = sym_zero ? 16 * (mm + 2 * confidence) : 0;
-      const int floor = sym_zero ? 30 : INT_MIN;
-      for (int k = 0; k < 8; ++k)
-        if (2 * s_luma[k] < Max(b.row_cost[k] - bias, floor)) mask |= 1u << k;
-      for (int j = 0; j < 4; ++j)
-        if (2 * s_chroma[j] < Max(b.chroma_cost[j] - bias, floor)) cmask |= 1u << j;
-    }
-    b.spatial_mask = mask;
-    b.chroma_mask = cmask;
-  }
-
-  KmadContext* c_;
   const KmadKernels& k_;
-  Field own_, before_, after_, work_;
-  int sx_, sy_;
-  BlockGeometry g_;
 };
 
 }  // namespace
@@ -490,4 +58,9 @@ uint32_t kmad_CleanMask(uint32_t mask, int bits) {
   return mask;
 }
 
-void kmad_MotionPass(KmadContext* c) { BlockPass(c).Run(); }
+void kmad_MotionPass(KmadContext* c) {
+  if (c->simd_flags & KMAD_CPU_SSE2)
+    kmad_MotionPassSse2(c);
+  else
+    kmad_pass::RunBlockPass<TableKernels>(c);
+}

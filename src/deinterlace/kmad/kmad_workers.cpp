@@ -1,8 +1,42 @@
 #include "deinterlace/kmad/kmad_workers.h"
 
+#include <chrono>
 #include <system_error>
 
+namespace {
+
+constexpr uint32_t kHelperBits = 8;
+constexpr int kMaxHelpers = (1 << kHelperBits) - 1;
+
+// How long a helper keeps looking for the next job before it sleeps: longer
+// than the gap between the passes of a field and between the fields of a
+// frame, short enough that an idle stream gives its processors back.
+constexpr std::chrono::microseconds kHelperSpin(1000);
+// How long the caller spins for the last helpers before it sleeps.
+constexpr std::chrono::microseconds kCallerSpin(2000);
+// Past this a waiting thread yields between looks, so that it leaves the
+// processor (or its other hardware thread) to work that is ready.
+constexpr std::chrono::microseconds kPauseOnly(50);
+
+// Spins until `done()` or until `limit` has passed; true when done.
+template <typename Done>
+bool SpinUntil(Done done, std::chrono::microseconds limit) {
+  const auto start = std::chrono::steady_clock::now();
+  for (;;) {
+    for (int i = 0; i < 64; ++i) {
+      if (done()) return true;
+      kmad_CpuRelax();
+    }
+    const auto waited = std::chrono::steady_clock::now() - start;
+    if (waited > limit) return done();
+    if (waited > kPauseOnly) std::this_thread::yield();
+  }
+}
+
+}  // namespace
+
 KmadWorkers::KmadWorkers(int helpers) {
+  if (helpers > kMaxHelpers) helpers = kMaxHelpers;
   for (int i = 0; i < helpers; ++i) {
     try {
       threads_.emplace_back([this, i] { Loop(i); });
@@ -13,9 +47,9 @@ KmadWorkers::KmadWorkers(int helpers) {
 }
 
 KmadWorkers::~KmadWorkers() {
+  stop_.store(true);
   {
     std::lock_guard<std::mutex> lock(m_);
-    stop_ = true;
   }
   wake_.notify_all();
   for (std::thread& t : threads_) t.join();
@@ -24,32 +58,50 @@ KmadWorkers::~KmadWorkers() {
 void KmadWorkers::Run(int n, const std::function<void()>& job) {
   if (n > helpers()) n = helpers();
   if (n > 0) {
-    std::lock_guard<std::mutex> lock(m_);
     job_ = &job;
-    wanted_ = running_ = n;
-    ++generation_;
+    running_.store(n);
+    const uint32_t number = (ticket_.load(std::memory_order_relaxed) >> kHelperBits) + 1;
+    ticket_.store(number << kHelperBits | static_cast<uint32_t>(n));
+    // A helper counts itself asleep before it looks at the ticket a last
+    // time (both sequentially consistent): either it sees the new ticket or
+    // we see it asleep and wake it.
+    if (sleepers_.load() > 0) {
+      { std::lock_guard<std::mutex> lock(m_); }
+      wake_.notify_all();
+    }
   }
-  if (n > 0) wake_.notify_all();
   job();
   if (n > 0) {
-    std::unique_lock<std::mutex> lock(m_);
-    finished_.wait(lock, [this] { return running_ == 0; });
+    auto done = [this] { return running_.load() == 0; };
+    if (!SpinUntil(done, kCallerSpin)) {
+      std::unique_lock<std::mutex> lock(m_);
+      caller_asleep_.store(true);
+      finished_.wait(lock, done);
+      caller_asleep_.store(false);
+    }
     job_ = nullptr;
   }
 }
 
 void KmadWorkers::Loop(int index) {
-  uint64_t seen = 0;
-  std::unique_lock<std::mutex> lock(m_);
+  // The ticket before any job: a helper that starts late still sees the
+  // first job as new.
+  uint32_t seen = 0;
   for (;;) {
-    wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
-    if (stop_) return;
-    seen = generation_;
-    if (index >= wanted_) continue;
-    const std::function<void()>* job = job_;
-    lock.unlock();
-    (*job)();
-    lock.lock();
-    if (--running_ == 0) finished_.notify_one();
+    auto fresh = [&] { return stop_.load() || ticket_.load() != seen; };
+    if (!SpinUntil(fresh, kHelperSpin)) {
+      std::unique_lock<std::mutex> lock(m_);
+      sleepers_.fetch_add(1);
+      wake_.wait(lock, fresh);
+      sleepers_.fetch_sub(1);
+    }
+    if (stop_.load()) return;
+    seen = ticket_.load();
+    if (index >= static_cast<int>(seen & kMaxHelpers)) continue;
+    (*job_)();
+    if (running_.fetch_sub(1) == 1 && caller_asleep_.load()) {
+      { std::lock_guard<std::mutex> lock(m_); }
+      finished_.notify_one();
+    }
   }
 }

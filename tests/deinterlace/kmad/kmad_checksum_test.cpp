@@ -132,6 +132,11 @@ const SeqCase kCases[] = {
     {352, 288, 32, true, 3, false, 4, kSimd, 0xfcd4b800, 2},
     {352, 288, 0, false, 0, true, 4, kSimd, 0x2ca8053c, 3},
     {98, 66, 6, true, 0, false, 5, 0, 0xf6069793, 5},
+    // The most workers the context makes, and the wavefront's own limit.
+    {720, 576, 0, false, 3, true, 4, kSimd, 0xadc0c079, 8},
+    {352, 288, 16, false, 2, false, 4, kSimd, 0x59c189ae, 8},
+    {352, 288, 0, true, 1, true, 4, kSimd, 0x20be6466, 16},
+    {720, 576, 0, false, 3, true, 3, 0, 0xbb132c95, 8},
 };
 
 TEST(KmadChecksum, SequencesKeepTheirBytes) {

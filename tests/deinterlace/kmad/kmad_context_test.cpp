@@ -58,6 +58,16 @@ KmadMethodState* Create(const std::vector<int32_t>& options, int w = 64, int h =
       w, h, fourcc, 0, options.empty() ? nullptr : options.data(), int32_t(options.size())));
 }
 
+TEST(KmadContext, MotionWorkersFollowTheProcessorCount) {
+  // One processor is left to the rest of the engine from three on, and the
+  // wavefront stops at eight workers.
+  const struct {
+    unsigned processors;
+    int workers;
+  } kRows[] = {{0, 1}, {1, 1}, {2, 2}, {3, 2}, {4, 3}, {8, 7}, {9, 8}, {15, 8}, {64, 8}};
+  for (const auto& r : kRows) EXPECT_EQ(kmad_MotionWorkers(r.processors), r.workers) << r.processors;
+}
+
 TEST(KmadAdapter, CreateClampsTheModeOption) {
   struct Case {
     std::vector<int32_t> options;

@@ -205,8 +205,11 @@ TEST(KmadKernels, SlotSelectionFollowsFlagsAndWidth) {
       // 712 is a multiple of 8, not of 16: slot 14 stays portable.
       {KMAD_CPU_MMX | KMAD_CPU_SSE, 712, false,
        {0, 1, 2, 3, 4, 5, 7, 11, 12, 15, 16, 17, 18, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34}},
-      {KMAD_CPU_SSE2, 720, true, {14, 24}},
-      {KMAD_CPU_SSE2, 712, true, {24}},
+      // SSE2 alone: the motion pass's SADs and activities, and the 'NV12'
+      // chroma seam on rows of whole registers.
+      {KMAD_CPU_SSE2, 720, true, {14, 24, 25, 26, 27, 28, 29, 30, 31}},
+      {KMAD_CPU_SSE2, 712, true, {24, 25, 26, 27, 28, 29, 30, 31}},
+      {KMAD_CPU_SSE2, 720, false, {24, 25, 26, 27, 28, 29, 30, 31}},
       {KMAD_CPU_MMX, 718, false, {0, 1, 2, 3, 4, 5, 7, 34}},
   };
   for (const Row& r : rows) {

@@ -1,5 +1,6 @@
-// The interpolation splits one field into horizontal bands of block rows
-// that run at the same time on the context's kept workers and the caller.
+// The spatial pass and the interpolation split one field into horizontal
+// bands of block rows that run at the same time on the context's kept
+// workers and the caller.
 // Every band writes only lines no other band writes, so the bytes do not
 // depend on the number of bands or on the order they run in.
 #pragma once
@@ -28,6 +29,14 @@ KmadBandPlan kmad_PlanBands(int rows, int bands, const std::function<bool(int ro
 // leave the SIMD state clean behind them.
 void kmad_RunBands(KmadContext* c, int count,
                    const std::function<void(int band, bool on_caller)>& band);
+
+// The spatial pass (and, with `copy_own`, the copy of the own lines into the
+// output) in `bands` bands of 16 x 8 block rows; the last block row, moved
+// up onto lines of the row before, always shares that row's band. The plan
+// and one band by itself, for tests.
+void kmad_SpatialPassBands(KmadContext* c, int bands, bool copy_own);
+KmadBandPlan kmad_SpatialPlan(const KmadContext* c, int bands);
+void kmad_SpatialPassBand(KmadContext* c, const KmadBandPlan& plan, int band, bool copy_own);
 
 // The interpolation of the missing lines in `bands` bands; kmad_Interpolate
 // chooses the band count itself.

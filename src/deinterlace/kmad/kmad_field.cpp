@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "deinterlace/kmad/kmad.h"
+#include "deinterlace/kmad/kmad_bands.h"
 
 namespace {
 
@@ -11,18 +12,25 @@ inline int32_t ChromaStrideOf(const KmadContext* c, int32_t luma_stride) {
   return c->chroma_step == 2 ? luma_stride : luma_stride >> 1;
 }
 
-void CopyOwnLines(KmadContext* c) {
+// Share `part` of `parts` of `n` rows: [Split(n, part, parts), Split(n, part + 1, parts)).
+inline int Split(int n, int part, int parts) {
+  return static_cast<int>(int64_t(n) * part / parts);
+}
+
+// Band `band` of `bands` of the own lines: its share of the own luma lines
+// and of the own chroma rows.
+void CopyOwnLines(KmadContext* c, int band, int bands) {
   const int h2 = c->height / 2;
   const int parity = c->own_even ? 0 : 1;
   const KmadPlaneSet& own = c->own;
   const KmadPlaneSet& out = c->out;
-  for (int i = 0; i < h2; ++i)
+  for (int i = Split(h2, band, bands), end = Split(h2, band + 1, bands); i < end; ++i)
     memcpy(out.luma + static_cast<intptr_t>(2 * i + parity) * out.stride,
            own.luma + static_cast<intptr_t>(i) * own.stride, c->width);
   const int rows = (c->chroma_height + (c->own_even ? 1 : 0)) / 2;
   const int bytes = c->chroma_width * c->chroma_step;
   const intptr_t ocs = c->out_cstride;
-  for (int i = 0; i < rows; ++i) {
+  for (int i = Split(rows, band, bands), end = Split(rows, band + 1, bands); i < end; ++i) {
     const intptr_t o = (2 * i + parity) * ocs, s = static_cast<intptr_t>(i) * c->own_cstride;
     memcpy(out.chroma2 + o, own.chroma2 + s, bytes);
     if (c->chroma_step == 1) memcpy(out.chroma1 + o, own.chroma1 + s, bytes);
@@ -56,7 +64,8 @@ int32_t SearchDirection(const KmadContext* c, const uint8_t* p, intptr_t s, int3
   return 2 * best <= c0 ? d : 0;
 }
 
-void SpatialChroma(KmadContext* c) {
+// Band `band` of `bands` of the missing chroma rows.
+void SpatialChroma(KmadContext* c, int band, int bands) {
   const int hc = c->chroma_height;
   const int own_rows = c->own_even ? (hc + 1) / 2 : hc / 2;
   const int missing = c->own_even ? hc / 2 : (hc + 1) / 2;
@@ -64,7 +73,7 @@ void SpatialChroma(KmadContext* c) {
   const int bytes = c->chroma_width * c->chroma_step;
   const uint8_t* o1 = c->own.chroma2;
   const uint8_t* o2 = c->own.chroma1;
-  for (int i = 0; i < missing; ++i) {
+  for (int i = Split(missing, band, bands), end = Split(missing, band + 1, bands); i < end; ++i) {
     // Own rows around missing row i: i and i + 1 (own even), i - 1 and i (own odd).
     const int above = c->own_even ? i : i - 1;
     const int below = above + 1;
@@ -79,6 +88,19 @@ void SpatialChroma(KmadContext* c) {
       if (d2) memcpy(d2, o2 + row * s, bytes);
     }
   }
+}
+
+// Block rows of 16 x 8 spatial estimates over the missing field.
+int SpatialBlockRows(const KmadContext* c) { return (c->height / 2 + 7) / 8; }
+
+// The spatial pass is light (a few direction costs per 16 x 8 block): a
+// band per this many blocks, so that small fields stay on the caller.
+int SpatialBands(const KmadContext* c) {
+  constexpr int kBlocksPerBand = 200;
+  if (!c->workers || c->motion_threads < 2) return 1;
+  const int blocks = SpatialBlockRows(c) * ((c->width + 15) / 16);
+  const int bands = blocks / kBlocksPerBand;
+  return bands < 1 ? 1 : bands > c->motion_threads ? c->motion_threads : bands;
 }
 
 void ProcessField(KmadContext* c, const KmadPlaneSet* out, const KmadPlaneSet* own,
@@ -100,8 +122,7 @@ void ProcessField(KmadContext* c, const KmadPlaneSet* out, const KmadPlaneSet* o
   c->before_cstride = ChromaStrideOf(c, c->before.stride);
   c->after_cstride = ChromaStrideOf(c, c->after.stride);
   c->own_even = parity == 0;
-  if (copy_own) CopyOwnLines(c);
-  kmad_SpatialPass(c);
+  kmad_SpatialPassBands(c, SpatialBands(c), copy_own);
   if (parity == c->last_parity)
     kmad_Reset(c);
   else
@@ -117,11 +138,19 @@ int32_t kmad_BlockDirection(const KmadContext* c, const uint8_t* p, intptr_t str
   return SearchDirection(c, p, stride, 3);
 }
 
-void kmad_SpatialPass(KmadContext* c) {
+KmadBandPlan kmad_SpatialPlan(const KmadContext* c, int bands) {
+  // The last block row is moved up onto lines of the row before it and
+  // must be written after it: it never starts a band of its own.
+  const int rows = SpatialBlockRows(c);
+  return kmad_PlanBands(rows, bands, [rows](int r) { return r < rows - 1; });
+}
+
+void kmad_SpatialPassBand(KmadContext* c, const KmadBandPlan& plan, int band, bool copy_own) {
+  if (copy_own) CopyOwnLines(c, band, plan.count);
   const int h2 = c->height / 2;
   const intptr_t s = c->own.stride, wp = c->luma_pitch;
-  const int block_rows = (h2 + 7) / 8, block_cols = (c->width + 15) / 16;
-  for (int r = 0; r < block_rows; ++r) {
+  const int block_rows = SpatialBlockRows(c), block_cols = (c->width + 15) / 16;
+  for (int r = plan.first[band]; r < plan.first[band + 1]; ++r) {
     const bool last_row = r == block_rows - 1;
     const int y = last_row ? h2 - 8 : 8 * r;
     // The own row below missing row y: own row y when the own lines are odd,
@@ -138,8 +167,16 @@ void kmad_SpatialPass(KmadContext* c) {
       fn(c->work + y * wp + x, wp, below_row + x, s, d);
     }
   }
-  SpatialChroma(c);
+  SpatialChroma(c, band, plan.count);
 }
+
+void kmad_SpatialPassBands(KmadContext* c, int bands, bool copy_own) {
+  const KmadBandPlan plan = kmad_SpatialPlan(c, bands);
+  kmad_RunBands(c, plan.count,
+                [c, &plan, copy_own](int band, bool) { kmad_SpatialPassBand(c, plan, band, copy_own); });
+}
+
+void kmad_SpatialPass(KmadContext* c) { kmad_SpatialPassBands(c, 1, false); }
 
 void kmad_ProcessField(KmadContext* c, const KmadPlaneSet* out, const KmadPlaneSet* own,
                        const KmadPlaneSet* before, const KmadPlaneSet* after, int32_t parity) {

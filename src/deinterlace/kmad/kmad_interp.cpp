@@ -258,7 +258,7 @@ void kmad_Interpolate(KmadContext* c) {
   // Waking the workers costs about as much as interpolating a few thousand
   // blocks (a 720 x 576 field is some 6,300): smaller fields stay on the
   // caller, larger ones get a band per this many blocks.
-  constexpr int kBlocksPerBand = 8000;
+  constexpr int kBlocksPerBand = 1000;
   int bands = 1;
   if (c->workers && c->motion_threads > 1) {
     bands = c->blocks_across * c->blocks_down / kBlocksPerBand;

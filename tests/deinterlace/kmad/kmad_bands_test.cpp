@@ -1,6 +1,7 @@
-// The interpolation in bands: any number of bands, run in any order, on the
-// kept workers or on the caller, writes exactly the bytes of one band; a
-// still picture comes out as the progressive original in every band count.
+// The spatial pass and the interpolation in bands: any number of bands, run
+// in any order, on the kept workers or on the caller, writes exactly the
+// bytes of one band; a still picture comes out as the progressive original
+// in every band count.
 #include <gtest/gtest.h>
 #include <stdint.h>
 #include <string.h>
@@ -211,6 +212,69 @@ TEST(KmadBands, AnyBandsInAnyOrderWriteTheOneBandBytes) {
       kmad_Interpolate(c);
       c->k.end_simd();
       EXPECT_TRUE(s.out.mem == one_band);
+    }
+  }
+}
+
+// The spatial estimate of the missing field (luma, then the chroma rows of
+// each plane) and the output, as one picture to compare.
+std::vector<uint8_t> SpatialResult(const KmadContext* c, const Frame& out) {
+  std::vector<uint8_t> r(out.mem);
+  for (int y = 0; y < c->height / 2; ++y)
+    r.insert(r.end(), c->work + size_t(y) * c->luma_pitch, c->work + size_t(y) * c->luma_pitch + c->width);
+  const int missing = c->own_even ? c->chroma_height / 2 : (c->chroma_height + 1) / 2;
+  const int bytes = c->chroma_width * c->chroma_step;
+  for (const uint8_t* plane : {c->work_c1, c->work_c2})
+    for (int y = 0; plane && y < missing; ++y)
+      r.insert(r.end(), plane + size_t(y) * c->chroma_pitch, plane + size_t(y) * c->chroma_pitch + bytes);
+  return r;
+}
+
+// Overwrites the spatial estimate and the output's own lines with junk.
+void Spoil(KmadContext* c, Frame& out, int parity, uint8_t junk) {
+  for (int y = 0; y < c->height / 2; ++y) memset(c->work + size_t(y) * c->luma_pitch, junk, c->width);
+  const int missing = c->own_even ? c->chroma_height / 2 : (c->chroma_height + 1) / 2;
+  for (uint8_t* plane : {c->work_c1, c->work_c2})
+    for (int y = 0; plane && y < missing; ++y)
+      memset(plane + size_t(y) * c->chroma_pitch, junk, c->chroma_width * c->chroma_step);
+  out.FillLines(parity, kUnwritten);
+}
+
+TEST(KmadBands, SpatialPassInAnyBandsWritesTheOneBandBytes) {
+  for (const BandCase& k : kCases) {
+    SCOPED_TRACE(testing::Message() << k.w << "x" << k.h << " pad " << k.pad
+                                    << (k.nv12 ? " NV12" : " YV12") << " parity " << k.parity
+                                    << " cpu " << k.cpu);
+    Scene s(k);
+    ASSERT_NE(s.c, nullptr);
+    KmadContext* c = s.c;
+    Spoil(c, s.out, k.parity, 0x11);
+    kmad_SpatialPassBands(c, 1, true);
+    c->k.end_simd();
+    const std::vector<uint8_t> one_band = SpatialResult(c, s.out);
+    // Ground truth for the copy: the own lines are the frame's own lines.
+    for (int y = k.parity; y < k.h; y += 2)
+      ASSERT_EQ(memcmp(s.out.Luma(y), s.frames[1].Luma(y), k.w), 0) << "line " << y;
+    const int rows = (k.h / 2 + 7) / 8;
+    const int most = rows + 2 < kKmadMaxBands ? rows + 2 : kKmadMaxBands;
+    for (int n = 1; n <= most; ++n) {
+      SCOPED_TRACE(testing::Message() << n << " bands, last first");
+      const KmadBandPlan plan = kmad_SpatialPlan(c, n);
+      ASSERT_GE(plan.count, 1);
+      EXPECT_EQ(plan.first[plan.count], rows);
+      if (rows > 1) EXPECT_LT(plan.first[plan.count - 1], rows - 1);  // the last row shares a band
+      Spoil(c, s.out, k.parity, uint8_t(0x20 + n));
+      for (int b = plan.count - 1; b >= 0; --b) kmad_SpatialPassBand(c, plan, b, true);
+      c->k.end_simd();
+      EXPECT_TRUE(SpatialResult(c, s.out) == one_band);
+    }
+    s.Workers(4);
+    for (int n : {2, 4, 7, 16}) {
+      SCOPED_TRACE(testing::Message() << n << " bands on 4 threads");
+      Spoil(c, s.out, k.parity, 0x77);
+      kmad_SpatialPassBands(c, n, true);
+      c->k.end_simd();
+      EXPECT_TRUE(SpatialResult(c, s.out) == one_band);
     }
   }
 }

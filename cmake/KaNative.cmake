@@ -9,6 +9,7 @@ set(KA_NATIVE_FOLDERS
   src/platform/simd
   src/platform/fpu
   src/platform/memory
+  src/platform/sync
   src/records
   src/color
   src/resample
@@ -22,6 +23,7 @@ set(KA_NATIVE_FOLDERS
   src/mcihq
   src/superres
   tests/platform/cpu
+  tests/platform/sync
   tests/color
   tests/resample
   tests/deinterlace

@@ -3,6 +3,10 @@
 // every band is done, so to the chain the stage still does one frame at a
 // time on its own worker.
 //
+// Handing bands over and waiting for them spin a short while before they
+// sleep: where sleeping and waking go through a server process (Wine), a
+// wake-up costs as much as the bands themselves.
+//
 // One pool serves one caller at a time: each stage that bands owns its pool.
 #pragma once
 

@@ -6,6 +6,7 @@
 
 #include "deinterlace/kmad/kmad.h"
 #include "deinterlace/kmad/kmad_workers.h"
+#include "platform/sync/spin_wait.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ class Wavefront {
           if (finished < col) {
             job->Finish(r, finished++);
           } else if (++idle < kSpinsBeforeYield) {
-            kmad_CpuRelax();
+            ka::CpuRelax();
           } else {
             std::this_thread::yield();
           }

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <system_error>
 
+#include "platform/sync/spin_wait.h"
+
 namespace {
 
 constexpr uint32_t kHelperBits = 8;
@@ -14,25 +16,6 @@ constexpr int kMaxHelpers = (1 << kHelperBits) - 1;
 constexpr std::chrono::microseconds kHelperSpin(1000);
 // How long the caller spins for the last helpers before it sleeps.
 constexpr std::chrono::microseconds kCallerSpin(2000);
-// Past this a waiting thread yields between looks, so that it leaves the
-// processor (or its other hardware thread) to work that is ready.
-constexpr std::chrono::microseconds kPauseOnly(50);
-
-// Spins until `done()` or until `limit` has passed; true when done.
-template <typename Done>
-bool SpinUntil(Done done, std::chrono::microseconds limit) {
-  const auto start = std::chrono::steady_clock::now();
-  for (;;) {
-    for (int i = 0; i < 64; ++i) {
-      if (done()) return true;
-      kmad_CpuRelax();
-    }
-    const auto waited = std::chrono::steady_clock::now() - start;
-    if (waited > limit) return done();
-    if (waited > kPauseOnly) std::this_thread::yield();
-  }
-}
-
 }  // namespace
 
 KmadWorkers::KmadWorkers(int helpers) {
@@ -73,7 +56,7 @@ void KmadWorkers::Run(int n, const std::function<void()>& job) {
   job();
   if (n > 0) {
     auto done = [this] { return running_.load() == 0; };
-    if (!SpinUntil(done, kCallerSpin)) {
+    if (!ka::SpinUntil(done, kCallerSpin)) {
       std::unique_lock<std::mutex> lock(m_);
       caller_asleep_.store(true);
       finished_.wait(lock, done);
@@ -89,7 +72,7 @@ void KmadWorkers::Loop(int index) {
   uint32_t seen = 0;
   for (;;) {
     auto fresh = [&] { return stop_.load() || ticket_.load() != seen; };
-    if (!SpinUntil(fresh, kHelperSpin)) {
+    if (!ka::SpinUntil(fresh, kHelperSpin)) {
       std::unique_lock<std::mutex> lock(m_);
       sleepers_.fetch_add(1);
       wake_.wait(lock, fresh);

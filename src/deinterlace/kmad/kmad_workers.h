@@ -14,14 +14,6 @@
 #include <thread>
 #include <vector>
 
-// Tells the processor that this is a wait loop (PAUSE is a plain NOP before
-// SSE2, so any x86 runs it).
-inline void kmad_CpuRelax() {
-#if defined(__i386__) || defined(__x86_64__)
-  __asm__ __volatile__("pause");
-#endif
-}
-
 class KmadWorkers {
  public:
   // Starts up to `helpers` threads; fewer when the system refuses some.

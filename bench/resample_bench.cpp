@@ -1,5 +1,5 @@
 // Resampler: one YV12 frame per iteration, per kernel family (create flags
-// 3 portable, 2 MMX, 4 SSE2, 0 SSSE3), for Lanczos-3 and Mitchell.
+// 3 portable, 2 MMX, 20 SSE2, 16 SSSE3, 0 AVX2), for Lanczos-3 and Mitchell.
 #include "bench.h"
 #include "resample_frames.h"
 
@@ -21,8 +21,9 @@ void ScaleFrame(kabench::Run& run, uint32_t sw, uint32_t sh, uint32_t dw, uint32
 #define KA_RESAMPLE_BENCH(NAME, SW, SH, DW, DH, FILTER)                                                  \
   KA_BENCH("resample/" NAME "/portable", Bench_##FILTER##_##SW##_##DW##_portable) { ScaleFrame(run, SW, SH, DW, DH, FILTER, 3); } \
   KA_BENCH("resample/" NAME "/mmx", Bench_##FILTER##_##SW##_##DW##_mmx) { ScaleFrame(run, SW, SH, DW, DH, FILTER, 2); }        \
-  KA_BENCH("resample/" NAME "/sse2", Bench_##FILTER##_##SW##_##DW##_sse2) { ScaleFrame(run, SW, SH, DW, DH, FILTER, 4); }      \
-  KA_BENCH("resample/" NAME "/ssse3", Bench_##FILTER##_##SW##_##DW##_ssse3) { ScaleFrame(run, SW, SH, DW, DH, FILTER, 0); }
+  KA_BENCH("resample/" NAME "/sse2", Bench_##FILTER##_##SW##_##DW##_sse2) { ScaleFrame(run, SW, SH, DW, DH, FILTER, 20); }     \
+  KA_BENCH("resample/" NAME "/ssse3", Bench_##FILTER##_##SW##_##DW##_ssse3) { ScaleFrame(run, SW, SH, DW, DH, FILTER, 16); } \
+  KA_BENCH("resample/" NAME "/avx2", Bench_##FILTER##_##SW##_##DW##_avx2) { ScaleFrame(run, SW, SH, DW, DH, FILTER, 0); }
 
 KA_RESAMPLE_BENCH("yv12_1920x1080_to_1280x720_lanczos3", 1920, 1080, 1280, 720, 2)
 KA_RESAMPLE_BENCH("yv12_1920x1080_to_1280x720_mitchell", 1920, 1080, 1280, 720, 1)

@@ -1,7 +1,9 @@
-// Kernel dispatch: CPUID leaf 1, masked by the create flags, then the bytes
-// per pixel, the tap count, the destination width and the wide flags.
+// Kernel dispatch: CPUID leaf 1 and the AVX2 probe, masked by the create
+// flags, then the bytes per pixel, the tap count, the destination width and
+// the wide flags.
 #include <cpuid.h>
 
+#include "platform/cpu/cpu_probe.h"
 #include "resample/plane_scaler.h"
 #include "resample/row_kernels.h"
 
@@ -59,6 +61,7 @@ void Resampler_ChooseKernels(PlaneScaler* s, uint32_t flags) {
   const bool sse2 = (edx & kResamplerEdxSse2) && !(flags & kResamplerNoSse2);
   const bool mmx = (edx & kResamplerEdxMmx) && !(flags & kResamplerNoMmx);
   const bool ssse3 = sse2 && (ecx & kResamplerEcxSsse3) && !(flags & kResamplerNoSsse3);
+  const bool avx2 = sse2 && (edx & kResamplerEdxAvx2) && !(flags & kResamplerNoAvx2);
   const bool wide_y = s->wide_y != 0, wide_x = s->wide_x != 0;
   const int32_t taps = s->taps_x;
   const uint32_t width = s->dst_width;
@@ -68,6 +71,7 @@ void Resampler_ChooseKernels(PlaneScaler* s, uint32_t flags) {
       s->pad = Resampler_Pad8_Portable;
       if (sse2) {
         s->vfilter = wide_y ? Resampler_VFilter8_SSE2_Wide : Resampler_VFilter8_SSE2;
+        if (avx2) s->vfilter = wide_y ? Resampler_VFilter8_AVX2_Wide : Resampler_VFilter8_AVX2;
         s->hfilter = Choose8BitHorizontalSse(taps, ssse3);
         if (taps == 2 && width % 4 == 0) s->hfilter = Resampler_HFilter8_SSE2_T2Mod4;
         else if (taps == 2 && width % 2 == 0) s->hfilter = Resampler_HFilter8_SSE2_T2Even;
@@ -83,6 +87,7 @@ void Resampler_ChooseKernels(PlaneScaler* s, uint32_t flags) {
       s->pad = Resampler_Pad24_Portable;
       if (sse2) {
         s->vfilter = wide_y ? Resampler_VFilter24_SSE2_Wide : Resampler_VFilter24_SSE2;
+        if (avx2) s->vfilter = wide_y ? Resampler_VFilter24_AVX2_Wide : Resampler_VFilter24_AVX2;
         s->hfilter = wide_x ? Resampler_HFilter24_SSE2_Wide : Resampler_HFilter24_SSE2;
       } else if (mmx) {
         s->vfilter = wide_y ? Resampler_VFilter24_MMX_Wide : Resampler_VFilter24_MMX;
@@ -96,6 +101,7 @@ void Resampler_ChooseKernels(PlaneScaler* s, uint32_t flags) {
       s->pad = Resampler_Pad32_Portable;
       if (sse2) {
         s->vfilter = wide_y ? Resampler_VFilter32_SSE2_Wide : Resampler_VFilter32_SSE2;
+        if (avx2) s->vfilter = wide_y ? Resampler_VFilter32_AVX2_Wide : Resampler_VFilter32_AVX2;
         s->hfilter = wide_x ? Resampler_HFilter32_SSE2_Wide : Resampler_HFilter32_SSE2;
       } else if (mmx) {
         s->vfilter = wide_y ? Resampler_VFilter32_MMX_Wide : Resampler_VFilter32_MMX;
@@ -111,5 +117,8 @@ void Resampler_ChooseKernels(PlaneScaler* s, uint32_t flags) {
 void Resampler_SelectKernels(PlaneScaler* s, uint32_t flags) {
   s->cpu[0] = 1;
   Resampler_CpuId(s->cpu);
+  s->cpu[3] &= ~kResamplerEdxAvx2;
+  const kaplat::CpuidBits bits = kaplat::ReadCpuid();
+  if (kaplat::Avx2Claimed(bits) && kaplat::TestInstructionRuns(kaplat::ProbeInsn::kAvx2)) s->cpu[3] |= kResamplerEdxAvx2;
   Resampler_ChooseKernels(s, flags);
 }

@@ -39,6 +39,7 @@ enum : uint32_t {
   kResamplerNoSse2 = 2,   // also keeps the SSSE3 kernels out, they sit on the SSE2 path
   kResamplerNoSsse3 = 4,
   kResamplerBottomUp = 8,
+  kResamplerNoAvx2 = 16,  // AVX2 kernels sit on the SSE2 path too
 };
 
 // Process flags: 0 is the whole frame.

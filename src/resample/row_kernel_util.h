@@ -54,3 +54,20 @@ static inline uint8_t KaVerticalByte(const uint8_t* p, int32_t taps, const int16
   }
   return KaRoundSaturated(sum);
 }
+
+// The 16-bit form of a wide vertical row. The sum S of a row lies between
+// 255 x (its negative coefficients) and 255 x (its positive ones). Started
+// at 64 + 128 x bias, with bias the least whole number of 128s that lifts
+// the lowest S to 0, every lane holds U = S + 64 + 128 x bias; wrapping
+// products and sums change nothing as long as U itself fits in 16 bits,
+// and then (S + 64) >> 7 is U >> 7 (unsigned) less bias, which a
+// saturating pack clamps to a byte as the 32-bit lanes would. False when U
+// could pass 16 bits.
+static inline bool KaWideBias(int32_t taps, const int16_t* coefs, int32_t* bias) {
+  int64_t pos = 0, neg = 0;
+  for (int32_t j = 0; j < taps; ++j) (coefs[j] > 0 ? pos : neg) += coefs[j];
+  const int64_t b = (-255 * neg + 127) / 128;
+  if (255 * pos + 64 + 128 * b > 65535) return false;
+  *bias = int32_t(b);
+  return true;
+}

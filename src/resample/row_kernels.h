@@ -82,6 +82,14 @@ KA_RESAMPLER_HFILTER(Resampler_HFilter24_SSE2_Wide);
 KA_RESAMPLER_HFILTER(Resampler_HFilter32_SSE2);
 KA_RESAMPLER_HFILTER(Resampler_HFilter32_SSE2_Wide);
 
+// AVX2 (vertical only).
+KA_RESAMPLER_VFILTER(Resampler_VFilter8_AVX2);
+KA_RESAMPLER_VFILTER(Resampler_VFilter8_AVX2_Wide);
+KA_RESAMPLER_VFILTER(Resampler_VFilter24_AVX2);
+KA_RESAMPLER_VFILTER(Resampler_VFilter24_AVX2_Wide);
+KA_RESAMPLER_VFILTER(Resampler_VFilter32_AVX2);
+KA_RESAMPLER_VFILTER(Resampler_VFilter32_AVX2_Wide);
+
 // SSSE3 (8-bit horizontal only).
 KA_RESAMPLER_HFILTER(Resampler_HFilter8_SSSE3_T2);
 KA_RESAMPLER_HFILTER(Resampler_HFilter8_SSSE3_T4);
@@ -100,11 +108,16 @@ enum : uint32_t {
   kResamplerEdxMmx = 1u << 23,
   kResamplerEdxSse2 = 1u << 26,
   kResamplerEcxSsse3 = 1u << 9,
+  // Leaf 1 does not report AVX2; the scaler keeps the probe's answer
+  // (CPUID leaf 7, the OS's YMM state, a test instruction) in the reserved
+  // EDX bit 30.
+  kResamplerEdxAvx2 = 1u << 30,
 };
 
 // Runs CPUID with EAX = regs[0]; stores EAX, EBX, ECX, EDX into regs[0..3].
 void Resampler_CpuId(uint32_t regs[4]);
-// Reads CPUID leaf 1 into the scaler, then chooses its kernels.
+// Reads CPUID leaf 1 and the AVX2 probe into the scaler, then chooses its
+// kernels.
 void Resampler_SelectKernels(PlaneScaler* scaler, uint32_t flags);
 // The choice itself, from the features already in the scaler (tests set them).
 void Resampler_ChooseKernels(PlaneScaler* scaler, uint32_t flags);

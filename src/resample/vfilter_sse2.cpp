@@ -85,22 +85,15 @@ inline __m128i Group32(const Plan& plan, int32_t at, int32_t taps) {
   return _mm_packus_epi16(r, r);
 }
 
-// A wide row in 16-bit lanes, exactly. The sum S of a row lies between
-// 255 x (its negative coefficients) and 255 x (its positive ones). Started
-// at 64 + 128 x bias, with bias the least whole number of 128s that lifts
-// the lowest S to 0, every lane holds U = S + 64 + 128 x bias; wrapping
-// products and sums change nothing as long as U itself fits in 16 bits,
-// and then (S + 64) >> 7 is U >> 7 (unsigned) less bias, which packus
-// clamps to a byte as the 32-bit lanes would.
+// A wide row in 16-bit lanes, exactly, from a start that keeps every lane
+// unsigned (KaWideBias).
 struct Offset {
   __m128i start, bias;
 };
 
 inline bool OffsetFits(int32_t taps, const int16_t* coefs, Offset* o) {
-  int64_t pos = 0, neg = 0;
-  for (int32_t j = 0; j < taps; ++j) (coefs[j] > 0 ? pos : neg) += coefs[j];
-  const int64_t bias = (-255 * neg + 127) / 128;
-  if (255 * pos + 64 + 128 * bias > 65535) return false;
+  int32_t bias;
+  if (!KaWideBias(taps, coefs, &bias)) return false;
   o->start = _mm_set1_epi16(int16_t(uint16_t(64 + 128 * bias)));
   o->bias = _mm_set1_epi16(int16_t(bias));
   return true;

@@ -13,6 +13,7 @@ namespace {
 
 constexpr uint32_t kMmx = kResamplerEdxMmx, kSse2 = kResamplerEdxSse2 | kResamplerEdxMmx;
 constexpr uint32_t kSsse3Ecx = kResamplerEcxSsse3;
+constexpr uint32_t kAvx2 = kSse2 | kResamplerEdxAvx2;
 
 struct DispatchCase {
   int bpp;
@@ -63,6 +64,17 @@ TEST(ResampleDispatch, ChoosesByFeaturesFlagsTapsAndWidth) {
       {32, 2, 640, 1, 0, kSse2, kSsse3Ecx, 0, Resampler_VFilter32_SSE2, Resampler_HFilter32_SSE2_Wide, Resampler_Pad32_Portable},
       {32, 2, 640, 0, 1, kMmx, 0, 0, Resampler_VFilter32_MMX_Wide, Resampler_HFilter32_MMX, Resampler_Pad32_Portable},
       {32, 2, 640, 0, 0, kSse2, 0, 3, Resampler_VFilter32_Portable, Resampler_HFilter32_Portable, Resampler_Pad32_Portable},
+      // The AVX2 bit replaces the SSE2 vertical members, unless flag 16 or
+      // flag 2 (it sits on the SSE2 path) keeps it out, or SSE2 is missing.
+      {8, 6, 641, 0, 0, kAvx2, kSsse3Ecx, 0, Resampler_VFilter8_AVX2, Resampler_HFilter8_SSSE3_T6, Resampler_Pad8_Portable},
+      {8, 6, 641, 1, 1, kAvx2, kSsse3Ecx, 4, Resampler_VFilter8_AVX2_Wide, Resampler_HFilter8_SSE2_T6, Resampler_Pad8_Portable},
+      {8, 6, 641, 0, 0, kAvx2, kSsse3Ecx, 16, Resampler_VFilter8_SSE2, Resampler_HFilter8_SSSE3_T6, Resampler_Pad8_Portable},
+      {8, 6, 641, 0, 0, kAvx2, kSsse3Ecx, 2, Resampler_VFilter8_MMX, Resampler_HFilter8_MMX_T6, Resampler_Pad8_Portable},
+      {8, 6, 641, 0, 0, kMmx | kResamplerEdxAvx2, 0, 0, Resampler_VFilter8_MMX, Resampler_HFilter8_MMX_T6, Resampler_Pad8_Portable},
+      {24, 6, 641, 0, 1, kAvx2, 0, 0, Resampler_VFilter24_AVX2_Wide, Resampler_HFilter24_SSE2, Resampler_Pad24_Portable},
+      {24, 6, 641, 1, 0, kAvx2, 0, 0, Resampler_VFilter24_AVX2, Resampler_HFilter24_SSE2_Wide, Resampler_Pad24_Portable},
+      {32, 2, 640, 0, 1, kAvx2, 0, 0, Resampler_VFilter32_AVX2_Wide, Resampler_HFilter32_SSE2, Resampler_Pad32_Portable},
+      {32, 2, 640, 0, 0, kAvx2, 0, 16, Resampler_VFilter32_SSE2, Resampler_HFilter32_SSE2, Resampler_Pad32_Portable},
   };
   int i = 0;
   for (const DispatchCase& c : cases) {

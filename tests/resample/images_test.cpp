@@ -115,7 +115,7 @@ TEST(ResampleImages, EverySimdPathGivesThePortableBytes) {
     ASSERT_TRUE(portable);
     const uint32_t process_flags = (g.sh % 4 == 0 && g.dh % 4 == 0) ? (n % 2) : 0;  // fields too
     ASSERT_EQ(Resampler_Process(portable.get(), src.in(), want.out(), process_flags), 0);
-    for (uint32_t flags : {0u, 4u, 2u, 1u}) {
+    for (uint32_t flags : {0u, 16u, 4u, 2u, 1u}) {
       Picture got(g.format, g.dw, g.dh, 5, 0xEE);
       HandlePtr h = Create(g, src, got, flags);
       ASSERT_TRUE(h);
@@ -167,6 +167,14 @@ TEST(ResampleImages, EverySimdPathGivesThePortableBytes) {
         (const void*)Resampler_HFilter8_SSSE3_N8r2, (const void*)Resampler_HFilter8_SSSE3_N8r4,
         (const void*)Resampler_HFilter8_SSSE3_N8r6};
     members.insert(members.end(), std::begin(ssse3), std::end(ssse3));
+  }
+  if ((host.edx1 & kaplat::kEdxSse2) && kaplat::Avx2Claimed(host) &&
+      kaplat::TestInstructionRuns(kaplat::ProbeInsn::kAvx2)) {
+    const void* avx2[] = {
+        (const void*)Resampler_VFilter8_AVX2, (const void*)Resampler_VFilter8_AVX2_Wide,
+        (const void*)Resampler_VFilter24_AVX2, (const void*)Resampler_VFilter24_AVX2_Wide,
+        (const void*)Resampler_VFilter32_AVX2, (const void*)Resampler_VFilter32_AVX2_Wide};
+    members.insert(members.end(), std::begin(avx2), std::end(avx2));
   }
   if (!(host.edx1 & kaplat::kEdxMmx)) members.clear();
   for (size_t i = 0; i < members.size(); ++i) EXPECT_TRUE(reached.count(members[i])) << "member " << i << " not reached";

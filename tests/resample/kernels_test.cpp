@@ -17,7 +17,7 @@ namespace {
 using kacheck::GuardedPlane;
 using kacheck::KernelCase;
 
-enum class Isa { kMmx, kSse2, kSsse3 };
+enum class Isa { kMmx, kSse2, kSsse3, kAvx2 };
 
 bool HostHas(Isa isa) {
   const kaplat::CpuidBits b = kaplat::ReadCpuid();
@@ -25,6 +25,9 @@ bool HostHas(Isa isa) {
     case Isa::kMmx: return b.edx1 & kaplat::kEdxMmx;
     case Isa::kSse2: return b.edx1 & kaplat::kEdxSse2;
     case Isa::kSsse3: return (b.edx1 & kaplat::kEdxSse2) && (b.ecx1 & kaplat::kEcxSsse3);
+    case Isa::kAvx2:
+      return (b.edx1 & kaplat::kEdxSse2) && kaplat::Avx2Claimed(b) &&
+             kaplat::TestInstructionRuns(kaplat::ProbeInsn::kAvx2);
   }
   return false;
 }
@@ -66,6 +69,12 @@ const VMember kVMembers[] = {
     {"VFilter24_SSE2_Wide", Resampler_VFilter24_SSE2_Wide, Resampler_VFilter24_Portable, 3, true, Isa::kSse2},
     {"VFilter32_SSE2", Resampler_VFilter32_SSE2, Resampler_VFilter32_Portable, 4, false, Isa::kSse2},
     {"VFilter32_SSE2_Wide", Resampler_VFilter32_SSE2_Wide, Resampler_VFilter32_Portable, 4, true, Isa::kSse2},
+    {"VFilter8_AVX2", Resampler_VFilter8_AVX2, Resampler_VFilter8_Portable, 1, false, Isa::kAvx2},
+    {"VFilter8_AVX2_Wide", Resampler_VFilter8_AVX2_Wide, Resampler_VFilter8_Portable, 1, true, Isa::kAvx2},
+    {"VFilter24_AVX2", Resampler_VFilter24_AVX2, Resampler_VFilter24_Portable, 3, false, Isa::kAvx2},
+    {"VFilter24_AVX2_Wide", Resampler_VFilter24_AVX2_Wide, Resampler_VFilter24_Portable, 3, true, Isa::kAvx2},
+    {"VFilter32_AVX2", Resampler_VFilter32_AVX2, Resampler_VFilter32_Portable, 4, false, Isa::kAvx2},
+    {"VFilter32_AVX2_Wide", Resampler_VFilter32_AVX2_Wide, Resampler_VFilter32_Portable, 4, true, Isa::kAvx2},
 };
 
 TEST(ResampleKernels, VerticalMatchesPortable) {

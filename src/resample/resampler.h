@@ -93,7 +93,7 @@ ResamplerResult Resampler_Process(ResamplerHandle* handle, const uint8_t* const 
 // Resampler_ProcessBand(..., band, n); together they write exactly the bytes of
 // one Resampler_Process call with the same flags. Each band writes its own
 // share of every plane's output rows. n is at most kResamplerMaxBands.
-enum : int32_t { kResamplerMaxBands = 16 };
+enum : int32_t { kResamplerMaxBands = 32 };
 ResamplerResult Resampler_SetBands(ResamplerHandle* handle, int32_t bands);
 ResamplerResult Resampler_ProcessBand(ResamplerHandle* handle, const uint8_t* const src[3],
                                       uint8_t* const dst[3], uint32_t flags, int32_t band,

@@ -20,7 +20,7 @@ struct BandPool;
 typedef void (*BandFn)(void* context, int32_t band, int32_t bandCount);
 
 // The band count for this machine: the processor count, at most kBandPoolMax.
-constexpr int32_t kBandPoolMax = 8;
+constexpr int32_t kBandPoolMax = 16;
 int32_t BandPool_DefaultBands();
 
 // A pool that runs `bands` bands at once (the caller and bands - 1 workers).

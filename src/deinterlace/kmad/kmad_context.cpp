@@ -52,9 +52,9 @@ uint32_t kmad_DetectCpu() {
 
 int32_t kmad_MotionWorkers(unsigned processors) {
   // One processor is left to the engine's other stages and the host; beyond
-  // eight workers the wavefront's rows mostly wait for each other.
+  // sixteen workers the wavefront's rows mostly wait for each other.
   if (processors <= 2) return processors < 1 ? 1 : static_cast<int32_t>(processors);
-  return processors - 1 > 8 ? 8 : static_cast<int32_t>(processors - 1);
+  return processors - 1 > 16 ? 16 : static_cast<int32_t>(processors - 1);
 }
 
 KmadContext* kmad_Create(int32_t width, int32_t height, int32_t mode_bit0, int32_t mode_bit1,

@@ -60,11 +60,11 @@ KmadMethodState* Create(const std::vector<int32_t>& options, int w = 64, int h =
 
 TEST(KmadContext, MotionWorkersFollowTheProcessorCount) {
   // One processor is left to the rest of the engine from three on, and the
-  // wavefront stops at eight workers.
+  // wavefront stops at sixteen workers.
   const struct {
     unsigned processors;
     int workers;
-  } kRows[] = {{0, 1}, {1, 1}, {2, 2}, {3, 2}, {4, 3}, {8, 7}, {9, 8}, {15, 8}, {64, 8}};
+  } kRows[] = {{0, 1}, {1, 1}, {2, 2}, {3, 2}, {4, 3}, {8, 7}, {9, 8}, {15, 14}, {17, 16}, {18, 16}, {64, 16}};
   for (const auto& r : kRows) EXPECT_EQ(kmad_MotionWorkers(r.processors), r.workers) << r.processors;
 }
 

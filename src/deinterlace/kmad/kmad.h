@@ -116,7 +116,6 @@ int32_t kmad_BlockX(const KmadContext* c, int32_t col);
 int32_t kmad_BlockY(const KmadContext* c, int32_t row);
 // Direction of the own-field window starting at `p` (16 x 8).
 int32_t kmad_BlockDirection(const KmadContext* c, const uint8_t* p, intptr_t stride);
-void kmad_SpatialPass(KmadContext* c);
 void kmad_MotionPass(KmadContext* c);
 // The motion pass with the SSE2 kernels inlined (`simd_flags` has SSE2).
 void kmad_MotionPassSse2(KmadContext* c);

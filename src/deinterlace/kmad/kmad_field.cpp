@@ -176,8 +176,6 @@ void kmad_SpatialPassBands(KmadContext* c, int bands, bool copy_own) {
                 [c, &plan, copy_own](int band, bool) { kmad_SpatialPassBand(c, plan, band, copy_own); });
 }
 
-void kmad_SpatialPass(KmadContext* c) { kmad_SpatialPassBands(c, 1, false); }
-
 void kmad_ProcessField(KmadContext* c, const KmadPlaneSet* out, const KmadPlaneSet* own,
                        const KmadPlaneSet* before, const KmadPlaneSet* after, int32_t parity) {
   ProcessField(c, out, own, before, after, parity, true);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bench.h"
+#include "kmad_frames.h"
 #include "deinterlace/kmad/kmad.h"
 #include "deinterlace/kmad/kmad_workers.h"
 #include "deinterlace/method_kmad.h"
@@ -16,21 +17,7 @@ namespace {
 
 using Frames = std::vector<std::vector<uint8_t>>;
 
-// Three interlaced frames of a moving noise texture.
-Frames NoiseFrames(int w, int h) {
-  const size_t size = size_t(w) * h * 3 / 2;
-  Frames frames(3);
-  srand(1);
-  std::vector<uint8_t> tex(size_t(w + 64) * h);
-  for (uint8_t& v : tex) v = uint8_t(rand());
-  for (int f = 0; f < 3; ++f) {
-    frames[f].resize(size);
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) frames[f][size_t(y) * w + x] = tex[size_t(y) * (w + 64) + x + 4 * f + 2 * (y & 1)];
-    for (size_t i = size_t(w) * h; i < size; ++i) frames[f][i] = uint8_t(128 + (i + f) % 7);
-  }
-  return frames;
-}
+Frames NoiseFrames(int w, int h) { return kabench::MovingNoiseFrames(w, h, 3); }
 
 // The raw 4:2:0 frames (Y, U, V) of kmad_<w>x<h>.yuv in the folder named by
 // KA_KMAD_CLIPS, which bench/kmad_vs_yadif.sh fills with ffmpeg; empty when

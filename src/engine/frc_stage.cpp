@@ -36,6 +36,7 @@ constexpr int32_t kLogWarning = 1;
 // FrcStage.warned
 constexpr int32_t kWarnedRate = 0x1;
 constexpr int32_t kWarnedMethod = 0x2;
+constexpr int32_t kWarnedSize = 0x4;
 
 int64_t Start(const FrameRecord* f) { return f->desc.startTime; }
 int64_t Duration(const FrameRecord* f) { return f->desc.duration; }
@@ -259,6 +260,26 @@ FrameRecord* NewRepeat(FrcStage* stage, FrameRecord* source, int64_t t, int64_t 
   return out;
 }
 
+// Whether the configured interpolator takes P's picture size. A size the
+// motion-compensated interpolator refuses is converted by repetition, with
+// one warning: the refusal is no failure of the stream.
+bool InterpolatorTakesSize(FrcStage* stage, const FrameRecord* p) {
+  if (stage->engine->config.frcMethod != kMethodMotionCompensated) return true;
+  const int32_t w = p->format->width, h = p->format->height;
+  if (w >= TWEENER_MIN_WIDTH && w <= TWEENER_MAX_WIDTH && h >= TWEENER_MIN_HEIGHT && h <= TWEENER_MAX_HEIGHT)
+    return true;
+  if (!(stage->warned & kWarnedSize)) {
+    stage->warned |= kWarnedSize;
+    g_engineLogger.Log(kLogWarning,
+                       L"Frame-rate conversion \"motioncompensated\" cannot interpolate %dx%d pictures "
+                       L"(it takes %dx%d up to %dx%d); frames are repeated instead",
+                       w, h, TWEENER_MIN_WIDTH, TWEENER_MIN_HEIGHT, TWEENER_MAX_WIDTH, TWEENER_MAX_HEIGHT);
+  }
+  // Pictures of an earlier size still in flight go out before the repeats.
+  WaitForTweener(stage);
+  return false;
+}
+
 // Emits P's outputs, one per pass, until the grid has moved past what P (and
 // the gap behind it) covers. 0, or the code of a failure.
 int32_t RunOutputLoop(FrcStage* stage, FrameRecord* p, FrameRecord* q) {
@@ -266,8 +287,10 @@ int32_t RunOutputLoop(FrcStage* stage, FrameRecord* p, FrameRecord* q) {
   const bool interlaced = InterlacedOutput(stage);
   int64_t pd = 0;
   const bool rate = OutputPeriod(stage, interlaced, &pd);
-  const bool interpolating = rate && (config.frcMethod == kMethodMotionCompensated ||
-                                      config.frcMethod == kMethodHighQuality);
+  const bool interpolating = rate &&
+                             (config.frcMethod == kMethodMotionCompensated ||
+                              config.frcMethod == kMethodHighQuality) &&
+                             InterpolatorTakesSize(stage, p);
   for (;;) {
     if (stage->flushing.load()) return KVPROC_E_FLUSHING;
     int64_t t;

@@ -35,7 +35,13 @@ const Layout kLayouts[] = {
     {"tight_odd_width", 97, 64, 97, 49},
     {"tight_odd_width_odd_height", 97, 63, 97, 49},
     {"odd_width_even_pitch", 77, 48, 78, 39},
+    // Below what "motioncompensated" interpolates: its frames are repeated.
+    {"tight_odd_width_small", 77, 45, 77, 39},
 };
+
+bool Repeated(int32_t method, const Layout& l) {
+  return method == kMotionCompensated && (l.width < TWEENER_MIN_WIDTH || l.height < TWEENER_MIN_HEIGHT);
+}
 
 int Luma(int x, int y) {
   return 128 + static_cast<int>(lround(50 * sin(x * 0.31 + 0.2 * y) + 40 * cos(y * 0.27 - 0.1 * x)));
@@ -154,7 +160,8 @@ TEST_P(FrcLayoutsTest, StillSceneWithChangingColoursIsABlend) {
       SCOPED_TRACE(std::string(l.name) + (method == kHighQuality ? " motioncompensated_hq" : " motioncompensated"));
       int32_t error = -1;
       Off off;
-      EXPECT_TRUE(HalfWay(method, GetParam(), l, 6, w, &off, &error));
+      // A repeat half way through a frame shows that frame.
+      EXPECT_TRUE(HalfWay(method, GetParam(), l, 6, Repeated(method, l) ? 256 : w, &off, &error));
       EXPECT_EQ(error, 0);
       EXPECT_EQ(off.luma, 0);
       EXPECT_EQ(off.outside, 0);

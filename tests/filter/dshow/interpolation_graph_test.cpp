@@ -90,6 +90,25 @@ TEST_F(InterpolationGraph, DoublesTheFrameRateWithEveryFrameInOrder) {
   for (size_t i = 1; i < got.size(); i += 2) EXPECT_TRUE(want[i].data == got[i].data) << i;
 }
 
+// Pictures smaller than the interpolator takes stream as repeats: every input
+// picture twice on the 50 fps grid, and the stream ends normally.
+TEST_F(InterpolationGraph, PicturesTooSmallToInterpolateAreRepeated) {
+  constexpr int w = 48, h = 32, frames = 6;
+  FilterRig rig;
+  Build(rig, Config(w, h), Yv12(w, h));
+  for (int n = 0; n < frames; ++n) ASSERT_EQ(S_OK, rig.source->Push(Picture(n, w, h), At(n)));
+  ASSERT_EQ(S_OK, rig.source->pin->DeliverEndOfStream());
+  ASSERT_TRUE(rig.sink->WaitForEnd());
+  const std::vector<Received> got = rig.sink->Take();
+  ASSERT_EQ(got.size(), size_t(2 * frames));
+  for (size_t i = 0; i < got.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(got[i].start, REFERENCE_TIME(i) * kOutputFrame);
+    EXPECT_EQ(got[i].stop, REFERENCE_TIME(i + 1) * kOutputFrame);
+    EXPECT_TRUE(got[i].data == Picture(int(i / 2), w, h));
+  }
+}
+
 // A held renderer keeps interpolated pictures in flight while the source
 // goes on; a reconnection, then a flush, must neither hang nor lose the
 // pictures that follow.

@@ -163,6 +163,50 @@ TEST_P(StagesInEngine, MotionCompensatedOnTinyFramesRepeats) {
   }
 }
 
+// Small outputs of interlaced input, for which the pre-scaling makes the
+// frames narrower than the motion-compensated deinterlacer's blocks: those
+// frames are deinterlaced as "motionadaptive" deinterlaces them, and the
+// stream goes on.
+TEST_P(StagesInEngine, MotionCompensatedDeinterlacingOfSmallOutputs) {
+  struct Case {
+    int inW, inH, outW, outH;
+  } cases[] = {{104, 144, 100, 21}, {96, 144, 64, 21}, {104, 200, 320, 21}};
+  for (const Case& c : cases)
+    for (int32_t quality : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << c.inW << "x" << c.inH << " to " << c.outW << "x" << c.outH
+                                      << " quality " << quality);
+      const VideoFormat input = Format(PIXEL_YV12, c.inW, c.inH, FIELD_TOP_FIRST);
+      const VideoFormat output = Format(PIXEL_YV12, c.outW, c.outH);
+      std::vector<std::vector<uint8_t>> runs[2];
+      for (int32_t deintMethod : {5, 4}) {
+        FakeFilter filter(output);
+        EngineHandle engine(filter, GetParam());
+        ASSERT_NE(engine.engine, nullptr);
+        ProcessingConfig config = {};
+        config.deintMethod = deintMethod;
+        config.quality = quality;
+        ASSERT_EQ(Kvproc_SetOutput(engine, &output, &config), 0);
+        ASSERT_EQ(Kvproc_SetInputFormat(engine, &input), 0);
+        for (int n = 0; n < 4; ++n)
+          ASSERT_EQ(Kvproc_Receive(engine, filter.NewInput(input, n * k25, k25, uint8_t(n), FIELD_TOP_FIRST)), 0);
+        ASSERT_EQ(Kvproc_PushMarker(engine, nullptr, nullptr), 0);
+        Kvproc_EndFlush(engine);
+        EXPECT_EQ(Kvproc_Receive(engine, filter.NewInput(input, 4 * k25, k25, 4, FIELD_TOP_FIRST)), 0)
+            << "no stage error";
+        for (const Output* o : filter.Delivered()) {
+          std::vector<uint8_t> luma;
+          for (int y = 0; y < c.outH; ++y) luma.insert(luma.end(), o->picture.Row(0, y), o->picture.Row(0, y) + c.outW);
+          runs[deintMethod == 4].push_back(luma);
+        }
+        Kvproc_Reset(engine);
+        filter.ExpectEveryInputReleasedOnce();
+        filter.ExpectEveryOutputReturnedOnce();
+      }
+      EXPECT_EQ(runs[0].size(), 4u);  // without a frame rate the second fields are not shown
+      EXPECT_TRUE(runs[0] == runs[1]);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, StagesInEngine,
                          ::testing::Values(Mode::kUnthreaded, Mode::kThreaded, Mode::kSyncHead),
                          [](const ::testing::TestParamInfo<Mode>& info) {

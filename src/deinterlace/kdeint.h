@@ -69,6 +69,8 @@ typedef struct KdeintContext KdeintContext;
 // Method ids: 1 weave, 2 blend, 3 bob, 4 vtlin, 5 vtmed, 6 kavideo, 7 kpad,
 // 8 kead, 9 kmad. Null on an unknown id, a refused format, size or option
 // count, or out of memory. Kdeint_Create uses a CPU mask of all ones.
+// kmad works on 16 x 16 blocks and refuses a smaller width or height.
+#define KDEINT_KMAD_MIN_SIZE 16
 KdeintContext* Kdeint_Create(int32_t method_id, int32_t width, int32_t height, uint32_t fourcc,
                              const int32_t* options, int32_t option_count);
 KdeintContext* Kdeint_CreateEx(int32_t method_id, int32_t width, int32_t height, uint32_t fourcc,

@@ -28,6 +28,7 @@ void* KmadCreate(int32_t width, int32_t height, uint32_t fourcc, KdeintCpuFlags 
                  const int32_t* options, int32_t count) {
   if (fourcc != KDEINT_FOURCC_YV12 && fourcc != KDEINT_FOURCC_NV12) return nullptr;
   if ((count > 0 && !options) || count > 1) return nullptr;
+  if (width < KDEINT_KMAD_MIN_SIZE || height < KDEINT_KMAD_MIN_SIZE) return nullptr;
   int32_t mode = 3;
   if (count == 1) mode = options[0] < 1 ? 0 : options[0] > 3 ? 3 : options[0];
   uint32_t mask = 0xFFFFFFFFu;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/frame_record.h"
+#include "engine/log/logger.h"
 #include "engine/stage_chain.h"
 #include "engine/stage_frames.h"
 
@@ -21,6 +22,8 @@ constexpr int32_t kMethodWeave = 1;
 constexpr int32_t kMethodBlend = 2;
 constexpr int32_t kMethodBob = 3;
 constexpr int32_t kQualityLow = 1;
+constexpr int32_t kLibraryKead = 8, kLibraryKmad = 9;
+constexpr int32_t kLogWarning = 1;
 
 bool IsMarkerType(const FrameRecord* frame) {
   return frame->type == FRAME_END_OF_STREAM || frame->type == FRAME_DRAIN;
@@ -174,14 +177,29 @@ void ResetStage(DeintStage* stage) {
   stage->counter = 0;
 }
 
+// Pictures narrower or lower than kmad's blocks (a pre-scaled interlaced
+// frame for a small output can be) are deinterlaced by the motion adaptive
+// method, with one warning: the refusal is no failure of the stream.
+bool KmadTakesSize(DeintStage* stage, const VideoFormat* format) {
+  if (format->width >= KDEINT_KMAD_MIN_SIZE && format->height >= KDEINT_KMAD_MIN_SIZE) return true;
+  if (!stage->warned) {
+    stage->warned = 1;
+    g_engineLogger.Log(kLogWarning,
+                       L"Deinterlacing method \"motioncompensated\" cannot process %dx%d pictures "
+                       L"(it takes at least %dx%d); \"motionadaptive\" is used instead",
+                       format->width, format->height, KDEINT_KMAD_MIN_SIZE, KDEINT_KMAD_MIN_SIZE);
+  }
+  return false;
+}
+
 }  // namespace
 
 int32_t DeintStage_LibraryMethod(int32_t deintMethod) {
   switch (deintMethod) {
     case kMethodBlend: return 2;
     case kMethodBob: return 3;
-    case 5: return 9;  // motion compensated: "kmad"
-    default: return 8;  // motion adaptive and anything else: "kead"
+    case 5: return kLibraryKmad;  // motion compensated
+    default: return kLibraryKead;  // motion adaptive and anything else
   }
 }
 
@@ -209,8 +227,9 @@ int32_t DeintStage_Run(DeintStage* stage, int32_t frameNumber, const BufferDescr
                        const BufferDescriptor* outA, const BufferDescriptor* outB,
                        const VideoFormat* format) {
   if (!cur || !outA) return KVPROC_E_PROCESS;
-  const int32_t key[4] = {format->width, format->height, int32_t(KDEINT_FOURCC_YV12),
-                          DeintStage_LibraryMethod(stage->engine->config.deintMethod)};
+  int32_t method = DeintStage_LibraryMethod(stage->engine->config.deintMethod);
+  if (method == kLibraryKmad && !KmadTakesSize(stage, format)) method = kLibraryKead;
+  const int32_t key[4] = {format->width, format->height, int32_t(KDEINT_FOURCC_YV12), method};
   if (stage->library && std::memcmp(key, stage->instanceKey, sizeof(key)) != 0) {
     Kdeint_Destroy(stage->library);
     stage->library = nullptr;

@@ -25,6 +25,7 @@ struct DeintStage {
   int64_t interval;         // last interval between successive starts
   int32_t started;          // 1 once a frame has seeded the time line
   int32_t counter;          // field counter, +2 per frame
+  int32_t warned;           // a size the configured method refuses was logged
 };
 
 // Library method id for the configuration's deintMethod (weave never reaches it).

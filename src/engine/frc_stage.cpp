@@ -36,6 +36,7 @@ constexpr int32_t kLogWarning = 1;
 // FrcStage.warned
 constexpr int32_t kWarnedRate = 0x1;
 constexpr int32_t kWarnedMethod = 0x2;
+constexpr int32_t kWarnedSize = 0x4;
 
 int64_t Start(const FrameRecord* f) { return f->desc.startTime; }
 int64_t Duration(const FrameRecord* f) { return f->desc.duration; }
@@ -146,34 +147,9 @@ void DestroyTweener(FrcStage* stage) {
 }
 
 void DestroyHq(FrcStage* stage) {
-  free(stage->hqStaging);
-  stage->hqStaging = nullptr;
   if (!stage->hq) return;
   stage->interpolators->mciHqDestroy(stage->hq);
   stage->hq = nullptr;
-}
-
-// The high-quality interpolator reads chroma rows (luma pitch >> 1) apart.
-// Tight rows of an odd width ((w + 1) / 2 chroma bytes to a luma row of w)
-// do not fit; such frames are copied into rows (w + 1) & ~1 apart.
-bool HqReadsInPlace(const FrameRecord* f) { return f->desc.chromaPitch == f->desc.lumaPitch >> 1; }
-
-// Bytes of one staged frame: luma rows `pitch` apart, chroma rows pitch >> 1.
-uint64_t HqStagedBytes(int32_t h, int32_t pitch) {
-  return uint64_t(pitch) * uint32_t(h) + 2 * uint64_t(pitch >> 1) * uint32_t((h + 1) / 2);
-}
-
-void HqStage(const FrameRecord* f, int32_t w, int32_t h, int32_t pitch, uint8_t* dst, const uint8_t* planes[3]) {
-  const int32_t cw = (w + 1) / 2, ch = (h + 1) / 2, cp = pitch >> 1;
-  uint8_t* y = dst;
-  uint8_t* u = y + size_t(pitch) * h;
-  uint8_t* v = u + size_t(cp) * ch;
-  for (int32_t r = 0; r < h; ++r) memcpy(y + size_t(r) * pitch, f->desc.plane0 + ptrdiff_t(r) * f->desc.lumaPitch, w);
-  for (int32_t r = 0; r < ch; ++r) {
-    memcpy(u + size_t(r) * cp, f->desc.plane1 + ptrdiff_t(r) * f->desc.chromaPitch, cw);
-    memcpy(v + size_t(r) * cp, f->desc.plane2 + ptrdiff_t(r) * f->desc.chromaPitch, cw);
-  }
-  planes[0] = y, planes[1] = u, planes[2] = v;
 }
 
 // The method's library is not in this build: it cannot be created, like an
@@ -205,10 +181,12 @@ int32_t InterpolateMotionCompensated(FrcStage* stage, int32_t pairIndex, FrameRe
     stage->interpolatorKey[1] = format->height;
     stage->interpolatorKey[2] = 0;
   }
-  FrameRecord* later = q ? q : p;
+  FrameRecord *earlier, *later;
+  const int32_t staged = FrcStaging_Pair(&stage->staging, stage->engine, p, q, &earlier, &later);
+  if (staged) return staged;
   FrameRecord* r = output ? *output : nullptr;
   const TweenerFrameDesc laterDesc = TweenerDesc(later);
-  const TweenerFrameDesc earlierDesc = TweenerDesc(p);
+  const TweenerFrameDesc earlierDesc = TweenerDesc(earlier);
   TweenerFrameDesc outDesc = {};
   if (r) outDesc = TweenerDesc(r);
   int32_t phase, denominator;
@@ -216,12 +194,12 @@ int32_t InterpolateMotionCompensated(FrcStage* stage, int32_t pairIndex, FrameRe
 
   if (r) WaitForJobSlot(stage);
   // The release callback gives these two back.
-  Frame_AddRef(p);
+  Frame_AddRef(earlier);
   Frame_AddRef(later);
   if (api.tweenerProcess(stage->tweener, &laterDesc, &earlierDesc, r ? &outDesc : nullptr, phase,
                          denominator, pairIndex, 0, 0) < 0) {
     if (r) JobDone(stage);
-    Frame_Release(p);
+    Frame_Release(earlier);
     Frame_Release(later);
     return KVPROC_E_PROCESS;
   }
@@ -236,9 +214,13 @@ int32_t InterpolateHighQuality(FrcStage* stage, int32_t pairIndex, FrameRecord* 
   if (!p) return KVPROC_E_PROCESS;
   const FrcInterpolators& api = *stage->interpolators;
   if (!Frc_HasMciHq(api)) return Unavailable(stage, L"motioncompensated_hq");
-  const int32_t w = format->width, h = format->height;
-  const bool staged = !HqReadsInPlace(p);
-  const int32_t key[3] = {w, h, staged ? (w + 1) & ~1 : p->desc.lumaPitch};
+  // The context reads every input in the layout it was made for; a later
+  // frame that cannot share the earlier one's makes the pair discontinuous,
+  // the earlier frame serving as both.
+  FrameRecord *earlier, *later;
+  const int32_t staged = FrcStaging_Pair(&stage->staging, stage->engine, p, q, &earlier, &later);
+  if (staged) return staged;
+  const int32_t key[3] = {format->width, format->height, earlier->desc.lumaPitch};
   if (stage->hq && (stage->interpolatorKey[0] != key[0] || stage->interpolatorKey[1] != key[1] ||
                     stage->interpolatorKey[2] != key[2]))
     DestroyHq(stage);
@@ -248,27 +230,13 @@ int32_t InterpolateHighQuality(FrcStage* stage, int32_t pairIndex, FrameRecord* 
     if (!stage->hq) return KVPROC_E_MEMORY;
     for (int i = 0; i < 3; ++i) stage->interpolatorKey[i] = key[i];
   }
-  // The context reads every input in the layout it was made for: a later
-  // frame laid out otherwise would be read past its end, so the pair counts
-  // as discontinuous and the earlier frame serves as both.
-  const FrameRecord* later = q && q->desc.lumaPitch == p->desc.lumaPitch &&
-                                     q->desc.chromaPitch == p->desc.chromaPitch ? q : p;
-  const uint8_t* e[3] = {p->desc.plane0, p->desc.plane1, p->desc.plane2};
-  const uint8_t* l[3] = {later->desc.plane0, later->desc.plane1, later->desc.plane2};
-  if (staged) {
-    const uint64_t bytes = HqStagedBytes(h, key[2]);
-    if (!stage->hqStaging && 2 * bytes <= SIZE_MAX) stage->hqStaging = static_cast<uint8_t*>(malloc(size_t(2 * bytes)));
-    if (!stage->hqStaging) return KVPROC_E_MEMORY;
-    HqStage(p, w, h, key[2], stage->hqStaging, e);
-    if (later == p)
-      for (int i = 0; i < 3; ++i) l[i] = e[i];
-    else
-      HqStage(later, w, h, key[2], stage->hqStaging + bytes, l);
-  }
+  const BufferDescriptor& e = earlier->desc;
+  const BufferDescriptor& l = later->desc;
   int32_t phase, denominator;
   PhaseOf(p, r, &phase, &denominator);
   api.mciHqProcess(stage->hq, r->desc.plane0, r->desc.plane1, r->desc.plane2, r->desc.lumaPitch,
-                   phase, denominator, e[0], e[1], e[2], l[0], l[1], l[2], pairIndex);
+                   phase, denominator, e.plane0, e.plane1, e.plane2, l.plane0, l.plane1, l.plane2,
+                   pairIndex);
   return KVPROC_OK;
 }
 
@@ -292,6 +260,26 @@ FrameRecord* NewRepeat(FrcStage* stage, FrameRecord* source, int64_t t, int64_t 
   return out;
 }
 
+// Whether the configured interpolator takes P's picture size. A size the
+// motion-compensated interpolator refuses is converted by repetition, with
+// one warning: the refusal is no failure of the stream.
+bool InterpolatorTakesSize(FrcStage* stage, const FrameRecord* p) {
+  if (stage->engine->config.frcMethod != kMethodMotionCompensated) return true;
+  const int32_t w = p->format->width, h = p->format->height;
+  if (w >= TWEENER_MIN_WIDTH && w <= TWEENER_MAX_WIDTH && h >= TWEENER_MIN_HEIGHT && h <= TWEENER_MAX_HEIGHT)
+    return true;
+  if (!(stage->warned & kWarnedSize)) {
+    stage->warned |= kWarnedSize;
+    g_engineLogger.Log(kLogWarning,
+                       L"Frame-rate conversion \"motioncompensated\" cannot interpolate %dx%d pictures "
+                       L"(it takes %dx%d up to %dx%d); frames are repeated instead",
+                       w, h, TWEENER_MIN_WIDTH, TWEENER_MIN_HEIGHT, TWEENER_MAX_WIDTH, TWEENER_MAX_HEIGHT);
+  }
+  // Pictures of an earlier size still in flight go out before the repeats.
+  WaitForTweener(stage);
+  return false;
+}
+
 // Emits P's outputs, one per pass, until the grid has moved past what P (and
 // the gap behind it) covers. 0, or the code of a failure.
 int32_t RunOutputLoop(FrcStage* stage, FrameRecord* p, FrameRecord* q) {
@@ -299,8 +287,10 @@ int32_t RunOutputLoop(FrcStage* stage, FrameRecord* p, FrameRecord* q) {
   const bool interlaced = InterlacedOutput(stage);
   int64_t pd = 0;
   const bool rate = OutputPeriod(stage, interlaced, &pd);
-  const bool interpolating = rate && (config.frcMethod == kMethodMotionCompensated ||
-                                      config.frcMethod == kMethodHighQuality);
+  const bool interpolating = rate &&
+                             (config.frcMethod == kMethodMotionCompensated ||
+                              config.frcMethod == kMethodHighQuality) &&
+                             InterpolatorTakesSize(stage, p);
   for (;;) {
     if (stage->flushing.load()) return KVPROC_E_FLUSHING;
     int64_t t;
@@ -368,6 +358,7 @@ void ResetStage(FrcStage* stage) {
   // Jobs still running come back unrendered and are let go.
   if (stage->tweener) stage->interpolators->tweenerFlush(stage->tweener);
   DestroyHq(stage);
+  FrcStaging_Clear(&stage->staging);
   Stage_DropFrame(&stage->held);
   stage->nextTime = 0;
   stage->flushing.store(0);
@@ -482,6 +473,7 @@ int32_t FrcStage_Process(void* handle, FrameRecord* frame) {
     if (marker->type == FRAME_DRAIN) {
       if (stage->held) Frame_Release(stage->held);
       stage->held = nullptr;
+      FrcStaging_Clear(&stage->staging);
       stage->nextTime = 0;
     }
   }

@@ -9,6 +9,7 @@
 
 #include "engine/format_source.h"
 #include "engine/frc_interpolators.h"
+#include "engine/frc_staging.h"
 #include "engine/stage_object.h"
 #include "engine/thread/ka_pthread.h"
 
@@ -23,9 +24,7 @@ struct FrcStage {
   FrameRecord* held;                      // newest input frame, waiting for its successor
   TweenerContext* tweener;
   MciHqContext* hq;
-  // The pair in the layout the high-quality interpolator reads, for frames
-  // whose own layout it cannot read (two pictures; kept with the context).
-  uint8_t* hqStaging;
+  FrcStaging staging;  // copies of the frames whose layout the interpolators cannot read
   // Set by begin-flush on the flushing thread, read by the worker.
   std::atomic<int32_t> flushing;
   int32_t interpolatorKey[3];  // width, height, luma pitch (high-quality interpolator only)

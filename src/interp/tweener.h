@@ -113,11 +113,17 @@ typedef struct TweenerAccelHooks {
                  const int32_t* weights, int32_t split);
 } TweenerAccelHooks;
 
+// The picture sizes a context takes.
+#define TWEENER_MIN_WIDTH 64
+#define TWEENER_MAX_WIDTH 8192
+#define TWEENER_MIN_HEIGHT 48
+#define TWEENER_MAX_HEIGHT 8192
+
 // 16 when width > 720 and height > 576, else 8.
 int32_t Tweener_BlockSize(int32_t width, int32_t height);
 
-// Null for widths outside 64..8192, heights outside 48..8192, no memory, an
-// accelerator that fails its checks, or threads that cannot start. A negative
+// Null for a size outside those above, no memory, an accelerator that fails
+// its checks, or threads that cannot start. A negative
 // worker count means four; others are clamped to 1..4 and to the processor
 // count. Without callbacks the interpolator works synchronously.
 TweenerContext* Tweener_Create(int32_t width, int32_t height, int32_t field_mode,

@@ -66,12 +66,11 @@ void TweenerInterpolateBlockRow(TweenerWorker* w, const BlockJob* row, int32_t r
   const TweenerDspSet& dsp = ctx->active;
   const MotionFieldRecord* cur = w->cur_record;
   const int32_t bs = cur->blockheight;
-  const int32_t width = ctx->width;
   const ptrdiff_t ds = row->dst_stride, ss = row->src_stride;
 
   const uint32_t mode = BlockAreaMode(w);
   if (mode == kModeEarlier || mode == kModeLater) {
-    CopyRows(dsp, row->dst, ds, mode == kModeEarlier ? row->refA : row->refB, ss, bs, width);
+    CopyRows(dsp, row->dst, ds, mode == kModeEarlier ? row->refA : row->refB, ss, bs, cur->width_b * bs);
     return;
   }
   if (mode != kModeKernels) return;  // the block area keeps what the picture held
@@ -103,13 +102,5 @@ void TweenerInterpolateBlockRow(TweenerWorker* w, const BlockJob* row, int32_t r
     } else {
       kernels[job.kernel_index](&job);
     }
-  }
-  // The strip right of the last whole block takes the earlier picture's
-  // first pixel past the blocks, row by row.
-  const int32_t edge = bpr * bs;
-  for (int32_t y = 0; y < bs && edge < width; ++y) {
-    const uint8_t v = row->refA[y * ss + edge];
-    uint8_t* d = row->dst + y * ds;
-    for (int32_t x = edge; x < width; ++x) d[x] = v;
   }
 }

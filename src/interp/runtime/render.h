@@ -10,7 +10,8 @@
 struct TweenerContext;
 struct TweenerWorker;
 
-// Renders the luma of block row r (bs pixel rows, columns 0 .. width - 1).
+// Renders the luma of block row r under its whole blocks (bs pixel rows,
+// columns 0 .. width_b * bs - 1); the columns right of them are the task's.
 // The template points at column 0 of the row's first pixel row in each plane
 // and carries the strides and the weight lanes; it is not changed.
 void TweenerInterpolateBlockRow(TweenerWorker* worker, const BlockJob* block_template, int32_t r);

@@ -1,6 +1,6 @@
 // The render task of one output picture, on a worker thread: the block rows
 // of the luma through the median-blend kernels, the plain time blend of the
-// luma rows below the blocks and of the chroma, the accelerator route around
+// luma right of and below the blocks and of the chroma, the accelerator route around
 // it, and the overlays on top.
 #include <stddef.h>
 #include <stdint.h>
@@ -80,9 +80,15 @@ void RenderOnCpu(TweenerWorker* w, uint32_t flags) {
     row.refA += bs * ss;
     row.refB += bs * ss;
   }
-  // Below the last whole block row (the template now points there).
-  BlendRows(fn, {row.dst, row.refA, row.refB, ds, ss, width, height - rows * bs, split ? width >> 1 : 0},
-            weight, false);
+  // The luma without vectors, right of the last whole block column and below
+  // the last whole block row (the template now points there), is the plain
+  // time blend; the split screen shows the earlier picture left of W >> 1.
+  const int32_t edge = bpr * bs, half = split ? width >> 1 : 0;
+  if (edge < width)
+    BlendRows(fn, {w->out_planes[0] + edge, w->earlier_planes[0] + edge, w->later_planes[0] + edge, ds, ss,
+                   width - edge, rows * bs, half > edge ? half - edge : 0},
+              weight, false);
+  BlendRows(fn, {row.dst, row.refA, row.refB, ds, ss, width, height - rows * bs, half}, weight, false);
 
   // Chroma: every sample, including the last partial column and row of odd
   // sizes, so no stale byte of the output buffer survives.

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr int32_t kMinWidth = 64, kMaxWidth = 8192;
-constexpr int32_t kMinHeight = 48, kMaxHeight = 8192;
 
 bool InRange(int32_t v, int32_t lo, int32_t hi) { return uint32_t(v - lo) <= uint32_t(hi - lo); }
 
@@ -79,7 +77,8 @@ extern "C" TweenerContext* Tweener_Create(int32_t width, int32_t height, int32_t
   TweenerContext* ctx = new (memory) TweenerContext();
   // First, so that Tweener_Destroy can always stop what was started.
   TweenerInstallControl(ctx);
-  if (!InRange(width, kMinWidth, kMaxWidth) || !InRange(height, kMinHeight, kMaxHeight)) {
+  if (!InRange(width, TWEENER_MIN_WIDTH, TWEENER_MAX_WIDTH) ||
+      !InRange(height, TWEENER_MIN_HEIGHT, TWEENER_MAX_HEIGHT)) {
     Tweener_Destroy(ctx);
     return nullptr;
   }

@@ -145,12 +145,20 @@ TEST_P(FrcInterpTest, DiscontinuityRepeatsAfterTheJobsInFlight) {
   EXPECT_EQ(seen[2].tag, 1);
 }
 
-TEST_P(FrcInterpTest, TinyFramesCannotBeInterpolated) {
+// A size the motion-compensated interpolator refuses is no failure: the
+// frames are repeated and no interpolator is asked for.
+TEST_P(FrcInterpTest, TinyFramesAreRepeated) {
   TestFormat tiny(32, 32);
   Push(0, 0, 0, &tiny);
   Push(1, k25, 0, &tiny);
-  EXPECT_EQ(engine.get()->stageError.load(), KVPROC_E_MEMORY);
-  EXPECT_TRUE(capture.seen().empty());
+  EXPECT_EQ(engine.get()->stageError.load(), 0);
+  EXPECT_EQ(Log().created, 0);
+  const std::vector<Seen> seen = capture.Pictures();
+  ASSERT_EQ(seen.size(), 2u);
+  for (const Seen& s : seen) {
+    EXPECT_EQ(s.type, FRAME_REFERENCE);
+    EXPECT_EQ(s.tag, 0);
+  }
 }
 
 TEST_P(FrcInterpTest, HighQualityRendersInPlaceWithClampedPhases) {

@@ -5,6 +5,9 @@
 // motion estimate.
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "../log/log_file.h"
 #include "engine/frc_stage.h"
 #include "engine/frame_record.h"
 #include "stage_harness.h"
@@ -14,7 +17,7 @@ using namespace stagetest;
 namespace {
 
 constexpr int64_t k25 = 1080000, k60 = 450000;
-constexpr int32_t kMotionCompensated = 2;
+constexpr int32_t kRepeat = 1, kMotionCompensated = 2;
 
 class FrcRealInterpTest : public ::testing::TestWithParam<int32_t> {
  protected:
@@ -86,6 +89,65 @@ TEST_P(FrcRealInterpTest, EstimateOnlyPairsGiveTheirFramesBack) {
   FrcStage_EndFlush(stage);
   EXPECT_EQ(engine.get()->stageError.load(), 0);
   EXPECT_EQ(capture.Pictures().size(), 4u);
+}
+
+// Sizes outside what the interpolator takes are converted as frame
+// repetition converts them: the same frames at the same times, one warning
+// line naming the size and the interpolator's minimum, and no error.
+TEST_P(FrcRealInterpTest, SizesTheInterpolatorRefusesAreRepeated) {
+  struct Size {
+    int w, h;
+  };
+  const std::wstring logPath = AppDataFolder() + L"\\Loka\\tvx\\kvproc.log";
+  for (const Size size : {Size{32, 32}, Size{63, 48}, Size{64, 47}, Size{50, 30}})
+    for (int32_t rateNum : {50, 60, 15}) {
+      SCOPED_TRACE(testing::Message() << size.w << "x" << size.h << " at " << rateNum << " fps");
+      const TestFormat tiny(size.w, size.h);
+      std::vector<Seen> results[2];
+      for (int32_t method : {kMotionCompensated, kRepeat}) {
+        TestEngine own(GetParam());
+        Capture seen;
+        void* s = FrcStage_Create(own.get(), Capture::Deliver, &seen, 0);
+        ASSERT_NE(s, nullptr);
+        own.config().frcMethod = method;
+        own.config().frameRateNum = rateNum;
+        own.config().frameRateDen = 1;
+        for (int n = 0; n < 5; ++n)
+          FrcStage_Process(s, PictureFrame(own.get(), tiny, {n, n * k25, k25}, uint32_t(n + 1)));
+        FrcStage_Process(s, Marker(own.get(), tiny, FRAME_END_OF_STREAM));
+        FrcStage_EndFlush(s);
+        EXPECT_EQ(own.get()->stageError.load(), 0);
+        FrcStage_Destroy(s);
+        EXPECT_EQ(own.LiveFrames(), 0);
+        results[method == kRepeat] = seen.seen();
+      }
+      ASSERT_EQ(results[0].size(), results[1].size());
+      ASSERT_GT(results[0].size(), 2u);
+      for (size_t i = 0; i < results[0].size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(results[0][i].tag, results[1][i].tag);
+        EXPECT_EQ(results[0][i].type, results[1][i].type);
+        EXPECT_EQ(results[0][i].start, results[1][i].start);
+        EXPECT_EQ(results[0][i].duration, results[1][i].duration);
+      }
+    }
+  // One line for a stage's stream, whatever its length.
+  auto linesOf = [&](const std::string& size) {
+    std::string text;
+    ReadBytes(logPath, &text);
+    int n = 0;
+    for (size_t at = text.find(size); at != std::string::npos; at = text.find(size, at + 1))
+      n += text.rfind("[Warning] ", at) == text.rfind('\n', at) + 1;
+    return n;
+  };
+  const std::string line = "cannot interpolate 44x26 pictures (it takes 64x48";
+  const int before = linesOf(line);
+  const TestFormat odd(44, 26);
+  engine.config().frameRateNum = 50;
+  for (int n = 0; n < 6; ++n) FrcStage_Process(stage, PictureFrame(engine.get(), odd, {n, n * k25, k25}, 1));
+  EndOfStream();
+  EXPECT_EQ(engine.get()->stageError.load(), 0);
+  EXPECT_EQ(linesOf(line) - before, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engine, FrcRealInterpTest, ::testing::Values(0, 1),

@@ -1,6 +1,6 @@
 // Both stages inside a whole engine, threaded and unthreaded: interlaced
-// input deinterlaced onto a 50 Hz grid, and a method that cannot be created
-// reported through Kvproc_Receive.
+// input deinterlaced onto a 50 Hz grid, and pictures too small to interpolate
+// converted by repetition.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -118,27 +118,93 @@ TEST_P(StagesInEngine, DoubleRateOutputsAreTheOriginalFrames) {
   filter.ExpectEveryOutputReturnedOnce();
 }
 
-TEST_P(StagesInEngine, MotionCompensatedOnTinyFramesReportsMemoryCode) {
-  // With the doubles in force (they refuse the size) and without any library.
+// Pictures smaller than the motion-compensated interpolator takes are
+// converted as frame repetition converts them: the same pictures at the same
+// times, and no error. With the doubles in force and with the real library.
+TEST_P(StagesInEngine, MotionCompensatedOnTinyFramesRepeats) {
   for (bool doubles : {true, false}) {
-    SCOPED_TRACE(doubles ? "doubles" : "no library");
+    SCOPED_TRACE(doubles ? "doubles" : "library");
     std::unique_ptr<stagetest::UseDoubles> use;
     if (doubles) use = std::make_unique<stagetest::UseDoubles>();
     const VideoFormat input = Format(PIXEL_YV12, 32, 32);
-    FakeFilter filter(input);
-    EngineHandle engine(filter, GetParam());
-    Start(filter, engine, Config(0, 2), input);
-    for (int n = 0; n < 3; ++n)
-      ASSERT_EQ(Kvproc_Receive(engine, filter.NewInput(input, n * k25, k25, uint8_t(n))), 0);
-    ASSERT_EQ(Kvproc_PushMarker(engine, nullptr, nullptr), 0);
-    Kvproc_EndFlush(engine);
-    EXPECT_EQ(Kvproc_Receive(engine, filter.NewInput(input, 3 * k25, k25, 3)), KVPROC_E_MEMORY);
-    EXPECT_TRUE(filter.Delivered().empty());
-    EXPECT_EQ(filter.markers().size(), 1u);
-    Kvproc_Reset(engine);
-    for (int n = 0; n < 3; ++n) EXPECT_EQ(filter.Releases(n), 1) << n;
-    EXPECT_EQ(filter.Releases(3), 0);  // refused: still the filter's
+    struct Shown {
+      int64_t start, duration;
+      std::vector<uint8_t> luma;
+    };
+    std::vector<Shown> runs[2];
+    for (int32_t frcMethod : {2, 1}) {
+      FakeFilter filter(input);
+      EngineHandle engine(filter, GetParam());
+      Start(filter, engine, Config(0, frcMethod), input);
+      for (int n = 0; n < 3; ++n)
+        ASSERT_EQ(Kvproc_Receive(engine, filter.NewInput(input, n * k25, k25, uint8_t(n))), 0);
+      ASSERT_EQ(Kvproc_PushMarker(engine, nullptr, nullptr), 0);
+      Kvproc_EndFlush(engine);
+      EXPECT_EQ(Kvproc_Receive(engine, filter.NewInput(input, 3 * k25, k25, 3)), 0) << "no stage error";
+      for (const Output* o : filter.Delivered()) {
+        Shown shown = {o->stamped.startTime, o->stamped.duration, {}};
+        for (int y = 0; y < input.height; ++y)
+          shown.luma.insert(shown.luma.end(), o->picture.Row(0, y), o->picture.Row(0, y) + input.width);
+        runs[frcMethod == 1].push_back(shown);
+      }
+      EXPECT_EQ(filter.markers().size(), 1u);
+      Kvproc_Reset(engine);
+      filter.ExpectEveryInputReleasedOnce();
+      filter.ExpectEveryOutputReturnedOnce();
+    }
+    ASSERT_EQ(runs[0].size(), 6u);
+    ASSERT_EQ(runs[1].size(), runs[0].size());
+    for (size_t i = 0; i < runs[0].size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(runs[0][i].start, runs[1][i].start);
+      EXPECT_EQ(runs[0][i].duration, runs[1][i].duration);
+      EXPECT_TRUE(runs[0][i].luma == runs[1][i].luma);
+    }
   }
+}
+
+// Small outputs of interlaced input, for which the pre-scaling makes the
+// frames narrower than the motion-compensated deinterlacer's blocks: those
+// frames are deinterlaced as "motionadaptive" deinterlaces them, and the
+// stream goes on.
+TEST_P(StagesInEngine, MotionCompensatedDeinterlacingOfSmallOutputs) {
+  struct Case {
+    int inW, inH, outW, outH;
+  } cases[] = {{104, 144, 100, 21}, {96, 144, 64, 21}, {104, 200, 320, 21}};
+  for (const Case& c : cases)
+    for (int32_t quality : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << c.inW << "x" << c.inH << " to " << c.outW << "x" << c.outH
+                                      << " quality " << quality);
+      const VideoFormat input = Format(PIXEL_YV12, c.inW, c.inH, FIELD_TOP_FIRST);
+      const VideoFormat output = Format(PIXEL_YV12, c.outW, c.outH);
+      std::vector<std::vector<uint8_t>> runs[2];
+      for (int32_t deintMethod : {5, 4}) {
+        FakeFilter filter(output);
+        EngineHandle engine(filter, GetParam());
+        ASSERT_NE(engine.engine, nullptr);
+        ProcessingConfig config = {};
+        config.deintMethod = deintMethod;
+        config.quality = quality;
+        ASSERT_EQ(Kvproc_SetOutput(engine, &output, &config), 0);
+        ASSERT_EQ(Kvproc_SetInputFormat(engine, &input), 0);
+        for (int n = 0; n < 4; ++n)
+          ASSERT_EQ(Kvproc_Receive(engine, filter.NewInput(input, n * k25, k25, uint8_t(n), FIELD_TOP_FIRST)), 0);
+        ASSERT_EQ(Kvproc_PushMarker(engine, nullptr, nullptr), 0);
+        Kvproc_EndFlush(engine);
+        EXPECT_EQ(Kvproc_Receive(engine, filter.NewInput(input, 4 * k25, k25, 4, FIELD_TOP_FIRST)), 0)
+            << "no stage error";
+        for (const Output* o : filter.Delivered()) {
+          std::vector<uint8_t> luma;
+          for (int y = 0; y < c.outH; ++y) luma.insert(luma.end(), o->picture.Row(0, y), o->picture.Row(0, y) + c.outW);
+          runs[deintMethod == 4].push_back(luma);
+        }
+        Kvproc_Reset(engine);
+        filter.ExpectEveryInputReleasedOnce();
+        filter.ExpectEveryOutputReturnedOnce();
+      }
+      EXPECT_EQ(runs[0].size(), 4u);  // without a frame rate the second fields are not shown
+      EXPECT_TRUE(runs[0] == runs[1]);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, StagesInEngine,

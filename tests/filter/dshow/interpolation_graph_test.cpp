@@ -65,6 +65,20 @@ void FinishAndCompare(FilterRig& rig, EngineDirect& direct, int first, size_t fr
   }
 }
 
+// Ends the stream: the graph's pictures, each checked to follow the one
+// before on the 50 fps grid from 0.
+std::vector<Received> EndOnTheGrid(FilterRig& rig, size_t frames) {
+  EXPECT_EQ(S_OK, rig.source->pin->DeliverEndOfStream());
+  EXPECT_TRUE(rig.sink->WaitForEnd());
+  std::vector<Received> got = rig.sink->Take();
+  EXPECT_EQ(got.size(), frames);
+  for (size_t i = 0; i < got.size(); ++i) {
+    EXPECT_EQ(got[i].start, REFERENCE_TIME(i) * kOutputFrame) << i;
+    EXPECT_EQ(got[i].stop, REFERENCE_TIME(i + 1) * kOutputFrame) << i;
+  }
+  return got;
+}
+
 TEST_F(InterpolationGraph, DoublesTheFrameRateWithEveryFrameInOrder) {
   const int frames = 10;
   FilterRig rig;
@@ -72,22 +86,25 @@ TEST_F(InterpolationGraph, DoublesTheFrameRateWithEveryFrameInOrder) {
   EngineDirect direct;
   ASSERT_TRUE(direct.Start(Config(), Yv12()));
   for (int n = 0; n < frames; ++n) PushBoth(rig, direct, n);
-  ASSERT_EQ(S_OK, rig.source->pin->DeliverEndOfStream());
-  ASSERT_TRUE(rig.sink->WaitForEnd());
-  const std::vector<Received> got = rig.sink->Take();
-  ASSERT_EQ(got.size(), size_t(2 * frames));
-  for (size_t i = 0; i < got.size(); ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(got[i].start, REFERENCE_TIME(i) * kOutputFrame);
-    EXPECT_EQ(got[i].stop, REFERENCE_TIME(i + 1) * kOutputFrame);
-    // The pictures at the input times are the input pictures themselves.
-    if (i % 2 == 0) EXPECT_TRUE(got[i].data == Picture(int(i / 2)));
-  }
+  const std::vector<Received> got = EndOnTheGrid(rig, size_t(2 * frames));
+  // The pictures at the input times are the input pictures themselves.
+  for (size_t i = 0; i < got.size(); i += 2) EXPECT_TRUE(got[i].data == Picture(int(i / 2))) << i;
   // Those between are the interpolator's, as the engine makes them directly.
   direct.End();
   const std::vector<DirectFrame> want = direct.Frames();
   ASSERT_EQ(want.size(), got.size());
   for (size_t i = 1; i < got.size(); i += 2) EXPECT_TRUE(want[i].data == got[i].data) << i;
+}
+
+// Pictures smaller than the interpolator takes stream as repeats: every input
+// picture twice on the 50 fps grid, and the stream ends normally.
+TEST_F(InterpolationGraph, PicturesTooSmallToInterpolateAreRepeated) {
+  constexpr int w = 48, h = 32, frames = 6;
+  FilterRig rig;
+  Build(rig, Config(w, h), Yv12(w, h));
+  for (int n = 0; n < frames; ++n) ASSERT_EQ(S_OK, rig.source->Push(Picture(n, w, h), At(n)));
+  const std::vector<Received> got = EndOnTheGrid(rig, size_t(2 * frames));
+  for (size_t i = 0; i < got.size(); ++i) EXPECT_TRUE(got[i].data == Picture(int(i / 2), w, h)) << i;
 }
 
 // A held renderer keeps interpolated pictures in flight while the source

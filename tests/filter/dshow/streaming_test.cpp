@@ -206,6 +206,37 @@ TEST_F(Streaming, InterlacedInputAndOutputMatchTheEngine) {
   for (const Received& r : got) EXPECT_EQ(kVideoFlagField1First, r.typeSpecificFlags);
 }
 
+// Interlaced input for a small output: the pre-scaled frames are narrower
+// than the motion-compensated deinterlacer's blocks and are deinterlaced as
+// "motionadaptive" does it; the stream ends normally with every frame.
+TEST_F(Streaming, MotionCompensatedDeinterlacingOfASmallOutput) {
+  constexpr LONG w = 104, h = 144;
+  const InputFormat& f = kFormats[3];  // YV12
+  const CMediaType in = TypeOf(f, w, h, true, AMINTERLACE_IsInterlaced | AMINTERLACE_DisplayModeBobOrWeave);
+  auto config = [](const char* method) {
+    return ConfigText("yv12", 100, 21, 25, 1,
+                      std::string("<framestructure deinterlacemethod=\"") + method +
+                          "\">progressive</framestructure>\n");
+  };
+  std::vector<Received> runs[2];
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(k ? "motionadaptive" : "motioncompensated");
+    FilterRig rig;
+    Build(rig, config(k ? "motionadaptive" : "motioncompensated"), in);
+    for (int n = 0; n < 4; ++n) {
+      PushOptions o = At(n);
+      o.typeSpecificFlags = kVideoFlagField1First;
+      ASSERT_EQ(S_OK, rig.source->Push(Picture(f, n, w, h), o));
+    }
+    ASSERT_EQ(S_OK, rig.source->pin->DeliverEndOfStream());
+    ASSERT_TRUE(rig.sink->WaitForEnd());
+    runs[k] = rig.sink->Take();
+  }
+  ASSERT_EQ(runs[0].size(), 4u);
+  ASSERT_EQ(runs[1].size(), 4u);
+  for (size_t i = 0; i < 4; ++i) EXPECT_TRUE(runs[0][i].data == runs[1][i].data) << i;
+}
+
 TEST_F(Streaming, InBandTypeChangeTakesEffectOnItsSample) {
   const std::string config = ConfigText("nv12", kW, kH);
   const CMediaType yuy2 = TypeOf(kFormats[0]);

@@ -4,6 +4,7 @@
 // every byte are checked against the engine run directly on the same frames.
 #include <gtest/gtest.h>
 
+#include "engine/frc_interpolators.h"
 #include "engine_direct.h"
 #include "filter_rig.h"
 #include "graph/com_scope.h"
@@ -234,22 +235,27 @@ TEST(WineGraph, EngineFailureEndsTheStreamWithAnError) {
   struct Case {
     const char* name;
     const char* method;  // frame-rate conversion
+    bool noMemory;       // the interpolator cannot get its memory
     long end;
     HRESULT carried;
   } cases[] = {
-      // The motion-compensated interpolator cannot be made for 48x32 frames.
-      {"interpolator refused", "motioncompensated", EC_ERRORABORT, E_OUTOFMEMORY},
-      {"repeats", "nearestneighbour", EC_COMPLETE, S_OK},
+      {"interpolator without memory", "motioncompensated", true, EC_ERRORABORT, E_OUTOFMEMORY},
+      {"interpolated", "motioncompensated", false, EC_COMPLETE, S_OK},
+      {"repeats", "nearestneighbour", false, EC_COMPLETE, S_OK},
   };
+  FrcInterpolators noMemory = Frc_Interpolators();
+  noMemory.tweenerCreate = [](int32_t, int32_t, int32_t, uint32_t, int32_t, const TweenerCallbacks*,
+                              const TweenerAccelHooks*) -> TweenerContext* { return nullptr; };
   kagraph::ComScope com;
   const std::wstring path = kagraph::PathBesideProgram(L"ka_filter_small.avi");
   const std::string narrow(path.begin(), path.end());
-  ASSERT_TRUE(kamedia::WriteTestClip(narrow, Layout::kYUY2, 48, 32, kFrames, false));
+  ASSERT_TRUE(kamedia::WriteTestClip(narrow, Layout::kYUY2, 64, 48, kFrames, false));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    Frc_SetInterpolators(c.noMemory ? &noMemory : nullptr);
     const std::string config =
         std::string("<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<configuration>\n"
-                    "<colorspace>yv12</colorspace>\n<resolution width=\"48\" height=\"32\" />\n"
+                    "<colorspace>yv12</colorspace>\n<resolution width=\"64\" height=\"48\" />\n"
                     "<framerate num=\"50\" denom=\"1\" conversionmethod=\"") +
         c.method + "\" />\n</configuration>\n";
     HRESULT hr = S_OK;
@@ -265,6 +271,7 @@ TEST(WineGraph, EngineFailureEndsTheStreamWithAnError) {
       if (c.end == EC_COMPLETE) EXPECT_EQ(2 * kFrames, graph.output_samples());
     }
     filter->NonDelegatingRelease();
+    Frc_SetInterpolators(nullptr);
   }
   DeleteFileW(path.c_str());
 }

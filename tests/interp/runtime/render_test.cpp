@@ -63,9 +63,13 @@ void ExpectedPicture(RenderRig& rig, Picture& later, Picture& earlier, std::vect
   uint32_t mode = flags & 0x700;
   if (tf <= 12) mode = 0x400;
   if (tf >= 245) mode = 0x500;
+  // Pixels without a vector: the time blend, the earlier picture on the left
+  // half of a split screen, whatever the block area does.
+  auto unmoved = [&](int x, int y) { return uint8_t(split && x < W / 2 ? E(x, y) : BlendPixel(E(x, y), L(x, y), w)); };
   for (int y = 0; y < rows * bs; ++y) {
+    for (int x = bpr * bs; x < W; ++x) O(x, y) = unmoved(x, y);
     if (mode == 0x400 || mode == 0x500) {
-      for (int x = 0; x < W; ++x) O(x, y) = uint8_t(mode == 0x400 ? E(x, y) : L(x, y));
+      for (int x = 0; x < bpr * bs; ++x) O(x, y) = uint8_t(mode == 0x400 ? E(x, y) : L(x, y));
       continue;
     }
     if (mode != 0) continue;
@@ -88,10 +92,9 @@ void ExpectedPicture(RenderRig& rig, Picture& later, Picture& earlier, std::vect
         O(x, y) = uint8_t(Median3(A, B, BlendPixel(E(x, y), L(x, y), w)));
       }
     }
-    for (int x = bpr * bs; x < W; ++x) O(x, y) = uint8_t(E(bpr * bs, y));
   }
   for (int y = rows * bs; y < H; ++y)
-    for (int x = 0; x < W; ++x) O(x, y) = uint8_t(split && x < W / 2 ? E(x, y) : BlendPixel(E(x, y), L(x, y), w));
+    for (int x = 0; x < W; ++x) O(x, y) = unmoved(x, y);
 
   // Chroma: every sample of the (W + 1) / 2 x (H + 1) / 2 grid.
   const bool nv12 = later.fourcc == TWEENER_FOURCC_NV12;
@@ -264,12 +267,12 @@ TEST(TweenerRender, DropChangesNoByteAndStillReleases) {
 }
 
 // The pictures of a pan by `step` pixels per frame to the right.
-std::vector<Picture> Pan(int W, int H, int step, int frames, uint32_t fourcc = TWEENER_FOURCC_YV12) {
+std::vector<Picture> Pan(int W, int H, int step, int frames, uint32_t fourcc = TWEENER_FOURCC_YV12, int pitch = 0) {
   const int margin = step * frames + 8;
   const std::vector<uint8_t> big = Texture(W + margin, H, 11);
   std::vector<Picture> out;
   for (int n = 0; n < frames; ++n) {
-    out.emplace_back(W, H, fourcc);
+    out.emplace_back(W, H, fourcc, pitch);
     Picture& p = out.back();
     std::fill(p.bytes.begin(), p.bytes.end(), uint8_t(128));
     for (int y = 0; y < H; ++y)
@@ -321,6 +324,50 @@ TEST(TweenerRender, ConvergedPanReproducesTheShiftedPicture) {
   for (int y = 16; y < H - 16; ++y)
     for (int x = 16; x < W - 16; ++x, ++total) exact += *out.Luma(x, y) == want.bytes[size_t(y) * W + x];
   EXPECT_EQ(exact, total);
+}
+
+// Widths that leave 1 to 15 columns right of the last whole block, at 8x8 and
+// at 16x16 blocks: those columns carry no vector and are the time blend
+// dst = b + floor((a - b) w / 256), a earlier, b later, w = 256 - tf, on
+// every row, also when the block area is a copy (tf <= 12) and with the
+// split screen (whose left half is further left).
+TEST(TweenerRender, ColumnsRightOfTheBlocksAreTheTimeBlend) {
+  struct Size {
+    int base, height, block;
+  };
+  for (const Size size : {Size{64, 50, 8}, Size{720, 580, 16}})
+    for (int extra = 1; extra <= 15; ++extra)
+      for (uint32_t mask : kMasks) {
+        const int W = size.base + extra, H = size.height;
+        SCOPED_TRACE(testing::Message() << W << "x" << H << (mask ? " all features" : " portable"));
+        ASSERT_EQ(Tweener_BlockSize(W, H), size.block);
+        const int edge = W / size.block * size.block;
+        if (edge == W) continue;
+        const int pitch = (W + 1) & ~1;  // YV12 chroma rows are half the luma stride apart
+        std::vector<Picture> f = Pan(W, H, 3, 2, TWEENER_FOURCC_YV12, pitch);
+        Context ctx(Tweener_Create(W, H, 0, mask, 1, nullptr, nullptr));
+        ASSERT_TRUE(ctx);
+        struct Time {
+          int time, base, tf;
+        };
+        for (const Time t : {Time{1, 2, 128}, Time{3, 7, 109}, Time{1, 32, 8}})
+          for (uint32_t flags : {0u, uint32_t(TWEENER_FLAG_SPLIT_SCREEN)}) {
+            Picture out(W, H, TWEENER_FOURCC_YV12, pitch);
+            FillRandom(out, uint32_t(W + t.tf));
+            ASSERT_EQ(TWEENER_OK, Tweener_Process(ctx.get(), &f[1].desc, &f[0].desc, &out.desc, t.time, t.base,
+                                                  0, flags, 0));
+            const int w = 256 - t.tf;
+            int off = 0;
+            for (int y = 0; y < H; ++y)
+              for (int x = edge; x < W; ++x) {
+                const int a = *f[0].Luma(x, y), b = *f[1].Luma(x, y);
+                const int d = (a - b) * w;
+                const int want = b + (d >= 0 ? d / 256 : -((-d + 255) / 256));
+                off += *out.Luma(x, y) != want;
+              }
+            EXPECT_EQ(off, 0) << "tf " << t.tf << " flags " << flags;
+          }
+      }
 }
 
 // One stream of pairs on two contexts, portable and with every feature.

@@ -115,15 +115,13 @@ void* RotStage_Create(KvprocEngine* engine, StageDeliverFn deliver, void* delive
 
 void RotStage_Destroy(void* stage) { std::free(stage); }
 
-int32_t RotatePlanes(RotStage*, const BufferDescriptor& src, const VideoFormat& srcFormat,
-                     const BufferDescriptor& dst, const VideoFormat&, int32_t mirror,
-                     int32_t steps) {
+void RotatePlanes(RotStage*, const BufferDescriptor& src, const VideoFormat& srcFormat,
+                  const BufferDescriptor& dst, const VideoFormat&, int32_t mirror, int32_t steps) {
   const PixelMap map = MapFor(steps, mirror);
   const int32_t w = srcFormat.width, h = srcFormat.height;
   RotatePlane(src.plane0, src.lumaPitch, w, h, dst.plane0, dst.lumaPitch, map);
   RotatePlane(src.plane1, src.chromaPitch, w / 2, h / 2, dst.plane1, dst.chromaPitch, map);
   RotatePlane(src.plane2, src.chromaPitch, w / 2, h / 2, dst.plane2, dst.chromaPitch, map);
-  return 0;
 }
 
 int32_t RotStage_Process(void* handle, FrameRecord* frame) {

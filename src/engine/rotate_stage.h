@@ -31,6 +31,6 @@ void RotStage_Destroy(void* stage);
 int32_t RotStage_Process(void* stage, FrameRecord* frame);
 // Moves every byte of the three planes of src into dst, whose format is src's
 // turned by (mirror, steps).
-int32_t RotatePlanes(RotStage* stage, const BufferDescriptor& src, const VideoFormat& srcFormat,
-                     const BufferDescriptor& dst, const VideoFormat& dstFormat, int32_t mirror,
-                     int32_t steps);
+void RotatePlanes(RotStage* stage, const BufferDescriptor& src, const VideoFormat& srcFormat,
+                  const BufferDescriptor& dst, const VideoFormat& dstFormat, int32_t mirror,
+                  int32_t steps);

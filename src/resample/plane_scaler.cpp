@@ -108,16 +108,6 @@ uint32_t PlaneScaler_OutputRows(const PlaneScaler* s, int mode) {
   return mode == 0 ? s->dst_height : s->dst_height / 2;
 }
 
-void PlaneScaler_Process(PlaneScaler* s, uint8_t* dst, const uint8_t* src, int mode) {
-  const int32_t step = mode == 0 ? s->dst_stride : int32_t(uint32_t(s->dst_stride) * 2);
-  PlaneScaler_ProcessWithStep(s, dst, step, src, mode);
-}
-
-void PlaneScaler_ProcessWithStep(PlaneScaler* s, uint8_t* dst, int32_t dst_step, const uint8_t* src,
-                                 int mode) {
-  PlaneScaler_ProcessRows(s, dst, dst_step, src, mode, 0, PlaneScaler_OutputRows(s, mode), 0);
-}
-
 void PlaneScaler_ProcessRows(PlaneScaler* s, uint8_t* dst, int32_t dst_step, const uint8_t* src,
                              int mode, uint32_t first, uint32_t end, int32_t band) {
   if (first >= end) return;

@@ -44,21 +44,16 @@ ResamplerResult PlaneScaler_Create(PlaneScaler** out, uint32_t src_width, uint32
                                    int32_t dst_stride, const ResamplerFilterDesc* desc,
                                    int32_t bits_per_pixel, uint32_t flags);
 
-// Scales one plane. Mode 0 is the frame; 1 and 2 the top and bottom field with
-// both strides doubled and both heights halved.
-void PlaneScaler_Process(PlaneScaler* scaler, uint8_t* dst, const uint8_t* src, int mode);
-// The same with the destination step given: a single-field call writes its
-// rows one after another instead of every other row.
-void PlaneScaler_ProcessWithStep(PlaneScaler* scaler, uint8_t* dst, int32_t dst_step,
-                                 const uint8_t* src, int mode);
-
 // Makes a temporary row for each of `bands` bands (at most
 // kResamplerMaxBands). 0 or 2 (out of memory).
 ResamplerResult PlaneScaler_SetBands(PlaneScaler* scaler, int32_t bands);
 
-// The output rows [first, end) of one call of the given mode and step, with
-// band `band`'s temporary row; the rows are the bytes the whole call writes
-// there, whatever the split.
+// Scales the output rows [first, end) of one plane, with band `band`'s
+// temporary row; the rows are the bytes the whole call writes there, whatever
+// the split. Mode 0 is the frame; 1 and 2 the top and bottom field with the
+// source stride doubled and both heights halved. `dst_step` is the distance
+// between written rows: a single-field call given the plain stride writes its
+// rows one after another instead of every other row.
 void PlaneScaler_ProcessRows(PlaneScaler* scaler, uint8_t* dst, int32_t dst_step, const uint8_t* src,
                              int mode, uint32_t first, uint32_t end, int32_t band);
 // Output rows of one call in the given mode.

@@ -21,10 +21,6 @@ void SelectComboByItemData(HWND dialog, int id, LPARAM value) {
   }
 }
 
-void SelectComboIndex(HWND dialog, int id, int index) {
-  SendDlgItemMessageW(dialog, id, CB_SETCURSEL, index, 0);
-}
-
 LPARAM SelectedItemData(HWND dialog, int id) {
   LRESULT index = SendDlgItemMessageW(dialog, id, CB_GETCURSEL, 0, 0);
   if (index == CB_ERR) return CB_ERR;

@@ -27,9 +27,6 @@ void FillCombo(HWND dialog, int id, const ComboChoice (&choices)[N]) {
 // entry ends up selected; with no match the selection stays as it was.
 void SelectComboByItemData(HWND dialog, int id, LPARAM value);
 
-// Selects the entry at a position.
-void SelectComboIndex(HWND dialog, int id, int index);
-
 // Item data of the selected entry; CB_ERR (-1) when nothing is selected.
 LPARAM SelectedItemData(HWND dialog, int id);
 

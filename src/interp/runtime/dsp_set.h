@@ -2,6 +2,15 @@
 // slots holds one function or one table; the frame code calls through the
 // active set, whose block-size-dependent slots point at the 8x8 or the 16x16
 // entry of the base set and whose per-call slots follow each call's precision.
+//
+// Some slots are filled and their kernels tested, but the frame code never
+// reads them: the full-block SADs (0-2), the full-pel medians (16-18), the
+// block blends (32-34), the put tables and their per-call slot (43-52), the
+// field row interpolation (58), the deinterleaving row blend (59), the row
+// average (60), the deinterleaving row (62) and the memory touch (68). The
+// row average's portable member rounds down where its SSE2 twin rounds up;
+// that is harmless only because nothing reads the slot, so a caller that
+// starts to read it must first make the two agree.
 #pragma once
 #include <stdint.h>
 

@@ -64,6 +64,47 @@ void BorderAndMedian(const MotionFieldRecord* raw, MotionFieldRecord* cur, int32
   At(cur, m, wb - 1) = At(cur, m, wb) = At(raw, m, wb - 1);
 }
 
+// The measured candidates of one block: each chain's best, and the zero
+// vector's plain SAD.
+struct BlockCandidates {
+  Candidate best[2];
+  int32_t sadz;
+};
+
+// Measures one block's candidates for both chains: the zero vector, each
+// chain's spatial prediction `sp`, its random update `up` and its temporal
+// prediction `tp`. A chain clearly worse than the other takes over the other's
+// spatial prediction; each later candidate is measured only as far as the
+// chain's best so far.
+BlockCandidates EvaluateBlock(const Search& s, const uint8_t* block, intptr_t block_offset,
+                              const MotionVectorEntry sp[2], const MotionVectorEntry up[2],
+                              const MotionVectorEntry tp[2]) {
+  const MotionVectorEntry zero = {0, 0, 0};
+  BlockCandidates out;
+  out.sadz = Sad(s, block, block_offset, zero, 0x7FFFFFFF);
+  const int32_t cz = out.sadz + s.penalty[kZero];
+  int32_t cs[2] = {Sad(s, block, block_offset, sp[0], cz) + s.penalty[kSpatial],
+                   Sad(s, block, block_offset, sp[1], cz) + s.penalty[kSpatial]};
+  MotionVectorEntry spx[2] = {sp[0], sp[1]};
+  if (cs[0] > cs[1] + s.penalty[kUpdate]) {
+    spx[0] = sp[1];
+    cs[0] = cs[1];
+  } else if (cs[1] > cs[0] + s.penalty[kUpdate]) {
+    spx[1] = sp[0];
+    cs[1] = cs[0];
+  }
+  for (int i = 0; i < 2; ++i) {
+    Candidate& best = out.best[i];
+    best = cz < cs[i] ? Candidate{zero, cz, kZero} : Candidate{spx[i], cs[i], kSpatial};
+    const Candidate tries[2] = {{up[i], 0, kUpdate}, {tp[i], 0, kTemporal}};
+    for (const Candidate& t : tries) {
+      const int32_t value = Sad(s, block, block_offset, t.v, best.cost) + s.penalty[t.kind];
+      if (value < best.cost) best = Candidate{t.v, value, t.kind};
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 const MotionVectorEntry UpdateVectorBase[24] = {
@@ -109,7 +150,7 @@ void TweenerVectorMedian3x3(const MotionFieldRecord* raw, MotionFieldRecord* out
   out->field[row * stride + column] = n[best];
 }
 
-int32_t TweenerEstimateMotion(TweenerContext* ctx) {
+void TweenerEstimateMotion(TweenerContext* ctx) {
   MotionFieldRecord* cur = ctx->cur_record;
   const MotionFieldRecord* prev = ctx->prev_record;
   MotionFieldRecord* raw = ctx->raw_record;
@@ -161,29 +202,9 @@ int32_t TweenerEstimateMotion(TweenerContext* ctx) {
       const MotionVectorEntry tp[2] = {Clamp(s, At(prev, r + 2, c + 2), gx, gy),
                                        Clamp(s, At(prev, r + 2, c - 2), gx, gy)};
 
-      const int32_t sadz = Sad(s, block, block_offset, zero, 0x7FFFFFFF);
-      const int32_t cz = sadz + s.penalty[kZero];
-      int32_t cs[2] = {Sad(s, block, block_offset, sp[0], cz) + s.penalty[kSpatial],
-                       Sad(s, block, block_offset, sp[1], cz) + s.penalty[kSpatial]};
-      // A chain clearly worse than the other takes over its prediction.
-      MotionVectorEntry spx[2] = {sp[0], sp[1]};
-      if (cs[0] > cs[1] + s.penalty[kUpdate]) {
-        spx[0] = sp[1];
-        cs[0] = cs[1];
-      } else if (cs[1] > cs[0] + s.penalty[kUpdate]) {
-        spx[1] = sp[0];
-        cs[1] = cs[0];
-      }
-
-      Candidate best[2];
-      for (int i = 0; i < 2; ++i) {
-        best[i] = cz < cs[i] ? Candidate{zero, cz, kZero} : Candidate{spx[i], cs[i], kSpatial};
-        const Candidate tries[2] = {{up[i], 0, kUpdate}, {tp[i], 0, kTemporal}};
-        for (const Candidate& t : tries) {
-          const int32_t value = Sad(s, block, block_offset, t.v, best[i].cost) + s.penalty[t.kind];
-          if (value < best[i].cost) best[i] = Candidate{t.v, value, t.kind};
-        }
-      }
+      const BlockCandidates m = EvaluateBlock(s, block, block_offset, sp, up, tp);
+      const Candidate* best = m.best;
+      const int32_t sadz = m.sadz;
 
       const Candidate& choice = best[0].cost < best[1].cost ? best[0] : best[1];
       // The zero vector wins whenever it is at least as good as the choice's
@@ -201,5 +222,4 @@ int32_t TweenerEstimateMotion(TweenerContext* ctx) {
   }
   cur->sum_SAD = int32_t(cost_sum);
   ctx->random_state = rnd;
-  return 0;
 }

@@ -16,8 +16,8 @@ extern MotionVectorEntry UpdateVectorTable[256];
 
 void TweenerBuildUpdateVectorTable();
 // Estimates the field of the context's pair into cur_record, with prev_record
-// as the previous field and the raw record as working field. Always 0.
-int32_t TweenerEstimateMotion(TweenerContext* ctx);
+// as the previous field and the raw record as working field.
+void TweenerEstimateMotion(TweenerContext* ctx);
 // out(row, column) := the entry of raw's 3x3 neighbourhood whose summed
 // squared distance to all nine is least (the lowest number on ties, numbered
 // column by column). Positions use raw's stride_b for both fields.

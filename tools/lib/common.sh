@@ -73,7 +73,10 @@ ka_display_up() {
   fi
   local dir n=
   dir=$(mktemp -d)
-  Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$dir/display" \
+  # The file exists before Xvfb starts: the loop below may read it before the
+  # background job has opened it.
+  : >"$dir/display"
+  Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>>"$dir/display" \
     </dev/null >/dev/null 2>&1 &
   KA_XVFB_PID=$!
   for _ in $(seq 100); do

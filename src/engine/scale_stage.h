@@ -57,7 +57,9 @@ int32_t ScaleStage_Resample(ScaleStage* stage, const BufferDescriptor* srcDesc,
                             const VideoFormat* dstFormat, bool onDoubledGrid = false);
 
 // The kernel that moves a doubled picture into place on an axis that keeps
-// its size: Lanczos-3, measured closest to the original of the kernels.
+// its size: Lanczos-3. On area-shrunk footage enlarged back it comes within
+// 0.02 dB of spline36 at the same cost, 0.2-0.3 dB above bicubic and 0.6
+// above bilinear (bench/superres_quality.sh).
 constexpr int32_t kScaleMoveKernel = 3;
 
 IKvproc_Filter* Kvproc_AddScaleStagePre(KvprocEngine* engine, IKvproc_Filter* next);

@@ -83,7 +83,8 @@ void ScaleKernel_MoveCentre(ScaleKernelPair* pair, double shift, unsigned cw, un
     pair->shape = 0;
     pair->verticalSupport -= pair->shapeWidth / 2.0;
   }
-  // A kernel centred at x - shift reaches |shift| further on one side.
+  // Centred off the output sample, a kernel reaches that much further on
+  // one side.
   pair->horizontalShift = -shift * sx;
   pair->verticalShift = -shift * sy;
   pair->horizontalSupport += fabs(shift * sx);

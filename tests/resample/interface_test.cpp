@@ -167,13 +167,19 @@ double HalfLeftTriangle(double x, void*) {
 
 // With kResamplerFilterUnchanged an axis of unchanged size is filtered: a
 // triangle centred half a pixel up and left averages each sample with the one
-// before it, rows first (edges repeated, halves rounded up), on every path.
+// before it, rows first (edges repeated, halves rounded up), on every path,
+// down to pictures whose chroma is one sample.
 TEST(ResampleInterface, UnchangedAxesFilteredOnRequest) {
   const ResamplerFilterDesc moved{HalfLeftTriangle, HalfLeftTriangle, nullptr, 1.5, 1.5};
-  for (int32_t format : {0, 1}) {
+  const struct {
+    int32_t format;
+    int w, h;
+  } cases[] = {{0, 12, 8}, {0, 2, 2}, {0, 38, 6}, {1, 12, 8}, {1, 2, 2}, {1, 38, 6}};
+  for (const auto& c : cases) {
     for (uint32_t paths : {0u, uint32_t(kResamplerNoSse2), uint32_t(kResamplerNoSse2 | kResamplerNoMmx)}) {
+      const int32_t format = c.format;
       const int bpp = format == 0 ? 4 : 1;
-      const int w = 12, h = 8, stride = w * bpp + 4;
+      const int w = c.w, h = c.h, stride = w * bpp + 4;
       const ResamplerGeometry g{stride, uint32_t(w), uint32_t(h)};
       ResamplerHandle* raw = nullptr;
       ASSERT_EQ(Resampler_Create(&raw, format, &g, &g, kResamplerFilterCustom,
@@ -198,8 +204,8 @@ TEST(ResampleInterface, UnchangedAxesFilteredOnRequest) {
               const int left = (at(x - 1, y - 1, c) + at(x - 1, y, c) + 1) >> 1;
               const int here = (at(x, y - 1, c) + at(x, y, c) + 1) >> 1;
               ASSERT_EQ(dst[k][size_t(y) * ps + size_t(x) * bpp + c], (left + here + 1) >> 1)
-                  << "format " << format << " paths " << paths << " plane " << k << " at " << x
-                  << ", " << y;
+                  << "format " << format << " " << w << "x" << h << " paths " << paths
+                  << " plane " << k << " at " << x << ", " << y;
             }
       }
     }

@@ -1,14 +1,18 @@
 // 2x super resolution of 960x540 YV12 frames to 1920x1080: the library with
 // its portable kernel table and with the SIMD kernels the processor allows,
-// one add and one upscale per iteration over a panning sequence; and the
-// whole threaded engine with resizemethod superresolution to 1080p NV12.
+// one add and one upscale per iteration over a panning sequence; the move of
+// its 1920x1080 picture half a pixel into place that the final scaling pass
+// adds, on one thread, with each kernel that could do it; and the whole
+// threaded engine with resizemethod superresolution to 1080p NV12.
 #include <cmath>
 #include <cstdio>
 #include <vector>
 
 #include "bench.h"
+#include "engine/scale/scale_kernels.h"
 #include "engine_driver.h"
 #include "platform/cpu/cpu_probe.h"
+#include "resample/resampler.h"
 #include "superres/superres_context.h"
 
 namespace {
@@ -64,7 +68,39 @@ void UpscaleCase(kabench::Run& run, bool simd) {
   std::printf("%.2f ms per upscale\n", run.seconds_per_iteration() * 1e3);
 }
 
+// The final pass's resampler for a doubled picture kept at its size, as the
+// stage builds it, over one frame.
+void MoveCase(kabench::Run& run, int kernel) {
+  const int w = 2 * kW, h = 2 * kH;
+  ScaleKernelPair pair;
+  ScaleKernel_Setup(&pair, kernel, kernel, h, h);
+  ScaleKernel_MoveCentre(&pair, -0.5, w, w, h, h);
+  const ResamplerFilterDesc filter = {ScaleKernel_Eval, ScaleKernel_EvalShaped, &pair,
+                                      pair.horizontalSupport, pair.verticalSupport};
+  const ResamplerGeometry g = {w, uint32_t(w), uint32_t(h)};
+  ResamplerHandle* r = nullptr;
+  if (Resampler_Create(&r, kResamplerFormatPlanar420, &g, &g, kResamplerFilterCustom,
+                       kResamplerFilterUnchanged, &filter) != kResamplerOk) {
+    run.Fail("no resampler");
+    return;
+  }
+  std::vector<uint8_t> in(size_t(w) * h * 3 / 2, 100), out(in.size());
+  const uint8_t* from[3] = {in.data(), in.data() + w * h, in.data() + w * h * 5 / 4};
+  uint8_t* to[3] = {out.data(), out.data() + w * h, out.data() + w * h * 5 / 4};
+  run.Measure([&] {
+    Resampler_Process(r, from, to, 0);
+    kabench::DoNotOptimize(out.data());
+  });
+  Resampler_Destroy(r);
+  std::printf("%.2f ms per 1920x1080 frame\n", run.seconds_per_iteration() * 1e3);
+}
+
 }  // namespace
+
+KA_BENCH("superres/move_1080_lanczos3", MoveLanczos3) { MoveCase(run, 3); }
+KA_BENCH("superres/move_1080_spline36", MoveSpline36) { MoveCase(run, 4); }
+KA_BENCH("superres/move_1080_bicubic", MoveBicubic) { MoveCase(run, 2); }
+KA_BENCH("superres/move_1080_bilinear", MoveBilinear) { MoveCase(run, 1); }
 
 KA_BENCH("superres/upscale_960x540_portable", SuperResPortable) { UpscaleCase(run, false); }
 KA_BENCH("superres/upscale_960x540_simd", SuperResSimd) { UpscaleCase(run, true); }

@@ -45,6 +45,10 @@ struct FrameAnnotations {
   int32_t doubleRatePair;
   int32_t secondOfPair;
   int64_t undividedDuration;
+  // A 2x picture of the super-resolution library: source pixel x sits at 2x
+  // of it, not at 2x + 1/2 as the scalers place it, so the picture lies half
+  // a pixel up and left of theirs until the final scaling pass moves it.
+  int32_t onDoubledGrid;
 };
 
 struct FrameRecord {

@@ -131,9 +131,13 @@ int32_t ScaleStage_Process(ScaleStage* stage, FrameRecord* frame, ScalePass pass
   rule.outRotation = out.rotation;
   rule.zoom = engine->config.zoom;
   ScalePlacement p;
+  // A doubled picture goes through the final pass even at its own size: it
+  // is not yet where the scalers would have put it.
+  const bool onDoubledGrid = pass == kScalePassFinal && frame->annotations.onDoubledGrid;
   if (!ScaleRule_Compute(rule, pass, &p) ||
-      !ScaleRule_ShouldScale(p, pass, frame->desc.fieldMode, engine->config.deintMethod,
-                             in.rotation, out.rotation))
+      !(onDoubledGrid || ScaleRule_ShouldScale(p, pass, frame->desc.fieldMode,
+                                               engine->config.deintMethod, in.rotation,
+                                               out.rotation)))
     return stage->deliver(stage->deliverContext, frame);
 
   const uint32_t targetHeight = pass == kScalePassPre ? p.cropHeight : p.targetHeight;
@@ -161,6 +165,7 @@ int32_t ScaleStage_Process(ScaleStage* stage, FrameRecord* frame, ScalePass pass
     Engine_SetStageError(engine, error);
     return 0;
   }
+  made->annotations.onDoubledGrid = 0;
   BufferDescriptor& src = frame->desc;
   src.rectWidth = int32_t(p.cropWidth);
   src.rectHeight = int32_t(p.cropHeight);
@@ -175,7 +180,7 @@ int32_t ScaleStage_Process(ScaleStage* stage, FrameRecord* frame, ScalePass pass
   dst.rectY = int32_t(ScaleRule_CentreOffset(uint32_t(made_format.height), targetHeight));
   dst.flags |= BUFFER_RECT_VALID;
 
-  const int32_t result = ScaleStage_Resample(stage, &src, &in, &dst, &made_format);
+  const int32_t result = ScaleStage_Resample(stage, &src, &in, &dst, &made_format, onDoubledGrid);
   Frame_Release(frame);
   if (result != 0) {
     Frame_SetDropped(made);
@@ -187,32 +192,46 @@ int32_t ScaleStage_Process(ScaleStage* stage, FrameRecord* frame, ScalePass pass
 }
 
 int32_t ScaleStage_Resample(ScaleStage* stage, const BufferDescriptor* srcDesc, const VideoFormat*,
-                            const BufferDescriptor* dstDesc, const VideoFormat* dstFormat) {
+                            const BufferDescriptor* dstDesc, const VideoFormat* dstFormat,
+                            bool onDoubledGrid) {
   const ProcessingConfig& config = stage->engine->config;
   const int32_t cw = srcDesc->rectWidth, ch = srcDesc->rectHeight;
   const int32_t tw = dstDesc->rectWidth, th = dstDesc->rectHeight;
-  const int32_t hcode = tw > cw ? config.upscaleKernel : config.downscaleKernel;
-  const int32_t vcode = th > ch ? config.upscaleKernel : config.downscaleKernel;
+  int32_t hcode = tw > cw ? config.upscaleKernel : config.downscaleKernel;
+  int32_t vcode = th > ch ? config.upscaleKernel : config.downscaleKernel;
+  // An axis that is scaled moves the picture with its own kernel; one that
+  // keeps its size is resampled only for the move.
+  if (onDoubledGrid && tw == cw) hcode = kScaleMoveKernel;
+  if (onDoubledGrid && th == ch) vcode = kScaleMoveKernel;
   const int32_t key[8] = {srcDesc->lumaPitch, cw, ch, dstDesc->lumaPitch, tw, th, hcode, vcode};
 
-  if (stage->resampler && std::memcmp(key, stage->key, sizeof key) != 0) DestroyResampler(stage);
+  if (stage->resampler &&
+      (std::memcmp(key, stage->key, sizeof key) != 0 || stage->resamplerMoves != onDoubledGrid))
+    DestroyResampler(stage);
   if (!stage->resampler) {
     // The pair only lives while the resampler evaluates the kernels.
     ScaleKernelPair pair;
     ScaleKernel_Setup(&pair, hcode, vcode, uint32_t(ch), uint32_t(th));
+    // Every plane's source pixel x belongs at 2x + 1/2 of the doubled plane
+    // and the library put it at 2x: each output sample is taken half a
+    // source pixel up and left of where the scalers take it.
+    if (onDoubledGrid)
+      ScaleKernel_MoveCentre(&pair, -0.5, uint32_t(cw), uint32_t(tw), uint32_t(ch), uint32_t(th));
     const ResamplerFilterDesc filter = {ScaleKernel_Eval, ScaleKernel_EvalShaped, &pair,
                                         pair.horizontalSupport, pair.verticalSupport};
     const ResamplerGeometry from = {srcDesc->lumaPitch, uint32_t(cw), uint32_t(ch)};
     const ResamplerGeometry to = {dstDesc->lumaPitch, uint32_t(tw), uint32_t(th)};
     ResamplerHandle* handle = nullptr;
-    if (Resampler_Create(&handle, kResamplerFormatPlanar420, &from, &to, kResamplerFilterCustom, 0,
-                         &filter) != kResamplerOk)
+    const uint32_t flags = onDoubledGrid ? kResamplerFilterUnchanged : 0;
+    if (Resampler_Create(&handle, kResamplerFormatPlanar420, &from, &to, kResamplerFilterCustom,
+                         flags, &filter) != kResamplerOk)
       return KVPROC_E_MEMORY;
     if (Resampler_SetBands(handle, StageBands(stage)) != kResamplerOk) {
       Resampler_Destroy(handle);
       return KVPROC_E_MEMORY;
     }
     stage->resampler = handle;
+    stage->resamplerMoves = onDoubledGrid;
     std::memcpy(stage->key, key, sizeof key);
   }
 

@@ -60,6 +60,7 @@ int32_t EmitOldest(SrStage* stage) {
   int32_t error = KVPROC_OK;
   FrameRecord* out = Frame_New(stage->engine, FRAME_POOLED, oldest, &oldest->ownFormat, &error);
   if (!out) return error ? error : KVPROC_E_MEMORY;
+  out->annotations.onDoubledGrid = 1;
   if (out->desc.flags & BUFFER_RECT_VALID) {
     out->desc.rectX *= 2;
     out->desc.rectY *= 2;

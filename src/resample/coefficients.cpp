@@ -139,7 +139,7 @@ static ResamplerAxis AxisOf(const PlaneScaler* s, bool horizontal) {
 
 ResamplerResult Resampler_AllocPlaneTables(PlaneScaler* s, const ResamplerFilterDesc* desc) {
   ResamplerResult r;
-  if (s->src_width != s->dst_width) {
+  if (s->filter_x) {
     const ResamplerAxis ax = AxisOf(s, true);
     void* starts = nullptr;
     r = BuildTable(&s->coefs_x, &starts, s->dst_width, ax.taps, sizeof(uint16_t), desc->kernel_x,
@@ -147,7 +147,7 @@ ResamplerResult Resampler_AllocPlaneTables(PlaneScaler* s, const ResamplerFilter
     s->window_steps = static_cast<int16_t*>(starts);
     if (r != kResamplerOk) return r;
   }
-  if (s->src_height != s->dst_height) {
+  if (s->filter_y) {
     const ResamplerAxis ay = AxisOf(s, false);
     const double centres[kResamplerTableCount] = {ay.excess * 0.5, ay.excess * 0.5 + s->field_shift * 0.5,
                                                    ay.excess * 0.5 + (-s->field_shift) * 0.5};

@@ -16,6 +16,8 @@ static ResamplerResult BuildTables(PlaneScaler* s, const ResamplerFilterDesc* de
   if (r != kResamplerOk) return r;
   r = Resampler_ComputeAxis(s->src_height, s->dst_height, desc->support_y, &ay);
   if (r != kResamplerOk) return r;
+  // An unchanged axis that is filtered needs a window as much as any other.
+  if ((s->filter_x && ax.taps < 2) || (s->filter_y && ay.taps < 2)) return kResamplerBadArgument;
   s->scale_x = ax.scale;
   s->factor_x = ax.factor;
   s->excess_x = ax.excess;
@@ -45,6 +47,9 @@ ResamplerResult PlaneScaler_Create(PlaneScaler** out, uint32_t src_width, uint32
   s->dst_stride = dst_stride;
   s->bits_per_pixel = bits_per_pixel;
   s->flags = flags;
+  const bool every_axis = (flags & kResamplerFilterUnchanged) != 0;
+  s->filter_x = every_axis || src_width != dst_width;
+  s->filter_y = every_axis || src_height != dst_height;
   const uint32_t bpp = uint32_t(bits_per_pixel) / 8;
 
   ResamplerResult r = BuildTables(s, desc);
@@ -53,7 +58,7 @@ ResamplerResult PlaneScaler_Create(PlaneScaler** out, uint32_t src_width, uint32
     s->temp_row = static_cast<uint8_t*>(Resampler_AlignedAlloc(row_bytes, 64));
     if (!s->temp_row) r = kResamplerOutOfMemory;
   }
-  if (r == kResamplerOk && src_height != dst_height) {
+  if (r == kResamplerOk && s->filter_y) {
     for (int t = 0; t < kResamplerTableCount && r == kResamplerOk; ++t) {
       const uint32_t rows = Resampler_VerticalRows(s, t);
       if (rows == 0) continue;  // nothing to step through
@@ -66,7 +71,7 @@ ResamplerResult PlaneScaler_Create(PlaneScaler** out, uint32_t src_width, uint32
       Resampler_RowStartsToDeltas(s);
     }
   }
-  if (r == kResamplerOk && src_width != dst_width) r = Resampler_ColumnStartsToDeltas(s);
+  if (r == kResamplerOk && s->filter_x) r = Resampler_ColumnStartsToDeltas(s);
   if (r != kResamplerOk) {
     PlaneScaler_Free(s);
     return r;
@@ -103,7 +108,7 @@ ResamplerResult PlaneScaler_SetBands(PlaneScaler* s, int32_t bands) {
 }
 
 uint32_t PlaneScaler_OutputRows(const PlaneScaler* s, int mode) {
-  if (s->src_width == s->dst_width && s->src_height == s->dst_height)
+  if (!s->filter_x && !s->filter_y)
     return mode == 0 ? s->src_height : s->src_height / 2;
   return mode == 0 ? s->dst_height : s->dst_height / 2;
 }
@@ -122,8 +127,8 @@ void PlaneScaler_ProcessRows(PlaneScaler* s, uint8_t* dst, int32_t dst_step, con
   const int32_t src_step = mode == 0 ? s->src_stride : int32_t(uint32_t(s->src_stride) * 2);
   const size_t src_row_bytes = size_t(s->src_width) * bpp;
   const size_t dst_row_bytes = size_t(s->dst_width) * bpp;
-  const bool same_width = s->src_width == s->dst_width;
-  const bool same_height = s->src_height == s->dst_height;
+  const bool same_width = !s->filter_x;
+  const bool same_height = !s->filter_y;
   uint8_t* const temp_row = band > 0 && band <= s->band_count ? s->band_rows[band - 1] : s->temp_row;
   dst += ptrdiff_t(dst_step) * ptrdiff_t(first);
 

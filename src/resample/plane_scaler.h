@@ -23,6 +23,8 @@ struct PlaneScaler {
   double field_shift;
   double factor_y, factor_x;
   int32_t wide_x, wide_y;
+  // The axis is resampled: its size changes, or kResamplerFilterUnchanged.
+  int32_t filter_x, filter_y;
   uint8_t* temp_row;       // (src_width + 2 * margin_x) pixels
   // Temporary rows of bands 1 and up, so that bands may run at once.
   uint8_t* band_rows[kResamplerMaxBands - 1];

@@ -23,13 +23,16 @@ static bool SizeUnusable(const ResamplerGeometry* src, const ResamplerGeometry* 
   return false;
 }
 
-// Filter 3 takes the caller's kernels; only the axes that change size need one.
+// Filter 3 takes the caller's kernels; only the axes that are filtered need
+// one: those that change size, or every axis with kResamplerFilterUnchanged.
 static ResamplerResult CheckCustom(const ResamplerGeometry* src, const ResamplerGeometry* dst,
-                                   const ResamplerFilterDesc* custom) {
+                                   uint32_t flags, const ResamplerFilterDesc* custom) {
   if (!custom) return kResamplerBadArgument;
-  if (src->width != dst->width && (custom->support_x == 0.0 || !custom->kernel_x))
+  const bool every_axis = (flags & kResamplerFilterUnchanged) != 0;
+  if ((every_axis || src->width != dst->width) && (custom->support_x == 0.0 || !custom->kernel_x))
     return kResamplerBadArgument;
-  if (src->height != dst->height && (custom->support_y == 0.0 || !custom->kernel_y))
+  if ((every_axis || src->height != dst->height) &&
+      (custom->support_y == 0.0 || !custom->kernel_y))
     return kResamplerBadArgument;
   // A negative or not-a-number support would size the temporary row's
   // margins below zero, on an unchanged axis as well.
@@ -56,7 +59,7 @@ ResamplerResult Resampler_Create(ResamplerHandle** out, int32_t format, const Re
 
   ResamplerFilterDesc desc;
   if (filter == kResamplerFilterCustom) {
-    r = CheckCustom(src, dst, custom);
+    r = CheckCustom(src, dst, flags, custom);
     if (r != kResamplerOk) return r;
     desc = *custom;
   } else {

@@ -40,6 +40,9 @@ enum : uint32_t {
   kResamplerNoSsse3 = 4,
   kResamplerBottomUp = 8,
   kResamplerNoAvx2 = 16,  // AVX2 kernels sit on the SSE2 path too
+  // An axis whose size does not change is filtered too instead of copied:
+  // with a kernel centred off the sample, that moves the picture.
+  kResamplerFilterUnchanged = 32,
 };
 
 // Process flags: 0 is the whole frame.

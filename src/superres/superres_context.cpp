@@ -107,6 +107,14 @@ void CopyPlane(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcSt
     std::memcpy(dst + y * dstPitch, src + ptrdiff_t(y) * srcStride, size_t(width));
 }
 
+// Current-frame selection: the entry being upscaled becomes the current
+// frame whose planes the stages of the pass read.
+void SuperRes2xSelectCurrent(SuperRes2xContext* ctx, const SuperRes2xRingEntry& e) {
+  ctx->curPlanes[0] = e.Y;
+  ctx->curPlanes[1] = e.U;
+  ctx->curPlanes[2] = e.V;
+}
+
 }  // namespace
 
 extern "C" const void* const SuperRes2xConsumedTag = &kConsumed;
@@ -202,9 +210,7 @@ extern "C" int32_t SuperRes2x_Upscale(SuperRes2xContext* ctx, uint8_t* const out
   for (int i = 0; i < 3; ++i) ctx->outPlanes[i] = out[i];
   ctx->lumaRows = SuperRes2xWindowCount(ctx->height);
   ctx->chromaRows = SuperRes2xWindowCount(ctx->height / 2);
-  ctx->curPlanes[0] = e.Y;
-  ctx->curPlanes[1] = e.U;
-  ctx->curPlanes[2] = e.V;
+  SuperRes2xSelectCurrent(ctx, e);
   SuperRes2xInterpolateFrame(ctx);
   SuperRes2xMotionSearch(ctx);
   SuperRes2xCompose(ctx);

@@ -15,7 +15,7 @@ constexpr int32_t kChromaStatic = 100;
 constexpr int32_t kWalkSkip = 21;      // a zero vector this good needs no walk
 constexpr int32_t kRegisterBelow = 5000;
 
-struct SearchState {
+struct SuperRes2xSearchState {
   int32_t xMax, yMax, xMin, yMin;
   const uint8_t* ref[2];  // co-located window in the searched frame (luma; or U, V)
   const uint8_t* cur[2];  // the current frame's diagonal-phase window
@@ -28,8 +28,11 @@ struct SearchState {
   int32_t quadVar[4];
 };
 
-// Measures three candidate vectors and keeps the best one inside the bounds.
-void Test3(SearchState* s, const SuperRes2xVector (&v)[3], const int32_t (&tag)[3]) {
+// The three-candidate test, of luma and chroma alike (the sums run over the
+// planes of the search): measures three vectors and keeps the best one
+// inside the bounds.
+void SuperRes2xTest3(SuperRes2xSearchState* s, const SuperRes2xVector (&v)[3],
+                     const int32_t (&tag)[3]) {
   int32_t sad[3] = {0, 0, 0};
   for (int32_t p = 0; p < s->planes; ++p) {
     const uint8_t* r = s->ref[p];
@@ -57,30 +60,31 @@ SuperRes2xVector Step(int32_t dx, int32_t dy, int32_t dir) {
 }
 
 // Descends from the best vector through its neighbours while they improve.
-void NeighbourWalk(SearchState* s) {
+void SuperRes2xNeighbourWalk(SuperRes2xSearchState* s) {
   s->bestDir = -1;
   const int32_t sx = s->bestDx, sy = s->bestDy;
-  Test3(s, {Step(sx, sy, 0), {sx, sy}, Step(sx, sy, 4)}, {0, -1, 4});
-  Test3(s, {Step(sx, sy, 1), Step(sx, sy, 2), Step(sx, sy, 3)}, {1, 2, 3});
-  Test3(s, {Step(sx, sy, 5), Step(sx, sy, 6), Step(sx, sy, 7)}, {5, 6, 7});
+  SuperRes2xTest3(s, {Step(sx, sy, 0), {sx, sy}, Step(sx, sy, 4)}, {0, -1, 4});
+  SuperRes2xTest3(s, {Step(sx, sy, 1), Step(sx, sy, 2), Step(sx, sy, 3)}, {1, 2, 3});
+  SuperRes2xTest3(s, {Step(sx, sy, 5), Step(sx, sy, 6), Step(sx, sy, 7)}, {5, 6, 7});
   while (s->bestDir >= 0) {
     const int32_t t = s->bestDir;
     s->bestDir = -1;
     const int32_t bx = s->bestDx, by = s->bestDy;
     const int32_t a = (t + 7) & 7, c = (t + 1) & 7;
-    Test3(s, {Step(bx, by, a), Step(bx, by, t), Step(bx, by, c)}, {a, t, c});
+    SuperRes2xTest3(s, {Step(bx, by, a), Step(bx, by, t), Step(bx, by, c)}, {a, t, c});
   }
 }
 
 int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
 
-SuperRes2xVector Clamped(SuperRes2xVector v, const SearchState& s) {
+SuperRes2xVector Clamped(SuperRes2xVector v, const SuperRes2xSearchState& s) {
   return {Clamp(v.dx, s.xMin, s.xMax), Clamp(v.dy, s.yMin, s.yMax)};
 }
 
-// Keeps the better sample per quadrant and phase; on equal cost the later one.
-void RecordSamples(SuperRes2xContext* ctx, int32_t window, const int32_t phase[4],
-                   const int32_t cost[4], const uint8_t* const* pos[2], bool chroma) {
+// Sample recording: keeps the better sample per quadrant and phase; on equal
+// cost the later one.
+void SuperRes2xRecordSamples(SuperRes2xContext* ctx, int32_t window, const int32_t phase[4],
+                             const int32_t cost[4], const uint8_t* const* pos[2], bool chroma) {
   for (int q = 0; q < 4; ++q) {
     const int32_t ph = phase[q];
     if (ph == kSrPhaseDropped) continue;
@@ -121,9 +125,10 @@ void SadQuadSum(const SuperRes2xDspTable& dsp, int planes, const uint8_t* const 
   }
 }
 
-// Decides the phase of every quadrant of the best match and records it.
-void Register(SuperRes2xContext* ctx, int32_t window, int32_t o, const SearchState& s,
-              bool chroma) {
+// Registration of a luma or a chroma block: decides the phase of every
+// quadrant of the best match and records it.
+void SuperRes2xRegisterBlock(SuperRes2xContext* ctx, int32_t window, int32_t o,
+                             const SuperRes2xSearchState& s, bool chroma) {
   const SuperRes2xDspTable& dsp = ctx->dsp;
   const int planes = chroma ? 2 : 1;
   const int first = chroma ? 1 : 0;
@@ -169,12 +174,13 @@ void Register(SuperRes2xContext* ctx, int32_t window, int32_t o, const SearchSta
     if (3 * s.quadVar[q] < 5 * cost[q]) phase[q] = kSrPhaseDropped;
   }
   const uint8_t* const* positions[2] = {pos[0], pos[1]};
-  RecordSamples(ctx, window, phase, cost, positions, chroma);
+  SuperRes2xRecordSamples(ctx, window, phase, cost, positions, chroma);
 }
 
-// Searches window (c, r) of the current frame in ring entry e.
-void SearchBlock(SuperRes2xContext* ctx, int32_t c, int32_t r, int32_t window, SearchState* s,
-                 int32_t e, bool chroma) {
+// The block search of a luma or a chroma window: searches window (c, r) of the
+// current frame in ring entry e.
+void SuperRes2xSearchBlock(SuperRes2xContext* ctx, int32_t c, int32_t r, int32_t window,
+                           SuperRes2xSearchState* s, int32_t e, bool chroma) {
   const SuperRes2xDspTable& dsp = ctx->dsp;
   SuperRes2xRingEntry& entry = ctx->ring[e];
   const int32_t pitch = s->pitch;
@@ -217,19 +223,20 @@ void SearchBlock(SuperRes2xContext* ctx, int32_t c, int32_t r, int32_t window, S
   }
   const SuperRes2xVector left = c > 0 ? Clamped(vectors[window - 1], *s) : SuperRes2xVector{0, 0};
   const SuperRes2xVector up = r > 0 ? Clamped(vectors[window - cols], *s) : SuperRes2xVector{0, 0};
-  Test3(s, {first3, left, up}, {0, 1, 2});
-  if (!(s->bestDx == 0 && s->bestDy == 0 && s->bestCost < kWalkSkip)) NeighbourWalk(s);
+  SuperRes2xTest3(s, {first3, left, up}, {0, 1, 2});
+  if (!(s->bestDx == 0 && s->bestDy == 0 && s->bestCost < kWalkSkip)) SuperRes2xNeighbourWalk(s);
   vectors[window] = {s->bestDx, s->bestDy};
-  if (s->bestCost < kRegisterBelow) Register(ctx, window, o, *s, chroma);
+  if (s->bestCost < kRegisterBelow) SuperRes2xRegisterBlock(ctx, window, o, *s, chroma);
 }
 
-void SearchPlanes(SuperRes2xContext* ctx, bool chroma) {
+// Every luma or every chroma window of the pass, in raster order.
+void SearchWindows(SuperRes2xContext* ctx, bool chroma) {
   const SuperRes2xDspTable& dsp = ctx->dsp;
   const int32_t rows = chroma ? ctx->chromaRows : ctx->lumaRows;
   const int32_t cols = chroma ? ctx->chromaCols : ctx->lumaCols;
   const int32_t pitch = chroma ? ctx->chromaPitch : ctx->lumaPitch;
   const int first = chroma ? 1 : 0;
-  SearchState s;
+  SuperRes2xSearchState s;
   std::memset(&s, 0, sizeof s);
   s.pitch = pitch;
   s.sad3 = dsp.sad3;
@@ -258,13 +265,13 @@ void SearchPlanes(SuperRes2xContext* ctx, bool chroma) {
         continue;
       }
       for (int32_t i = 0; i < ctx->ringSize && i < ctx->frameCount; ++i)
-        if (i != ctx->readIndex) SearchBlock(ctx, c, r, window, &s, i, chroma);
+        if (i != ctx->readIndex) SuperRes2xSearchBlock(ctx, c, r, window, &s, i, chroma);
     }
 }
 
 }  // namespace
 
 void SuperRes2xMotionSearch(SuperRes2xContext* ctx) {
-  SearchPlanes(ctx, false);
-  SearchPlanes(ctx, true);
+  SearchWindows(ctx, false);
+  SearchWindows(ctx, true);
 }

@@ -160,6 +160,63 @@ TEST(ResampleInterface, EqualSizesCopyBytes) {
   }
 }
 
+double HalfLeftTriangle(double x, void*) {
+  const double a = fabs(x + 0.5);
+  return a < 1.0 ? 1.0 - a : 0.0;
+}
+
+// With kResamplerFilterUnchanged an axis of unchanged size is filtered: a
+// triangle centred half a pixel up and left averages each sample with the one
+// before it, rows first (edges repeated, halves rounded up), on every path,
+// down to pictures whose chroma is one sample.
+TEST(ResampleInterface, UnchangedAxesFilteredOnRequest) {
+  const ResamplerFilterDesc moved{HalfLeftTriangle, HalfLeftTriangle, nullptr, 1.5, 1.5};
+  const struct {
+    int32_t format;
+    int w, h;
+  } cases[] = {{0, 12, 8}, {0, 2, 2}, {0, 38, 6}, {1, 12, 8}, {1, 2, 2}, {1, 38, 6}};
+  for (const auto& c : cases) {
+    for (uint32_t paths : {0u, uint32_t(kResamplerNoSse2), uint32_t(kResamplerNoSse2 | kResamplerNoMmx)}) {
+      const int32_t format = c.format;
+      const int bpp = format == 0 ? 4 : 1;
+      const int w = c.w, h = c.h, stride = w * bpp + 4;
+      const ResamplerGeometry g{stride, uint32_t(w), uint32_t(h)};
+      ResamplerHandle* raw = nullptr;
+      ASSERT_EQ(Resampler_Create(&raw, format, &g, &g, kResamplerFilterCustom,
+                                 paths | kResamplerFilterUnchanged, &moved), 0);
+      HandlePtr r(raw);
+      std::vector<uint8_t> src[3], dst[3];
+      for (int k = 0; k < 3; ++k) {
+        src[k] = Pattern(size_t(stride) * h, 11 + k);
+        dst[k].assign(src[k].size(), 0xEE);
+      }
+      const uint8_t* s3[3] = {src[0].data(), src[1].data(), src[2].data()};
+      uint8_t* d3[3] = {dst[0].data(), dst[1].data(), dst[2].data()};
+      ASSERT_EQ(Resampler_Process(r.get(), s3, d3, 0), 0);
+      for (int k = 0; k < (format == 1 ? 3 : 1); ++k) {
+        const int pw = k ? w / 2 : w, ph = k ? h / 2 : h, ps = k ? stride / 2 : stride;
+        auto at = [&](int x, int y, int c) {
+          return int(src[k][size_t(y < 0 ? 0 : y) * ps + size_t(x < 0 ? 0 : x) * bpp + c]);
+        };
+        for (int y = 0; y < ph; ++y)
+          for (int x = 0; x < pw; ++x)
+            for (int c = 0; c < bpp; ++c) {
+              const int left = (at(x - 1, y - 1, c) + at(x - 1, y, c) + 1) >> 1;
+              const int here = (at(x, y - 1, c) + at(x, y, c) + 1) >> 1;
+              ASSERT_EQ(dst[k][size_t(y) * ps + size_t(x) * bpp + c], (left + here + 1) >> 1)
+                  << "format " << format << " " << w << "x" << h << " paths " << paths
+                  << " plane " << k << " at " << x << ", " << y;
+            }
+      }
+    }
+  }
+  // Every axis then needs a kernel.
+  const ResamplerGeometry g{32, 8, 8};
+  ResamplerHandle* h = reinterpret_cast<ResamplerHandle*>(0x1234);
+  EXPECT_EQ(Resampler_Create(&h, 0, &g, &g, kResamplerFilterCustom, kResamplerFilterUnchanged, &kNoX), 1);
+  EXPECT_EQ(h, reinterpret_cast<ResamplerHandle*>(0x1234));
+}
+
 // Output of a 4:2:0 vertical scale from a source whose rows of one parity are replaced.
 struct Planar {
   static constexpr int kW = 16, kSrcH = 16, kDstH = 24, kStride = 20;

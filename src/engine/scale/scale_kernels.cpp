@@ -61,6 +61,7 @@ void ScaleKernel_Setup(ScaleKernelPair* pair, int horizontalCode, int verticalCo
   double d = targetHeight ? double(sourceHeight) / double(targetHeight) : 1.0;
   if (d > 1.0) d = 1.0;
   pair->shapeWidth = d;
+  pair->horizontalShift = pair->verticalShift = 0.0;
   if (d > 0.5) {
     pair->shape = 3;
     pair->verticalSupport = v.support + d / 2.0 - 1e-7;
@@ -70,12 +71,34 @@ void ScaleKernel_Setup(ScaleKernelPair* pair, int horizontalCode, int verticalCo
   }
 }
 
+void ScaleKernel_MoveCentre(ScaleKernelPair* pair, double shift, unsigned cw, unsigned tw,
+                            unsigned ch, unsigned th) {
+  // The kernels see distances in source pixels divided by the stretch of a
+  // shrinking axis, and so must the move.
+  const double sx = cw > tw ? double(tw) / double(cw) : 1.0;
+  const double sy = ch > th ? double(th) / double(ch) : 1.0;
+  if (ch == th && pair->shape == 3) {
+    // The two-point average only keeps interlaced detail from aliasing as
+    // lines are resampled; a move alone would only blur with it.
+    pair->shape = 0;
+    pair->verticalSupport -= pair->shapeWidth / 2.0;
+  }
+  // Centred off the output sample, a kernel reaches that much further on
+  // one side.
+  pair->horizontalShift = -shift * sx;
+  pair->verticalShift = -shift * sy;
+  pair->horizontalSupport += fabs(shift * sx);
+  pair->verticalSupport += fabs(shift * sy);
+}
+
 double ScaleKernel_Eval(double x, void* ctx) {
-  return static_cast<ScaleKernelPair*>(ctx)->horizontal(x);
+  const ScaleKernelPair* pair = static_cast<ScaleKernelPair*>(ctx);
+  return pair->horizontal(x + pair->horizontalShift);
 }
 
 double ScaleKernel_EvalShaped(double x, void* ctx) {
   const ScaleKernelPair* pair = static_cast<ScaleKernelPair*>(ctx);
+  x += pair->verticalShift;
   if (pair->shape != 3) return pair->vertical(x);
   const double half = pair->shapeWidth / 2.0;
   return 0.5 * pair->vertical(x - half) + 0.5 * pair->vertical(x + half);

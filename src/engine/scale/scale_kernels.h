@@ -27,6 +27,10 @@ struct ScaleKernelPair {
   double verticalSupport;  // of the shaped vertical kernel, as handed on
   int shape;               // 0 plain, 3 two-point average
   double shapeWidth;       // d, the distance between the two averaged points
+  // Where each kernel is centred, in its own units, off the output sample's
+  // position (0 but for pictures that are moved while scaled).
+  double horizontalShift;
+  double verticalShift;
 };
 
 // Fills the pair for a source height ch scaled to th with the given codes.
@@ -34,6 +38,13 @@ struct ScaleKernelPair {
 // points d = min(1, ch / th) apart, which keeps interlaced detail from aliasing.
 void ScaleKernel_Setup(ScaleKernelPair* pair, int horizontalCode, int verticalCode,
                        unsigned sourceHeight, unsigned targetHeight);
+
+// Moves the point the kernels are centred on by `shift` source pixels on both
+// axes (negative: up and left) for a source of cw x ch scaled to tw x th,
+// widening the supports to match. An axis that keeps its size is filtered
+// only for the move, with its plain kernel.
+void ScaleKernel_MoveCentre(ScaleKernelPair* pair, double shift, unsigned cw, unsigned tw,
+                            unsigned ch, unsigned th);
 
 double ScaleKernel_Eval(double x, void* pair);
 double ScaleKernel_EvalShaped(double x, void* pair);

@@ -61,3 +61,35 @@ TEST(ScaleKernels, VerticalShapingFollowsTheHeightRatio) {
     EXPECT_EQ(ScaleKernel_Eval(x, &pair), Kernel_Lanczos3(x));
   }
 }
+
+// Taking each output sample half a source pixel up and left: the kernels are
+// evaluated that much further along, in their own units (a shrinking axis
+// divides by its stretch), with the supports widened to match; an axis of
+// unchanged size keeps its plain kernel.
+TEST(ScaleKernels, MovedCentreShiftsBothKernels) {
+  struct {
+    unsigned cw, tw, ch, th;
+    int shape;
+    double hshift, vshift, hsupport, vsupport;
+  } rows[] = {
+      {720, 720, 540, 540, 0, 0.5, 0.5, 3.5, 2.5 - 1e-7},
+      {720, 1080, 540, 810, 3, 0.5, 0.5, 3.5, 2.0 + 1.0 / 3 + 0.5 - 1e-7},
+      {1080, 720, 810, 540, 3, 1.0 / 3, 1.0 / 3, 3.0 + 1.0 / 3, 2.5 + 1.0 / 3 - 1e-7},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.cw << "x" << r.ch << "->" << r.tw << "x" << r.th);
+    ScaleKernelPair pair;
+    ScaleKernel_Setup(&pair, 3, 2, r.ch, r.th);
+    ScaleKernelPair plain = pair;
+    ScaleKernel_MoveCentre(&pair, -0.5, r.cw, r.tw, r.ch, r.th);
+    EXPECT_EQ(pair.shape, r.shape);
+    EXPECT_NEAR(pair.horizontalSupport, r.hsupport, 1e-12);
+    EXPECT_NEAR(pair.verticalSupport, r.vsupport, 1e-12);
+    for (double x : {-1.7, -0.5, 0.0, 0.3, 2.2}) {
+      EXPECT_DOUBLE_EQ(ScaleKernel_Eval(x, &pair), Kernel_Lanczos3(x + r.hshift)) << x;
+      plain.shape = r.shape;
+      EXPECT_DOUBLE_EQ(ScaleKernel_EvalShaped(x, &pair), ScaleKernel_EvalShaped(x + r.vshift, &plain))
+          << x;
+    }
+  }
+}

@@ -79,6 +79,11 @@ inline __m128i FourWindows(const uint8_t* p0, const uint8_t* p1, const uint8_t* 
                     _mm_madd_epi16(_mm_unpackhi_epi8(v23, zero), LoadCoefs(c + 3 * kTaps)));
 }
 
+// Two four-sample windows, side by side in the low 8 bytes.
+inline __m128i LoadWindows4x2(const uint8_t* a, const uint8_t* b) {
+  return _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(KaLoad32(a))), _mm_cvtsi32_si128(int(KaLoad32(b))));
+}
+
 // The step bodies of the walks that filter eight outputs at once, in 128-bit
 // registers: two groups of four joined by Join::Four. Each returns the eight
 // bytes; the walks below say what the loads may touch.
@@ -99,10 +104,8 @@ struct EightInFours {
                                const uint8_t* p4, const uint8_t* p5, const uint8_t* p6, const uint8_t* p7,
                                const int16_t* c) {
     const __m128i zero = _mm_setzero_si128();
-    const __m128i v01 = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(KaLoad32(p0))), _mm_cvtsi32_si128(int(KaLoad32(p1))));
-    const __m128i v23 = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(KaLoad32(p2))), _mm_cvtsi32_si128(int(KaLoad32(p3))));
-    const __m128i v45 = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(KaLoad32(p4))), _mm_cvtsi32_si128(int(KaLoad32(p5))));
-    const __m128i v67 = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(KaLoad32(p6))), _mm_cvtsi32_si128(int(KaLoad32(p7))));
+    const __m128i v01 = LoadWindows4x2(p0, p1), v23 = LoadWindows4x2(p2, p3);
+    const __m128i v45 = LoadWindows4x2(p4, p5), v67 = LoadWindows4x2(p6, p7);
     const __m128i lo = Join::Pairs(_mm_madd_epi16(_mm_unpacklo_epi8(v01, zero), LoadCoefs(c)),
                                    _mm_madd_epi16(_mm_unpacklo_epi8(v23, zero), LoadCoefs(c + 8)));
     const __m128i hi = Join::Pairs(_mm_madd_epi16(_mm_unpacklo_epi8(v45, zero), LoadCoefs(c + 16)),

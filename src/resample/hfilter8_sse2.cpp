@@ -4,7 +4,7 @@
 
 namespace {
 
-struct JoinShuffle {
+struct JoinShuffle : EightInFours<JoinShuffle> {
   static constexpr bool kEight = false;  // see HFilter8Span
   static __m128i Four(__m128i a0, __m128i a1, __m128i a2, __m128i a3) {
     const __m128i t0 = _mm_add_epi32(_mm_unpacklo_epi32(a0, a1), _mm_unpackhi_epi32(a0, a1));

@@ -1,10 +1,15 @@
-// The one-output-per-window 8-bit horizontal kernels, shared by the SSE2 and
-// the SSSE3 file; each file supplies how four outputs' lanes are joined.
+// The one-output-per-window 8-bit horizontal kernels, shared by the SSE2, the
+// SSSE3 and the AVX2 file; each file supplies how four outputs' lanes are
+// joined, and how the walks of four and six taps filter eight outputs a step
+// (EightInFours for 128-bit registers).
 //
 // Everything here sits in an unnamed namespace on purpose: each including
 // file is compiled for its own instruction set, and internal linkage keeps the
 // linker from merging, say, an SSSE3 build of a helper into the SSE2 path.
 #include <emmintrin.h>
+#ifdef __SSSE3__
+#include <tmmintrin.h>
+#endif
 
 #include "resample/row_kernel_util.h"
 #include "resample/row_kernels.h"
@@ -74,6 +79,53 @@ inline __m128i FourWindows(const uint8_t* p0, const uint8_t* p1, const uint8_t* 
                     _mm_madd_epi16(_mm_unpackhi_epi8(v23, zero), LoadCoefs(c + 3 * kTaps)));
 }
 
+// Two four-sample windows, side by side in the low 8 bytes.
+inline __m128i LoadWindows4x2(const uint8_t* a, const uint8_t* b) {
+  return _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(KaLoad32(a))), _mm_cvtsi32_si128(int(KaLoad32(b))));
+}
+
+// The step bodies of the walks that filter eight outputs at once, in 128-bit
+// registers: two groups of four joined by Join::Four. Each returns the eight
+// bytes; the walks below say what the loads may touch.
+template <class Join>
+struct EightInFours {
+  // Six-tap windows loaded 8 bytes each, masked to their own samples.
+  template <int kTaps>
+  static __m128i SpanEight(const uint8_t* p0, const uint8_t* p1, const uint8_t* p2, const uint8_t* p3,
+                           const uint8_t* p4, const uint8_t* p5, const uint8_t* p6, const uint8_t* p7,
+                           const int16_t* c, __m128i mask) {
+    return FinishEight(FourWindows<Join, kTaps>(p0, p1, p2, p3, c, mask),
+                       FourWindows<Join, kTaps>(p4, p5, p6, p7, c + 4 * kTaps, mask));
+  }
+  // Four-tap windows: two outputs' windows share one register and their
+  // eight coefficients lie side by side in the table, so one multiply-add
+  // gives both outputs' pair sums and Join::Pairs adds them up.
+  static __m128i FourTapsEight(const uint8_t* p0, const uint8_t* p1, const uint8_t* p2, const uint8_t* p3,
+                               const uint8_t* p4, const uint8_t* p5, const uint8_t* p6, const uint8_t* p7,
+                               const int16_t* c) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i v01 = LoadWindows4x2(p0, p1), v23 = LoadWindows4x2(p2, p3);
+    const __m128i v45 = LoadWindows4x2(p4, p5), v67 = LoadWindows4x2(p6, p7);
+    const __m128i lo = Join::Pairs(_mm_madd_epi16(_mm_unpacklo_epi8(v01, zero), LoadCoefs(c)),
+                                   _mm_madd_epi16(_mm_unpacklo_epi8(v23, zero), LoadCoefs(c + 8)));
+    const __m128i hi = Join::Pairs(_mm_madd_epi16(_mm_unpacklo_epi8(v45, zero), LoadCoefs(c + 16)),
+                                   _mm_madd_epi16(_mm_unpacklo_epi8(v67, zero), LoadCoefs(c + 24)));
+    return FinishEight(lo, hi);
+  }
+};
+
+#ifdef __SSSE3__
+// Lanes joined by horizontal adds: the SSSE3 family, and the AVX2 members'
+// steps of four outputs.
+struct JoinHadd : EightInFours<JoinHadd> {
+  static constexpr bool kEight = true;  // see HFilter8Span
+  static __m128i Four(__m128i a0, __m128i a1, __m128i a2, __m128i a3) {
+    return _mm_hadd_epi32(_mm_hadd_epi32(a0, a1), _mm_hadd_epi32(a2, a3));
+  }
+  static __m128i Pairs(__m128i m01, __m128i m23) { return _mm_hadd_epi32(m01, m23); }
+};
+#endif
+
 // Where the last window ends, or null when some window steps back. Every
 // window lies in the row, so with windows that never step back nothing up to
 // the end of the last one is outside it.
@@ -137,9 +189,8 @@ int32_t HFilter8Span(int32_t dst_width, const int16_t* coefs, const int16_t* win
     const uint8_t* p7 = p6 + ws[7];
     if (p7 + kSpan > end) break;
     p = p7;
-    const __m128i lo = FourWindows<Join, kTaps>(p0, p1, p2, p3, c, mask);
-    const __m128i hi = FourWindows<Join, kTaps>(p4, p5, p6, p7, c + 4 * kTaps, mask);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(d), FinishEight(lo, hi));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(d),
+                     Join::template SpanEight<kTaps>(p0, p1, p2, p3, p4, p5, p6, p7, c, mask));
   }
   // Then four: output x + 3 reads up to (x + 3) x kTaps + kSpan, inside the
   // table while x + 5 <= dst_width.
@@ -199,11 +250,9 @@ void HFilter8(int32_t dst_width, int32_t taps, const int16_t* coefs, const int16
   }
 }
 
-// Four-tap windows, eight outputs a step: two outputs' windows share one
-// register and their eight coefficients lie side by side in the table, so
-// one multiply-add gives both outputs' pair sums and Join::Pairs adds them
-// up. Each window reads exactly its four samples and each step exactly its
-// outputs' coefficients; the last outputs go one at a time.
+// Four-tap windows, eight outputs a step (Join::FourTapsEight). Each window
+// reads exactly its four samples and each step exactly its outputs'
+// coefficients; the last outputs go one at a time.
 template <class Join>
 void HFilter8FourTaps(int32_t dst_width, const int16_t* coefs, const int16_t* window_steps, const uint8_t* row,
                       uint8_t* dst) {
@@ -223,15 +272,7 @@ void HFilter8FourTaps(int32_t dst_width, const int16_t* coefs, const int16_t* wi
     const uint8_t* p6 = p5 + ws[6];
     const uint8_t* p7 = p6 + ws[7];
     p = p7;
-    const __m128i v01 = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(KaLoad32(p0))), _mm_cvtsi32_si128(int(KaLoad32(p1))));
-    const __m128i v23 = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(KaLoad32(p2))), _mm_cvtsi32_si128(int(KaLoad32(p3))));
-    const __m128i v45 = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(KaLoad32(p4))), _mm_cvtsi32_si128(int(KaLoad32(p5))));
-    const __m128i v67 = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(KaLoad32(p6))), _mm_cvtsi32_si128(int(KaLoad32(p7))));
-    const __m128i lo = Join::Pairs(_mm_madd_epi16(_mm_unpacklo_epi8(v01, zero), LoadCoefs(c)),
-                                   _mm_madd_epi16(_mm_unpacklo_epi8(v23, zero), LoadCoefs(c + 8)));
-    const __m128i hi = Join::Pairs(_mm_madd_epi16(_mm_unpacklo_epi8(v45, zero), LoadCoefs(c + 16)),
-                                   _mm_madd_epi16(_mm_unpacklo_epi8(v67, zero), LoadCoefs(c + 24)));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(d), FinishEight(lo, hi));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(d), Join::FourTapsEight(p0, p1, p2, p3, p4, p5, p6, p7, c));
   }
   for (int32_t x = int32_t(ws - window_steps); x < dst_width; ++x) {
     p += window_steps[x];

@@ -75,6 +75,10 @@ void Resampler_ChooseKernels(PlaneScaler* s, uint32_t flags) {
         s->hfilter = Choose8BitHorizontalSse(taps, ssse3);
         if (taps == 2 && width % 4 == 0) s->hfilter = Resampler_HFilter8_SSE2_T2Mod4;
         else if (taps == 2 && width % 2 == 0) s->hfilter = Resampler_HFilter8_SSE2_T2Even;
+        // The AVX2 members join lanes as the SSSE3 ones do, so flag 4 keeps
+        // them out too.
+        if (avx2 && ssse3 && taps == 4) s->hfilter = Resampler_HFilter8_AVX2_T4;
+        else if (avx2 && ssse3 && taps == 6) s->hfilter = Resampler_HFilter8_AVX2_T6;
       } else if (mmx) {
         s->vfilter = wide_y ? Resampler_VFilter8_MMX_Wide : Resampler_VFilter8_MMX;
         s->hfilter = Choose8BitHorizontalMmx(taps);

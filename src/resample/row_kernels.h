@@ -82,13 +82,15 @@ KA_RESAMPLER_HFILTER(Resampler_HFilter24_SSE2_Wide);
 KA_RESAMPLER_HFILTER(Resampler_HFilter32_SSE2);
 KA_RESAMPLER_HFILTER(Resampler_HFilter32_SSE2_Wide);
 
-// AVX2 (vertical only).
+// AVX2 (vertical; 8-bit horizontal for four and six taps).
 KA_RESAMPLER_VFILTER(Resampler_VFilter8_AVX2);
 KA_RESAMPLER_VFILTER(Resampler_VFilter8_AVX2_Wide);
 KA_RESAMPLER_VFILTER(Resampler_VFilter24_AVX2);
 KA_RESAMPLER_VFILTER(Resampler_VFilter24_AVX2_Wide);
 KA_RESAMPLER_VFILTER(Resampler_VFilter32_AVX2);
 KA_RESAMPLER_VFILTER(Resampler_VFilter32_AVX2_Wide);
+KA_RESAMPLER_HFILTER(Resampler_HFilter8_AVX2_T4);
+KA_RESAMPLER_HFILTER(Resampler_HFilter8_AVX2_T6);
 
 // SSSE3 (8-bit horizontal only).
 KA_RESAMPLER_HFILTER(Resampler_HFilter8_SSSE3_T2);

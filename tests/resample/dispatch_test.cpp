@@ -66,7 +66,16 @@ TEST(ResampleDispatch, ChoosesByFeaturesFlagsTapsAndWidth) {
       {32, 2, 640, 0, 0, kSse2, 0, 3, Resampler_VFilter32_Portable, Resampler_HFilter32_Portable, Resampler_Pad32_Portable},
       // The AVX2 bit replaces the SSE2 vertical members, unless flag 16 or
       // flag 2 (it sits on the SSE2 path) keeps it out, or SSE2 is missing.
-      {8, 6, 641, 0, 0, kAvx2, kSsse3Ecx, 0, Resampler_VFilter8_AVX2, Resampler_HFilter8_SSSE3_T6, Resampler_Pad8_Portable},
+      // For 8 bits it replaces the SSSE3 horizontal members of four and six
+      // taps too, unless flag 4 keeps SSSE3 out.
+      {8, 6, 641, 0, 0, kAvx2, kSsse3Ecx, 0, Resampler_VFilter8_AVX2, Resampler_HFilter8_AVX2_T6, Resampler_Pad8_Portable},
+      {8, 4, 640, 0, 0, kAvx2, kSsse3Ecx, 0, Resampler_VFilter8_AVX2, Resampler_HFilter8_AVX2_T4, Resampler_Pad8_Portable},
+      {8, 4, 641, 1, 1, kAvx2, kSsse3Ecx, 0, Resampler_VFilter8_AVX2_Wide, Resampler_HFilter8_AVX2_T4, Resampler_Pad8_Portable},
+      {8, 4, 641, 0, 0, kAvx2, kSsse3Ecx, 4, Resampler_VFilter8_AVX2, Resampler_HFilter8_SSE2_T4, Resampler_Pad8_Portable},
+      {8, 4, 641, 0, 0, kAvx2, 0, 0, Resampler_VFilter8_AVX2, Resampler_HFilter8_SSE2_T4, Resampler_Pad8_Portable},
+      {8, 4, 641, 0, 0, kAvx2, kSsse3Ecx, 16, Resampler_VFilter8_SSE2, Resampler_HFilter8_SSSE3_T4, Resampler_Pad8_Portable},
+      {8, 8, 641, 0, 0, kAvx2, kSsse3Ecx, 0, Resampler_VFilter8_AVX2, Resampler_HFilter8_SSSE3_T8, Resampler_Pad8_Portable},
+      {8, 2, 640, 0, 0, kAvx2, kSsse3Ecx, 0, Resampler_VFilter8_AVX2, Resampler_HFilter8_SSE2_T2Mod4, Resampler_Pad8_Portable},
       {8, 6, 641, 1, 1, kAvx2, kSsse3Ecx, 4, Resampler_VFilter8_AVX2_Wide, Resampler_HFilter8_SSE2_T6, Resampler_Pad8_Portable},
       {8, 6, 641, 0, 0, kAvx2, kSsse3Ecx, 16, Resampler_VFilter8_SSE2, Resampler_HFilter8_SSSE3_T6, Resampler_Pad8_Portable},
       {8, 6, 641, 0, 0, kAvx2, kSsse3Ecx, 2, Resampler_VFilter8_MMX, Resampler_HFilter8_MMX_T6, Resampler_Pad8_Portable},

@@ -173,7 +173,8 @@ TEST(ResampleImages, EverySimdPathGivesThePortableBytes) {
     const void* avx2[] = {
         (const void*)Resampler_VFilter8_AVX2, (const void*)Resampler_VFilter8_AVX2_Wide,
         (const void*)Resampler_VFilter24_AVX2, (const void*)Resampler_VFilter24_AVX2_Wide,
-        (const void*)Resampler_VFilter32_AVX2, (const void*)Resampler_VFilter32_AVX2_Wide};
+        (const void*)Resampler_VFilter32_AVX2, (const void*)Resampler_VFilter32_AVX2_Wide,
+        (const void*)Resampler_HFilter8_AVX2_T4, (const void*)Resampler_HFilter8_AVX2_T6};
     members.insert(members.end(), std::begin(avx2), std::end(avx2));
   }
   if (!(host.edx1 & kaplat::kEdxMmx)) members.clear();

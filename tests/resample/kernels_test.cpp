@@ -182,7 +182,7 @@ const HMember kHMembers[] = {
     H8(SSSE3_T8, Isa::kSsse3, 8), H8(SSSE3_T10, Isa::kSsse3, 10), H8(SSSE3_T12, Isa::kSsse3, 12),
     H8(SSSE3_T14, Isa::kSsse3, 14), H8(SSSE3_N8, Isa::kSsse3, 16, 24, 32),
     H8(SSSE3_N8r2, Isa::kSsse3, 18, 26), H8(SSSE3_N8r4, Isa::kSsse3, 20, 28),
-    H8(SSSE3_N8r6, Isa::kSsse3, 22, 30),
+    H8(SSSE3_N8r6, Isa::kSsse3, 22, 30), H8(AVX2_T4, Isa::kAvx2, 4), H8(AVX2_T6, Isa::kAvx2, 6),
 #undef H8
     {"SSE2_T2Mod4", Resampler_HFilter8_SSE2_T2Mod4, Resampler_HFilter8_Portable, 1, true, Isa::kSse2, {2}, Outputs::kMod4},
     {"SSE2_T2Even", Resampler_HFilter8_SSE2_T2Even, Resampler_HFilter8_Portable, 1, true, Isa::kSse2, {2}, Outputs::kEven},

@@ -65,6 +65,11 @@ void ProcBase::WaitExit() {
   g_engineLogger.Info(L"WaitExit finished.");
 }
 
+bool ProcBase::ResultsLeft() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return resultsLeft_;
+}
+
 bool ProcBase::Outstanding() {
   std::lock_guard<std::mutex> lock(mutex_);
   return running_ && delivered_ != published_;
@@ -100,7 +105,12 @@ void ProcBase::WorkerThread(Config config) {
       std::lock_guard<std::mutex> lock(mutex_);
       submittedAt = submittedAt_[taken % submittedAt_.size()];
     }
-    if (SUCCEEDED(FetchFrame(frame, config))) {
+    const bool flushing = flushing_ && flushing_->load();
+    if (flushing) {
+      // Not fetched: the back-end keeps the picture, and the proxy is
+      // rebuilt before the next frame (ResultsLeft).
+      DropFrame(frame);
+    } else if (SUCCEEDED(FetchFrame(frame, config))) {
       if (perf_) {
         LARGE_INTEGER now;
         QueryPerformanceCounter(&now);
@@ -118,6 +128,7 @@ void ProcBase::WorkerThread(Config config) {
     }
     std::lock_guard<std::mutex> lock(mutex_);
     ++delivered_;
+    if (flushing) resultsLeft_ = true;
     changed_.notify_all();
   }
   std::lock_guard<std::mutex> lock(mutex_);

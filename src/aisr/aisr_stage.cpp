@@ -7,8 +7,10 @@
 #include "engine/log/logger.h"
 
 namespace {
-const StageDescriptor kAisrStage = {AisrStage_Create, AisrStage_Destroy, AisrStage_Process, nullptr,
-                                    nullptr};
+void AisrStage_BeginFlush(void* handle) { static_cast<AISR::Proc*>(handle)->BeginFlush(); }
+
+const StageDescriptor kAisrStage = {AisrStage_Create, AisrStage_Destroy, AisrStage_Process,
+                                    AisrStage_BeginFlush, nullptr};
 }
 
 void* AisrStage_Create(KvprocEngine* engine, StageDeliverFn deliver, void* deliverContext,

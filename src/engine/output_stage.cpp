@@ -6,6 +6,7 @@
 #include "engine/frame_record.h"
 #include "engine/picture_convert.h"
 #include "engine/scale/scale_geometry.h"
+#include "engine/stage_failure.h"
 #include "engine/stage_chain.h"
 
 namespace {
@@ -268,13 +269,17 @@ int32_t OutStage_Process(void* handle, FrameRecord* frame) {
         error = OutStage_Convert(stage, frame->desc, *frame->format, &sample->desc, out, mask);
       }
       barsPainted = withBars;
-      if (error != KVPROC_OK) Frame_SetDropped(sample);
+      if (error != KVPROC_OK) {
+        Frame_SetDropped(sample);
+        Stage_Fail(stage->engine, error, L"The output stage", &out,
+                   error == KVPROC_E_MEMORY ? L"no memory for its colour converter"
+                                            : ConversionFailure(frame->format->pixelCode));
+      }
     }
   }
   Frame_Release(frame);
 
   if (stage->pending && ((c & 1) || !interlaced)) DeliverPending(stage, smaller, barsPainted);
-  Engine_SetStageError(stage->engine, error);
   return 0;
 }
 

@@ -3,6 +3,7 @@
 #include "engine/frame_record.h"
 #include "engine/log/logger.h"
 #include "engine/stage_chain.h"
+#include "engine/stage_failure.h"
 #include "engine/stage_frames.h"
 
 namespace {
@@ -168,7 +169,8 @@ int32_t SrStage_Process(void* handle, FrameRecord* frame) {
     if (frame) Frame_Release(frame);
     if (marker) Frame_Release(marker);
     // A flush is no failure: the reset that follows it starts afresh.
-    if (error != KVPROC_E_FLUSHING) Engine_SetStageError(stage->engine, error);
+    Stage_Fail(stage->engine, error, L"The 2x super-resolution stage", &stage->format.format,
+               error == KVPROC_E_MEMORY ? L"no memory for the frame or the library's frame ring" : nullptr);
     return 0;
   }
   if (frame) stage->deliver(stage->deliverContext, frame);

@@ -9,6 +9,7 @@
 #include "aisr/resources.h"
 #include "engine/frame_record.h"
 #include "engine/log/logger.h"
+#include "engine/stage_failure.h"
 
 namespace AISR {
 
@@ -75,7 +76,7 @@ bool Is64BitOS() {
   else
     GetSystemInfo(&info);
   const bool is64 = IsArchitecture64(info.wProcessorArchitecture);
-  g_engineLogger.Info(is64 ? L"Running on 64 bit OS" : L"Running on 32 bit OS");
+  LogInfo(is64 ? L"Running on 64 bit OS" : L"Running on 32 bit OS");
   return is64;
 }
 
@@ -179,8 +180,8 @@ void Proc::ProcessFrame(FrameRecord* frame) {
   }
   if (!initialised_ && !Initialize(frame)) {
     disabled_ = 1;
-    g_engineLogger.Log(1, L"AI super resolution is off for this stream: %s: %s; frames pass unchanged",
-                       library_, failure_.c_str());
+    g_engineLogger.Log(1, L"%sAI super resolution is off for this stream: %s: %s; frames pass unchanged",
+                       kModuleLinePrefix, library_, failure_.c_str());
     return Deliver(frame);
   }
   PackRows(frame);
@@ -217,14 +218,14 @@ bool Proc::Initialize(FrameRecord* frame) {
   outputFormat_.format.height = int32_t(config_.outputHeight);
   initialised_ = 1;
   if (timing_ && config_.asynchronous) proxy_->SetTiming(&perf_, kTimingLabel);
-  g_engineLogger.Log(0, L"init aisr succeed on thread %d", int(GetCurrentThreadId()));
+  g_engineLogger.Log(0, L"%sinit aisr succeed on thread %d", kModuleLinePrefix, int(GetCurrentThreadId()));
   return true;
 }
 
 FrameRecord* Proc::CreateOutputSample(FrameRecord* frame) {
   int32_t error = 0;
   FrameRecord* output = Frame_New(engine_, FRAME_POOLED, frame, &outputFormat_, &error);
-  Engine_SetStageError(engine_, error);
+  Stage_Fail(engine_, error, L"The AI super-resolution stage", &outputFormat_.format);
   if (output) output->desc.lumaPitch = int32_t(config_.outputWidth * 4);
   return output;
 }

@@ -62,7 +62,7 @@ void ProcBase::WaitExit() {
   std::unique_lock<std::mutex> lock(mutex_);
   changed_.wait(lock, [this] { return !running_ || delivered_ == published_; });
   lock.unlock();
-  g_engineLogger.Info(L"WaitExit finished.");
+  LogInfo(L"WaitExit finished.");
 }
 
 bool ProcBase::ResultsLeft() {

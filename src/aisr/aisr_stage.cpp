@@ -26,7 +26,7 @@ void* AisrStage_Create(KvprocEngine* engine, StageDeliverFn deliver, void* deliv
 }
 
 void AisrStage_Destroy(void* handle) {
-  g_engineLogger.Info(L"ai_superres_closing ...");
+  AISR::LogInfo(L"ai_superres_closing ...");
   if (!handle) return;
   AisrStage_Process(handle, nullptr);
   delete static_cast<AISR::Proc*>(handle);

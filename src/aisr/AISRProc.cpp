@@ -9,6 +9,7 @@
 #include "aisr/resources.h"
 #include "engine/frame_record.h"
 #include "engine/log/logger.h"
+#include "engine/stage_failure.h"
 
 namespace AISR {
 
@@ -75,7 +76,7 @@ bool Is64BitOS() {
   else
     GetSystemInfo(&info);
   const bool is64 = IsArchitecture64(info.wProcessorArchitecture);
-  g_engineLogger.Info(is64 ? L"Running on 64 bit OS" : L"Running on 32 bit OS");
+  LogInfo(is64 ? L"Running on 64 bit OS" : L"Running on 32 bit OS");
   return is64;
 }
 
@@ -156,8 +157,15 @@ bool Proc::NeedsUpscale(const FrameRecord* frame) const {
          uint32_t(out.height) > uint32_t(frame->format->height);
 }
 
+void Proc::BeginFlush() { flushing_.store(1); }
+
 void Proc::ProcessFrame(FrameRecord* frame) {
-  if (!frame) return Flush();
+  if (!frame) {
+    Flush();
+    flushing_.store(0);
+    return;
+  }
+  if (flushing_.load()) return Frame_ReleaseAndClear(&frame);
   if (disabled_ || !NeedsUpscale(frame) || !RowsPackable(frame)) {
     // Frames passed on, markers among them, keep their place behind the
     // enlarged frames that a worker still holds.
@@ -172,8 +180,8 @@ void Proc::ProcessFrame(FrameRecord* frame) {
   }
   if (!initialised_ && !Initialize(frame)) {
     disabled_ = 1;
-    g_engineLogger.Log(1, L"AI super resolution is off for this stream: %s: %s; frames pass unchanged",
-                       library_, failure_.c_str());
+    g_engineLogger.Log(1, L"%sAI super resolution is off for this stream: %s: %s; frames pass unchanged",
+                       kModuleLinePrefix, library_, failure_.c_str());
     return Deliver(frame);
   }
   PackRows(frame);
@@ -181,7 +189,7 @@ void Proc::ProcessFrame(FrameRecord* frame) {
   if (!output) {
     LogError("CreateOutputSample failed.");
   } else if (!Process(frame, output)) {
-    LogError("aisr process sample failed");
+    if (!flushing_.load()) LogError("aisr process sample failed");
     Frame_SetDropped(output);
     Frame_Release(output);
   }
@@ -210,14 +218,14 @@ bool Proc::Initialize(FrameRecord* frame) {
   outputFormat_.format.height = int32_t(config_.outputHeight);
   initialised_ = 1;
   if (timing_ && config_.asynchronous) proxy_->SetTiming(&perf_, kTimingLabel);
-  g_engineLogger.Log(0, L"init aisr succeed on thread %d", int(GetCurrentThreadId()));
+  g_engineLogger.Log(0, L"%sinit aisr succeed on thread %d", kModuleLinePrefix, int(GetCurrentThreadId()));
   return true;
 }
 
 FrameRecord* Proc::CreateOutputSample(FrameRecord* frame) {
   int32_t error = 0;
   FrameRecord* output = Frame_New(engine_, FRAME_POOLED, frame, &outputFormat_, &error);
-  Engine_SetStageError(engine_, error);
+  Stage_Fail(engine_, error, L"The AI super-resolution stage", &outputFormat_.format);
   if (output) output->desc.lumaPitch = int32_t(config_.outputWidth * 4);
   return output;
 }
@@ -230,7 +238,9 @@ bool Proc::Process(FrameRecord* input, FrameRecord* output) {
   perf_.start = now.QuadPart;
   const HRESULT r = config_.tiled ? _process_batch(input, output)
                                   : _process_single(input->desc.plane0, output->desc.plane0);
-  if (SUCCEEDED(r)) Deliver(output);
+  // A picture finished after a flush began goes nowhere.
+  const bool delivered = SUCCEEDED(r) && !flushing_.load();
+  if (delivered) Deliver(output);
   if (timing_) {
     QueryPerformanceCounter(&now);
     perf_.end = now.QuadPart;
@@ -240,7 +250,7 @@ bool Proc::Process(FrameRecord* input, FrameRecord* output) {
     perf_.current = elapsed;
     perf_.Print(kTimingLabel);
   }
-  return SUCCEEDED(r);
+  return delivered;
 }
 
 // The output's place in the ring is reserved first, so that the stage waits
@@ -255,7 +265,9 @@ bool Proc::ProcessAsynchronous(FrameRecord* input, FrameRecord* output, int64_t 
                                   : _process_single(input->desc.plane0, output->desc.plane0);
   if (FAILED(r)) {
     proxy_->GiveBackPlace();
-    if (submittedTiles_) {
+    if (submittedTiles_ && flushing_.load()) {
+      resultsLeft_ = 1;  // the flush throws the back-end away instead
+    } else if (submittedTiles_) {
       proxy_->WaitExit();
       for (uint32_t t = 0; t < submittedTiles_; ++t) proxy_->GetOutput(tileOutput_);
     }
@@ -268,7 +280,12 @@ bool Proc::ProcessAsynchronous(FrameRecord* input, FrameRecord* output, int64_t 
 void Proc::Flush() {
   // A synchronous back-end finishes each picture before Process returns; an
   // asynchronous one is drained, and its worker goes on for later frames.
-  if (proxy_ && config_.asynchronous) proxy_->WaitExit();
+  if (!proxy_ || !config_.asynchronous) return;
+  proxy_->WaitExit();
+  // Pictures a flush left in the back-end are thrown away with it; the next
+  // frame starts a new one.
+  if (proxy_->ResultsLeft() || resultsLeft_) Uninitialise();
+  resultsLeft_ = 0;
 }
 
 void Proc::GetProxyParams(ProxyParams* params) const {
@@ -291,6 +308,7 @@ bool Proc::_create_proc_interface(bool is64) {
     LogError("_create_proc_interface failed.");
     return false;
   }
+  proxy_->DropWhile(&flushing_);
   return true;
 }
 
@@ -337,6 +355,8 @@ HRESULT Proc::_process_batch(FrameRecord* input, FrameRecord* output) {
   for (uint32_t i = 0; i < config_.tilesAcross; ++i) {
     const uint32_t x = TileOrigin(i, tw, config_.width);
     for (uint32_t j = 0; j < config_.tilesDown; ++j) {
+      // A flush does not wait for the rest of a picture nobody will see.
+      if (flushing_.load()) return E_ABORT;
       const uint32_t y = TileOrigin(j, th, config_.height);
       CopyTileIn(picture, config_.width, x, y, tw, th, tileInput_);
       r = _process_single(tileInput_, tileOutput_);

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -62,6 +63,10 @@ class Proc {
   void ReadPerfSetting();
   // One frame (its reference is consumed) or, for null, the flush.
   void ProcessFrame(FrameRecord* frame);
+  // On the flushing thread: the picture being submitted is given up at its
+  // next tile and frames still on their way are dropped, until the flush
+  // (the null frame) has run.
+  void BeginFlush();
 
   bool NeedsUpscale(const FrameRecord* frame) const;
   bool Initialize(FrameRecord* frame);
@@ -94,6 +99,8 @@ class Proc {
   // the rest of the stage's life, without a new attempt and new lines for
   // every frame.
   uint8_t disabled_ = 0;
+  std::atomic<int32_t> flushing_{0};
+  uint8_t resultsLeft_ = 0;  // a picture given up mid-submission left tiles in the back-end
   KvprocEngine* const engine_;
   const StageDeliverFn deliver_;
   void* const deliverContext_;

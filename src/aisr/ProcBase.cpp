@@ -62,7 +62,12 @@ void ProcBase::WaitExit() {
   std::unique_lock<std::mutex> lock(mutex_);
   changed_.wait(lock, [this] { return !running_ || delivered_ == published_; });
   lock.unlock();
-  g_engineLogger.Info(L"WaitExit finished.");
+  LogInfo(L"WaitExit finished.");
+}
+
+bool ProcBase::ResultsLeft() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return resultsLeft_;
 }
 
 bool ProcBase::Outstanding() {
@@ -100,7 +105,12 @@ void ProcBase::WorkerThread(Config config) {
       std::lock_guard<std::mutex> lock(mutex_);
       submittedAt = submittedAt_[taken % submittedAt_.size()];
     }
-    if (SUCCEEDED(FetchFrame(frame, config))) {
+    const bool flushing = flushing_ && flushing_->load();
+    if (flushing) {
+      // Not fetched: the back-end keeps the picture, and the proxy is
+      // rebuilt before the next frame (ResultsLeft).
+      DropFrame(frame);
+    } else if (SUCCEEDED(FetchFrame(frame, config))) {
       if (perf_) {
         LARGE_INTEGER now;
         QueryPerformanceCounter(&now);
@@ -118,6 +128,7 @@ void ProcBase::WorkerThread(Config config) {
     }
     std::lock_guard<std::mutex> lock(mutex_);
     ++delivered_;
+    if (flushing) resultsLeft_ = true;
     changed_.notify_all();
   }
   std::lock_guard<std::mutex> lock(mutex_);

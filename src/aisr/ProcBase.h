@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -52,6 +53,14 @@ class ProcBase {
   void WaitExit();
   // True while published frames have not been delivered or dropped yet.
   bool Outstanding();
+  // While *flushing is non-zero (a flush), the worker drops each published
+  // frame without waiting for its picture. Set before the first frame; the
+  // flag outlives the proxy.
+  void DropWhile(const std::atomic<int32_t>* flushing) { flushing_ = flushing; }
+  // True once the worker dropped a frame unfetched: the back-end still holds
+  // that picture, so later fetches would be out of step, and the proxy must
+  // be rebuilt.
+  bool ResultsLeft();
   // Timing of the worker's frames, from submission to delivery (null: none).
   void SetTiming(PerfCounter* perf, const char* label) {
     perf_ = perf;
@@ -77,12 +86,14 @@ class ProcBase {
   void WorkerThread(Config config);
 
   uint8_t running_ = 0;
+  const std::atomic<int32_t>* flushing_ = nullptr;
   std::mutex mutex_;
   std::condition_variable changed_;  // running cleared, or a frame delivered
   SpscRing ring_;
   std::thread worker_;
   uint64_t published_ = 0;  // stage thread; read under the mutex
   uint64_t delivered_ = 0;  // worker; under the mutex
+  bool resultsLeft_ = false;  // worker; under the mutex
   std::vector<int64_t> submittedAt_;  // by publication number, ring-sized
   PerfCounter* perf_ = nullptr;
   const char* label_ = "";

@@ -7,8 +7,10 @@
 #include "engine/log/logger.h"
 
 namespace {
-const StageDescriptor kAisrStage = {AisrStage_Create, AisrStage_Destroy, AisrStage_Process, nullptr,
-                                    nullptr};
+void AisrStage_BeginFlush(void* handle) { static_cast<AISR::Proc*>(handle)->BeginFlush(); }
+
+const StageDescriptor kAisrStage = {AisrStage_Create, AisrStage_Destroy, AisrStage_Process,
+                                    AisrStage_BeginFlush, nullptr};
 }
 
 void* AisrStage_Create(KvprocEngine* engine, StageDeliverFn deliver, void* deliverContext,
@@ -24,7 +26,7 @@ void* AisrStage_Create(KvprocEngine* engine, StageDeliverFn deliver, void* deliv
 }
 
 void AisrStage_Destroy(void* handle) {
-  g_engineLogger.Info(L"ai_superres_closing ...");
+  AISR::LogInfo(L"ai_superres_closing ...");
   if (!handle) return;
   AisrStage_Process(handle, nullptr);
   delete static_cast<AISR::Proc*>(handle);

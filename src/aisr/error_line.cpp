@@ -4,7 +4,11 @@
 
 namespace AISR {
 
-void LogError(const char* text) { g_engineLogger.Log(2, L"%s", Utf8ToWide(text).c_str()); }
+void LogError(const char* text) {
+  g_engineLogger.Log(2, L"%s%s", kModuleLinePrefix, Utf8ToWide(text).c_str());
+}
+
+void LogInfo(const wchar_t* text) { g_engineLogger.Log(0, L"%s%s", kModuleLinePrefix, text); }
 
 void LogBackendError(const wchar_t* stem, const wchar_t* function, int32_t line, HRESULT code) {
   LogBackendErrorTo(g_engineLogger, stem, function, line, code);
@@ -23,7 +27,7 @@ void LogBackendErrorTo(Logger& log, const wchar_t* stem, const wchar_t* function
     std::wostream& out = log.Stream();
     const std::ios_base::fmtflags flags = out.flags();
     log.WritePrefix(2);
-    out << L"..\\..\\src\\" << stem << L", " << function << L", line(" << std::dec << line
+    out << kModuleLinePrefix << L"..\\..\\src\\" << stem << L", " << function << L", line(" << std::dec << line
         << L"), ErrorCode: " << std::hex << std::nouppercase << uint32_t(code)
         << L", ErrorMessage: ";
     out.flags(flags);

@@ -10,11 +10,15 @@ class Logger;
 
 namespace AISR {
 
-// One "[Error] " line with text as it is (UTF-8); never read as a format.
+// The subsystem's lines carry the module's prefix after the level's:
+// "[Error] KaVideoProc: <text>". One "[Error] " line with text as it is
+// (UTF-8); never read as a format.
 void LogError(const char* text);
+// One "[Info] " line, likewise.
+void LogInfo(const wchar_t* text);
 
 // The line of a failed back-end call:
-//   [Error] ..\..\src\<stem>, <function>, line(<line>), ErrorCode: <hr>, ErrorMessage: <text>
+//   [Error] KaVideoProc: ..\..\src\<stem>, <function>, line(<line>), ErrorCode: <hr>, ErrorMessage: <text>
 // with the code as its 32-bit pattern in lower-case hexadecimal and the
 // system's text for it (nothing when it has none). Written under the log's
 // mutex; the stream's number formatting is left as it was.

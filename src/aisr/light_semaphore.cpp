@@ -47,8 +47,11 @@ bool LightSemaphore::Wait(int64_t timeout) {
   }
   if (count_.fetch_sub(1) > 0) return true;
   if (timeout != 0) {
-    const DWORD ms = timeout < 0 ? INFINITE : DWORD(timeout / 1000);
-    if (WaitForSingleObject(handle_, ms) == WAIT_OBJECT_0) return true;
+    // One Win32 wait takes at most 2^32 - 2 ms; anything longer, cut to 32
+    // bits, would become some shorter wait: it waits for ever instead.
+    const int64_t ms = timeout / 1000;
+    if (WaitForSingleObject(handle_, timeout < 0 || ms >= INFINITE ? INFINITE : DWORD(ms)) == WAIT_OBJECT_0)
+      return true;
   }
   Reached(SemaphorePoint::kWaitGaveUp);
   // Withdraw; a signal that came meanwhile left its token in the Win32

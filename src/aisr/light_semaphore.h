@@ -17,8 +17,10 @@ class LightSemaphore {
   // Closes the handle and frees the object.
   void Delete();
 
-  // Takes a token. timeout in microseconds: negative waits without limit, 0
-  // does not block. False when no token came and the waiter withdrew.
+  // Takes a token. timeout in microseconds: negative (or beyond 2^32 - 1
+  // ms) waits without limit, 0 does not block. False when no token came and
+  // the waiter withdrew; a signal that meets the withdrawal is taken, never
+  // left behind as a spare token.
   bool Wait(int64_t timeoutMicroseconds);
   // Takes a token only when one is there at once.
   bool TryWait();

@@ -5,6 +5,7 @@
 #include "engine/frame_record.h"
 #include "engine/picture_convert.h"
 #include "engine/stage_chain.h"
+#include "engine/stage_failure.h"
 
 namespace {
 
@@ -56,13 +57,15 @@ int32_t CvtStage_Process(CvtStage* stage, FrameRecord* frame, int32_t target) {
   if (out) {
     error = CvtStage_Convert(stage, frame->desc, *frame->format, out->desc, stage->format.format, 0);
   }
+  const int32_t from = frame->format->pixelCode;
   Frame_Release(frame);
   if (error == KVPROC_OK) return stage->deliver(stage->deliverContext, out);
   if (out) {
     Frame_SetDropped(out);
     Frame_Release(out);
   }
-  Engine_SetStageError(stage->engine, error);
+  Stage_Fail(stage->engine, error, L"The conversion stage", &stage->format.format,
+             out && error == KVPROC_E_PROCESS ? ConversionFailure(from) : nullptr);
   return 0;
 }
 

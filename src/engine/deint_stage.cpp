@@ -6,6 +6,7 @@
 #include "engine/frame_record.h"
 #include "engine/log/logger.h"
 #include "engine/stage_chain.h"
+#include "engine/stage_failure.h"
 #include "engine/stage_frames.h"
 
 namespace {
@@ -272,7 +273,7 @@ int32_t DeintStage_Process(void* handle, FrameRecord* frame) {
   while (!error && marker && (stage->previous || stage->current)) error = HandleHeld(stage, nullptr);
   if (error) {
     if (marker) Frame_Release(marker);
-    Engine_SetStageError(stage->engine, error);
+    Stage_Fail(stage->engine, error, L"The deinterlacing stage", &stage->format.format);
     return 0;
   }
   if (marker) stage->deliver(stage->deliverContext, marker);

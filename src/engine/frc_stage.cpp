@@ -8,6 +8,7 @@
 
 #include "engine/frame_record.h"
 #include "engine/stage_chain.h"
+#include "engine/stage_failure.h"
 #include "engine/stage_frames.h"
 #include "engine/log/logger.h"
 
@@ -479,7 +480,7 @@ int32_t FrcStage_Process(void* handle, FrameRecord* frame) {
   }
   if (error) {
     if (marker) Frame_Release(marker);
-    Engine_SetStageError(stage->engine, error);
+    Stage_Fail(stage->engine, error, L"The frame-rate stage", &stage->format.format);
     return 0;
   }
   if (marker) stage->deliver(stage->deliverContext, marker);

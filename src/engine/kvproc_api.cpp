@@ -11,6 +11,7 @@
 #include "engine/format_rules.h"
 #include "engine/frame_record.h"
 #include "engine/stage_chain.h"
+#include "engine/stage_failure.h"
 
 namespace {
 
@@ -161,7 +162,7 @@ int32_t Kvproc_PushMarker(KvprocEngine* engine, void* data, const int64_t* time)
     ResetChainAndPool(engine);
     const EngineCallbacks& cb = engine->callbacks;
     if (cb.markerDone) cb.markerDone(cb.user, data, nullptr);
-    Engine_SetStageError(engine, error);
+    Stage_Fail(engine, error, L"The engine", nullptr, L"no frame record for the end-of-stream marker");
     return error;
   }
   marker->desc.sample = data;
@@ -189,7 +190,7 @@ void Kvproc_Drain(KvprocEngine* engine) {
   const int32_t error = DrainChain(engine);
   if (error != KVPROC_OK) {
     ResetChainAndPool(engine);
-    Engine_SetStageError(engine, error);
+    Stage_Fail(engine, error, L"The engine", nullptr, L"no frame record for the drain marker");
   }
 }
 

@@ -6,6 +6,7 @@
 #include "engine/frame_record.h"
 #include "engine/picture_convert.h"
 #include "engine/scale/scale_geometry.h"
+#include "engine/stage_failure.h"
 #include "engine/stage_chain.h"
 
 namespace {
@@ -95,6 +96,32 @@ void PaintBars(OutStage* stage, FrameRecord* sample, bool pictureSmaller) {
     default:
       break;
   }
+}
+
+// The pending sample, complete, with its bars and odd edges, handed on.
+void DeliverPending(OutStage* stage, bool pictureSmaller, bool barsPainted) {
+  FrameRecord* sample = stage->pending;
+  stage->pending = nullptr;
+  if (!Frame_IsDropped(sample)) {
+    if (!barsPainted) PaintBars(stage, sample, pictureSmaller);
+    OutStage_ExtendOddEdges(sample->desc, stage->engine->output.format, stage->engine->sampleWidth,
+                            stage->engine->sampleHeight);
+  }
+  stage->deliver(stage->deliverContext, sample);
+}
+
+// At the end of the stream (or before a drain) a sample still waiting for
+// its second field goes out with its one field in both: the last picture is
+// shown rather than lost.
+void DeliverLoneField(OutStage* stage) {
+  if (!stage->pending) return;
+  const VideoFormat& out = stage->engine->output.format;
+  if (!Frame_IsDropped(stage->pending) && stage->pending->desc.plane0) {
+    // The sample was opened by the first frame of a pair, counter even.
+    const int32_t writtenParity = FieldMaskFor(0, out.fieldOrder) == KACOLOR_KEEP_ODD_LINES ? 0 : 1;
+    OutStage_RepeatField(stage->pending->desc, out, writtenParity);
+  }
+  DeliverPending(stage, stage->pendingSmaller != 0, false);
 }
 
 void DropPending(OutStage* stage) {
@@ -197,7 +224,7 @@ int32_t OutStage_Process(void* handle, FrameRecord* frame) {
     return 0;
   }
   if (frame->type == FRAME_END_OF_STREAM || frame->type == FRAME_DRAIN) {
-    DropPending(stage);
+    DeliverLoneField(stage);
     // The next frame opens a sample of its own, whatever the parity before.
     stage->counter = 0;
     if (frame->type == FRAME_END_OF_STREAM) frame->desc.flags &= ~uint32_t(BUFFER_START_VALID);
@@ -217,6 +244,7 @@ int32_t OutStage_Process(void* handle, FrameRecord* frame) {
   } else {
     if (!stage->pending) {
       stage->pending = OpenSample(stage, frame, c);
+      stage->pendingSmaller = smaller;
       if (!stage->pending) {
         Frame_Release(frame);
         return 0;
@@ -241,22 +269,17 @@ int32_t OutStage_Process(void* handle, FrameRecord* frame) {
         error = OutStage_Convert(stage, frame->desc, *frame->format, &sample->desc, out, mask);
       }
       barsPainted = withBars;
-      if (error != KVPROC_OK) Frame_SetDropped(sample);
+      if (error != KVPROC_OK) {
+        Frame_SetDropped(sample);
+        Stage_Fail(stage->engine, error, L"The output stage", &out,
+                   error == KVPROC_E_MEMORY ? L"no memory for its colour converter"
+                                            : ConversionFailure(frame->format->pixelCode));
+      }
     }
   }
   Frame_Release(frame);
 
-  if (stage->pending && ((c & 1) || !interlaced)) {
-    FrameRecord* sample = stage->pending;
-    stage->pending = nullptr;
-    if (!Frame_IsDropped(sample)) {
-      if (!barsPainted) PaintBars(stage, sample, smaller);
-      OutStage_ExtendOddEdges(sample->desc, out, stage->engine->sampleWidth,
-                              stage->engine->sampleHeight);
-    }
-    stage->deliver(stage->deliverContext, sample);
-  }
-  Engine_SetStageError(stage->engine, error);
+  if (stage->pending && ((c & 1) || !interlaced)) DeliverPending(stage, smaller, barsPainted);
   return 0;
 }
 

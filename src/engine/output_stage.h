@@ -16,6 +16,7 @@ struct OutStage {
   StageDeliverFn deliver;
   void* deliverContext;
   FrameRecord* pending;   // interlaced output: the sample waiting for its second field
+  int32_t pendingSmaller; // its picture is smaller than the output
   KaColorContext* color;
   PictureBands bands;     // a threaded engine's stage converts each frame in bands of lines
   int32_t counter;        // +1 per frame interlaced, +2 progressive; its parity pairs frames
@@ -38,6 +39,12 @@ int32_t OutStage_Convert(OutStage* stage, const BufferDescriptor& src, const Vid
 // last column and line (of the same field when interlaced).
 void OutStage_ExtendOddEdges(const BufferDescriptor& desc, const VideoFormat& format,
                              int32_t sampleWidth, int32_t sampleHeight);
+
+// An interlaced sample of which only the field of lines of writtenParity
+// (0: the even lines) was written: the other field's lines become copies of
+// their neighbours in it.
+void OutStage_RepeatField(const BufferDescriptor& desc, const VideoFormat& format,
+                          int32_t writtenParity);
 
 // Paint everything outside desc's picture rectangle; nothing without one.
 // The 32-bit bars may be painted in `bands` bands of lines on pool.

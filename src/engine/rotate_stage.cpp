@@ -5,6 +5,7 @@
 
 #include "engine/frame_record.h"
 #include "engine/stage_chain.h"
+#include "engine/stage_failure.h"
 
 namespace {
 
@@ -149,7 +150,7 @@ int32_t RotStage_Process(void* handle, FrameRecord* frame) {
   FrameRecord* out = Frame_New(stage->engine, FRAME_POOLED, frame, &stage->format, &error);
   if (!out) {
     Frame_Release(frame);
-    Engine_SetStageError(stage->engine, error);
+    Stage_Fail(stage->engine, error, L"The rotation stage", &stage->format.format);
     return 0;
   }
   if (frame->desc.flags & BUFFER_RECT_VALID)

@@ -8,6 +8,7 @@
 #include "engine/performance_console.h"
 #include "engine/scale/border_fill.h"
 #include "engine/scale/scale_kernels.h"
+#include "engine/stage_failure.h"
 #include "engine/stage_chain.h"
 #include "engine/thread/band_pool.h"
 #include "resample/resampler.h"
@@ -162,7 +163,7 @@ int32_t ScaleStage_Process(ScaleStage* stage, FrameRecord* frame, ScalePass pass
   FrameRecord* made = Frame_New(engine, FRAME_POOLED, frame, &stage->format, &error);
   if (!made) {
     Frame_Release(frame);
-    Engine_SetStageError(engine, error);
+    Stage_Fail(engine, error, L"The scaling stage", &stage->format.format);
     return 0;
   }
   made->annotations.onDoubledGrid = 0;
@@ -185,7 +186,8 @@ int32_t ScaleStage_Process(ScaleStage* stage, FrameRecord* frame, ScalePass pass
   if (result != 0) {
     Frame_SetDropped(made);
     Frame_Release(made);
-    Engine_SetStageError(engine, result);
+    Stage_Fail(engine, result, L"The scaling stage", &made_format,
+               result == KVPROC_E_MEMORY ? L"no memory for the resampler of this size" : nullptr);
     return 0;
   }
   return stage->deliver(stage->deliverContext, made);

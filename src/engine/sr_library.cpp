@@ -5,7 +5,7 @@
 namespace {
 
 const SrLibrary kBuiltIn = {SuperRes2x_Create, SuperRes2x_AddFrame, SuperRes2x_Upscale,
-                            SuperRes2x_Destroy};
+                            SuperRes2x_Destroy, SuperRes2x_SetStop};
 
 std::atomic<const SrLibrary*> g_table{&kBuiltIn};
 

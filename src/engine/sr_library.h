@@ -9,6 +9,7 @@ struct SrLibrary {
   decltype(&SuperRes2x_AddFrame) addFrame;
   decltype(&SuperRes2x_Upscale) upscale;
   decltype(&SuperRes2x_Destroy) destroy;
+  decltype(&SuperRes2x_SetStop) setStop;  // may be null: upscales then always finish
 };
 
 // The table in force.

@@ -3,11 +3,16 @@
 #include "engine/frame_record.h"
 #include "engine/log/logger.h"
 #include "engine/stage_chain.h"
+#include "engine/stage_failure.h"
 #include "engine/stage_frames.h"
 
 namespace {
 
-const StageDescriptor kSr = {SrStage_Create, SrStage_Destroy, SrStage_Process, nullptr, nullptr};
+const StageDescriptor kSr = {SrStage_Create, SrStage_Destroy, SrStage_Process, SrStage_BeginFlush,
+                             nullptr};
+
+// The library's upscale returns this when the stop test made it give up.
+constexpr int32_t kUpscaleStopped = -2;
 
 // The library keeps this many frames besides the one being doubled.
 constexpr int32_t kHistory = 4;
@@ -36,6 +41,8 @@ bool Active(const SrStage* stage, const FrameRecord* frame) {
                          e->output.format.height);
 }
 
+int32_t Flushing(void* stage) { return static_cast<SrStage*>(stage)->flushing.load(); }
+
 int32_t EnsureLibrary(SrStage* stage, int32_t w, int32_t h) {
   if (stage->context && (stage->librarySize[0] != w || stage->librarySize[1] != h))
     DropLibrary(stage);
@@ -49,12 +56,14 @@ int32_t EnsureLibrary(SrStage* stage, int32_t w, int32_t h) {
     }
     return KVPROC_E_MEMORY;
   }
+  if (stage->library->setStop) stage->library->setStop(stage->context, Flushing, stage);
   stage->librarySize[0] = w;
   stage->librarySize[1] = h;
   return KVPROC_OK;
 }
 
-// The oldest entry's doubled picture, with its times, handed on.
+// The oldest entry's doubled picture, with its times, handed on; a flush
+// drops it. KVPROC_E_FLUSHING when the flush stopped the upscale.
 int32_t EmitOldest(SrStage* stage) {
   FrameRecord* oldest = stage->oldest;
   int32_t error = KVPROC_OK;
@@ -68,9 +77,10 @@ int32_t EmitOldest(SrStage* stage) {
     out->desc.rectHeight *= 2;
   }
   uint8_t* planes[3] = {out->desc.plane0, out->desc.plane1, out->desc.plane2};
-  if (stage->library->upscale(stage->context, planes, nullptr, out->desc.lumaPitch) < 0) {
+  const int32_t upscaled = stage->library->upscale(stage->context, planes, nullptr, out->desc.lumaPitch);
+  if (upscaled < 0 || stage->flushing.load()) {
     Stage_DropFrame(&out);
-    return KVPROC_E_PROCESS;
+    return upscaled == kUpscaleStopped || upscaled >= 0 ? KVPROC_E_FLUSHING : KVPROC_E_PROCESS;
   }
   Frame_Release(oldest);
   stage->oldest = nullptr;
@@ -131,6 +141,7 @@ int32_t SrStage_Process(void* handle, FrameRecord* frame) {
   if (!frame) {
     DropLibrary(stage);
     stage->warned = 0;
+    stage->flushing.store(0);
     return 0;
   }
   FrameRecord* marker = nullptr;
@@ -158,13 +169,17 @@ int32_t SrStage_Process(void* handle, FrameRecord* frame) {
   if (error != KVPROC_OK) {
     if (frame) Frame_Release(frame);
     if (marker) Frame_Release(marker);
-    Engine_SetStageError(stage->engine, error);
+    // A flush is no failure: the reset that follows it starts afresh.
+    Stage_Fail(stage->engine, error, L"The 2x super-resolution stage", &stage->format.format,
+               error == KVPROC_E_MEMORY ? L"no memory for the frame or the library's frame ring" : nullptr);
     return 0;
   }
   if (frame) stage->deliver(stage->deliverContext, frame);
   if (marker) stage->deliver(stage->deliverContext, marker);
   return 0;
 }
+
+void SrStage_BeginFlush(void* handle) { static_cast<SrStage*>(handle)->flushing.store(1); }
 
 IKvproc_Filter* Kvproc_AddSrStage(KvprocEngine* engine, IKvproc_Filter* next) {
   return Kvproc_CreateStage(engine, &kSr, next, Engine_StageThreads(engine), 0);

@@ -6,6 +6,7 @@
 // the frames still waiting before it passes.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "engine/format_source.h"
@@ -26,12 +27,16 @@ struct SrStage {
   FrameRecord* oldest;
   int32_t librarySize[2];    // width, height of the context
   int32_t warned;            // a failed creation was logged
+  // Set by begin-flush on the flushing thread: an upscale in progress gives
+  // up, and no frame goes out until the reset.
+  std::atomic<int32_t> flushing;
 };
 
 void* SrStage_Create(KvprocEngine* engine, StageDeliverFn deliver, void* deliverContext,
                      int32_t always);
 void SrStage_Destroy(void* stage);
 int32_t SrStage_Process(void* stage, FrameRecord* frame);
+void SrStage_BeginFlush(void* stage);
 
 // Whether a frame of w x h is doubled for an output of W x H.
 inline bool SrStage_Doubles(int32_t w, int32_t h, int32_t W, int32_t H) {

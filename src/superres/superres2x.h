@@ -32,9 +32,17 @@ int32_t SuperRes2x_AddFrame(SuperRes2xContext* context, const uint8_t* const pla
 // read position into out, hands back that frame's tag when tagOut is not null
 // and advances the read position. 1 when the read position wrapped to the
 // first entry, else 0; -1 when refused (null context or planes, an output
-// stride whose magnitude is below 2 x width): nothing is written or advanced.
+// stride whose magnitude is below 2 x width): nothing is written or advanced;
+// -2 when the stop test (below) answered non-zero between two of its steps:
+// the output is incomplete and the read position has not moved.
 int32_t SuperRes2x_Upscale(SuperRes2xContext* context, uint8_t* const out[3], void** tagOut,
                            int32_t outStride);
+
+// A test that an upscale asks between its steps, so that a caller who no
+// longer wants the picture (a flush) need not wait for the whole of it; null
+// (the default) never stops. It runs on the upscaling thread.
+typedef int32_t (*SuperRes2xStopFn)(void* user);
+void SuperRes2x_SetStop(SuperRes2xContext* context, SuperRes2xStopFn stop, void* user);
 
 // The tag handed back for a frame that was already upscaled once.
 extern const void* const SuperRes2xConsumedTag;

@@ -115,6 +115,15 @@ void SuperRes2xSelectCurrent(SuperRes2xContext* ctx, const SuperRes2xRingEntry& 
   ctx->curPlanes[2] = e.V;
 }
 
+bool StopAsked(SuperRes2xContext* ctx) { return ctx->stop && ctx->stop(ctx->stopUser) != 0; }
+
+// Runs one step of an upscale unless a stop was asked first.
+bool Step(SuperRes2xContext* ctx, void (*step)(SuperRes2xContext*)) {
+  if (StopAsked(ctx)) return false;
+  step(ctx);
+  return true;
+}
+
 }  // namespace
 
 extern "C" const void* const SuperRes2xConsumedTag = &kConsumed;
@@ -198,6 +207,12 @@ extern "C" int32_t SuperRes2x_AddFrame(SuperRes2xContext* ctx, const uint8_t* co
   return 0;
 }
 
+extern "C" void SuperRes2x_SetStop(SuperRes2xContext* ctx, SuperRes2xStopFn stop, void* user) {
+  if (!ctx) return;
+  ctx->stop = stop;
+  ctx->stopUser = user;
+}
+
 extern "C" int32_t SuperRes2x_Upscale(SuperRes2xContext* ctx, uint8_t* const out[3],
                                       void** tagOut, int32_t outStride) {
   if (!ctx || !out || !out[0] || !out[1] || !out[2]) return -1;
@@ -211,11 +226,13 @@ extern "C" int32_t SuperRes2x_Upscale(SuperRes2xContext* ctx, uint8_t* const out
   ctx->lumaRows = SuperRes2xWindowCount(ctx->height);
   ctx->chromaRows = SuperRes2xWindowCount(ctx->height / 2);
   SuperRes2xSelectCurrent(ctx, e);
-  SuperRes2xInterpolateFrame(ctx);
-  SuperRes2xMotionSearch(ctx);
-  SuperRes2xCompose(ctx);
-  SuperRes2xSynthesize(ctx, outStride);
+  // Each step takes about a quarter of the upscale: a caller that gives up
+  // waits for one step at most.
+  const bool whole = Step(ctx, SuperRes2xInterpolateFrame) && Step(ctx, SuperRes2xMotionSearch) &&
+                     Step(ctx, SuperRes2xCompose) && !StopAsked(ctx);
+  if (whole) SuperRes2xSynthesize(ctx, outStride);
   if (ctx->dsp.endSimd) ctx->dsp.endSimd();
+  if (!whole) return -2;
   if (tagOut) *tagOut = const_cast<void*>(e.tag);
   e.tag = &kConsumed;
   ctx->readIndex = (ctx->readIndex + 1) % ctx->ringSize;

@@ -59,6 +59,8 @@ struct SuperRes2xContext {
   uint8_t* planesB[3];
   void* buffers[kSrMaxBuffers];  // every allocation, freed together
   int32_t bufferCount;
+  SuperRes2xStopFn stop;  // asked between the steps of an upscale; may be null
+  void* stopUser;
   SuperRes2xDspTable dsp;
 };
 

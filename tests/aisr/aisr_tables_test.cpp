@@ -178,13 +178,13 @@ TEST(AisrTables, ErrorLine) {
   ASSERT_TRUE(ReadBytes(temp + L"\\" + file, &text));
   DeleteFileW((temp + L"\\" + file).c_str());
   const std::string first =
-      "[Error] ..\\..\\src\\AISRProc, AISR::Proc::_process_single, line(308), ErrorCode: 80004005, "
+      "[Error] KaVideoProc: ..\\..\\src\\AISRProc, AISR::Proc::_process_single, line(308), ErrorCode: 80004005, "
       "ErrorMessage: ";
   ASSERT_EQ(0u, text.find(first)) << text;
-  const size_t second = text.find("[Error] ..\\..\\src\\MarlinProxy");
+  const size_t second = text.find("[Error] KaVideoProc: ..\\..\\src\\MarlinProxy");
   ASSERT_NE(std::string::npos, second);
   EXPECT_GT(second, first.size() + 2);  // the system's text stood between
   EXPECT_EQ(text.substr(second),
-            "[Error] ..\\..\\src\\MarlinProxy, AISR::MarlinProxy::Receive, line(57), ErrorCode: a0001234, "
+            "[Error] KaVideoProc: ..\\..\\src\\MarlinProxy, AISR::MarlinProxy::Receive, line(57), ErrorCode: a0001234, "
             "ErrorMessage: \r\n1234\r\n");
 }

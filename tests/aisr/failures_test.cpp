@@ -38,11 +38,11 @@ void ExpectLines(const std::vector<std::string>& want, size_t since = 0) {
 }
 
 std::string ErrorLine(const char* stem, const char* function, int line) {
-  return std::string("[Error] ..\\..\\src\\") + stem + ", " + function + ", line(" + std::to_string(line) +
+  return std::string("[Error] KaVideoProc: ..\\..\\src\\") + stem + ", " + function + ", line(" + std::to_string(line) +
          "), ErrorCode: 80004005, ErrorMessage: ";
 }
 
-const std::string kFailed = "[Error] aisr process sample failed";
+const std::string kFailed = "[Error] KaVideoProc: aisr process sample failed";
 
 struct SlotCase {
   const char* name;
@@ -56,9 +56,9 @@ struct SlotCase {
 };
 
 std::vector<SlotCase> SlotCases() {
-  const std::string initFailed = "[Error] Initialize aisr proc failed.";
+  const std::string initFailed = "[Error] KaVideoProc: Initialize aisr proc failed.";
   auto off = [](const char* library) {
-    return std::string("[Warning] AI super resolution is off for this stream: ") + library +
+    return std::string("[Warning] KaVideoProc: AI super resolution is off for this stream: ") + library +
            ": its initialisation failed with 80004005; frames pass unchanged";
   };
   const std::string single308 = ErrorLine("AISRProc", "AISR::Proc::_process_single", 308);
@@ -175,8 +175,8 @@ TEST(MissingPlugin, FramesPassUnchangedWithOneWarning) {
       EXPECT_EQ(nullptr, GetModuleHandleW(L"Heron.dll"));
     }
     AISR::SetModulePathReader(nullptr);
-    ExpectLines({"[Error] _create_proc_interface failed.",
-                 std::string("[Warning] AI super resolution is off for this stream: Heron.dll: ") + r.reason +
+    ExpectLines({"[Error] KaVideoProc: _create_proc_interface failed.",
+                 std::string("[Warning] KaVideoProc: AI super resolution is off for this stream: Heron.dll: ") + r.reason +
                      "; frames pass unchanged"},
                 before);
   }
@@ -195,14 +195,14 @@ TEST(ResourceRefused, InitialisationFailsAndFramesPassUnchanged) {
     int32_t kind, hwa;
     std::vector<std::string> lines;
   };
-  const std::string tiles = "[Error] No memory for the AI super-resolution tile buffers.";
-  const std::string ring = "[Error] No memory or semaphore for the AI super-resolution frame ring.";
-  const std::string initFailed = "[Error] Initialize aisr proc failed.";
+  const std::string tiles = "[Error] KaVideoProc: No memory for the AI super-resolution tile buffers.";
+  const std::string ring = "[Error] KaVideoProc: No memory or semaphore for the AI super-resolution frame ring.";
+  const std::string initFailed = "[Error] KaVideoProc: Initialize aisr proc failed.";
   const std::string tilesOff =
-      "[Warning] AI super resolution is off for this stream: Marlin.dll: no memory for the tile buffers; "
+      "[Warning] KaVideoProc: AI super resolution is off for this stream: Marlin.dll: no memory for the tile buffers; "
       "frames pass unchanged";
   const std::string ringOff =
-      "[Warning] AI super resolution is off for this stream: Heron.dll: its initialisation failed with "
+      "[Warning] KaVideoProc: AI super resolution is off for this stream: Heron.dll: its initialisation failed with "
       "80004005; frames pass unchanged";
   const bool is64 = Is64BitSystem();
   const Row rows[] = {

@@ -143,46 +143,85 @@ TEST(LightSemaphore, SignalsWhileTheWaiterGivesUpAreTakenExactlyOnce) {
 
 // A signal has counted its token but not yet released it when the waiter
 // withdraws: the waiter sees the count, keeps retrying until the release
-// comes, and takes that one token.
+// comes, and takes that one token. The signal comes after the waiter gave
+// up, or while it sleeps (counted then, released only once it timed out).
 TEST(LightSemaphore, AWithdrawTakesTheTokenOfASignalStillReleasing) {
-  LightSemaphore* s = LightSemaphore::Create(0);
-  ASSERT_TRUE(s);
-  HANDLE counted = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  HANDLE retried = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  std::thread signaller;
-  std::atomic<int> retries{0};
-  bool taken = false;
-  bool finished;
-  {
-    Script script([&](SemaphorePoint point) {
-      switch (point) {
-        case SemaphorePoint::kWaitGaveUp:
-          signaller = std::thread([&] { s->Signal(); });
-          WaitForSingleObject(counted, INFINITE);
-          break;
-        case SemaphorePoint::kSignalCounted:
-          SetEvent(counted);
-          WaitForSingleObject(retried, INFINITE);
-          break;
-        case SemaphorePoint::kWithdrawRetry:
-          ++retries;
-          SetEvent(retried);
-          break;
-      }
-    });
-    finished = Finishes([&] { taken = s->Wait(0); });
-    if (finished)
-      signaller.join();
-    else if (signaller.joinable())
-      signaller.detach();  // a hang: the test fails below
+  const struct {
+    int64_t timeout;
+    bool duringSleep;
+  } cases[] = {{0, false}, {2000, false}, {20000, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.timeout << (c.duringSleep ? " during the sleep" : ""));
+    LightSemaphore* s = LightSemaphore::Create(0);
+    ASSERT_TRUE(s);
+    HANDLE counted = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE gaveUp = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE retried = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread signaller;
+    std::atomic<int> retries{0};
+    bool taken = false;
+    bool finished;
+    {
+      Script script([&](SemaphorePoint point) {
+        switch (point) {
+          case SemaphorePoint::kWaitGaveUp:
+            SetEvent(gaveUp);
+            if (!c.duringSleep) signaller = std::thread([&] { s->Signal(); });
+            WaitForSingleObject(counted, INFINITE);
+            break;
+          case SemaphorePoint::kSignalCounted:
+            SetEvent(counted);
+            if (c.duringSleep) WaitForSingleObject(gaveUp, INFINITE);
+            WaitForSingleObject(retried, INFINITE);
+            break;
+          case SemaphorePoint::kWithdrawRetry:
+            ++retries;
+            SetEvent(retried);
+            break;
+        }
+      });
+      if (c.duringSleep)  // once the waiter sleeps: its withdrawn token is counted
+        signaller = std::thread([&] {
+          while (s->Count() >= 0) Sleep(0);
+          s->Signal();
+        });
+      finished = Finishes([&] { taken = s->Wait(c.timeout); });
+      if (finished)
+        signaller.join();
+      else if (signaller.joinable())
+        signaller.detach();  // a hang: the test fails below
+    }
+    ASSERT_TRUE(finished);
+    EXPECT_TRUE(taken);
+    EXPECT_GE(retries.load(), 1);
+    ExpectEmpty(s);
+    CloseHandle(counted);
+    CloseHandle(gaveUp);
+    CloseHandle(retried);
+    s->Delete();
   }
-  ASSERT_TRUE(finished);
-  EXPECT_TRUE(taken);
-  EXPECT_GE(retries.load(), 1);
-  ExpectEmpty(s);
-  CloseHandle(counted);
-  CloseHandle(retried);
-  s->Delete();
+}
+
+// Timeouts beyond what one Win32 wait takes (2^32 - 1 ms is "for ever") still
+// wait: they are not cut to some other number of milliseconds.
+TEST(LightSemaphore, ALongTimeoutWaitsForTheSignal) {
+  const int64_t timeouts[] = {int64_t(0xFFFFFFFFll) * 1000 + 1000, int64_t(1) << 42, INT64_MAX};
+  for (int64_t timeout : timeouts) {
+    SCOPED_TRACE(timeout);
+    LightSemaphore* s = LightSemaphore::Create(0);
+    ASSERT_TRUE(s);
+    std::thread signaller([&] {
+      Sleep(50);
+      s->Signal();
+    });
+    bool taken = false;
+    const bool finished = Finishes([&] { taken = s->Wait(timeout); }, 10000);
+    signaller.join();
+    ASSERT_TRUE(finished);
+    EXPECT_TRUE(taken);
+    EXPECT_EQ(0, s->Count());
+    s->Delete();
+  }
 }
 
 TEST(SpscRing, CellsArePowersOfTwoAndTheCapacityHolds) {

@@ -203,17 +203,46 @@ TEST(OutputStage, InterlacedOutputWeavesTwoFramesIntoOneSample) {
   }
 }
 
-TEST(OutputStage, OddEndOfStreamDropsTheHalfMadeSample) {
-  Stream run(Format(PIXEL_YV12, 64, 48, FIELD_TOP_FIRST), Mode::kUnthreaded);
-  run.Feed(Format(PIXEL_YV12, 64, 48), 3);
-  auto& outputs = run.filter.outputs();
-  ASSERT_EQ(2u, outputs.size());
-  EXPECT_EQ(0, outputs[0]->dropped);
-  EXPECT_EQ(1, outputs[1]->dropped);
-  ASSERT_EQ(1u, run.filter.markers().size());
-  EXPECT_EQ(2, run.filter.markers()[0].deliveredBefore);
-  run.filter.ExpectEveryOutputReturnedOnce();
-  run.filter.ExpectEveryInputReleasedOnce();
+// An odd number of frames for interlaced output: the last frame has no
+// partner, and its sample goes out with its one field in both (each line of
+// the other field a copy of its neighbour in it) before the marker.
+TEST(OutputStage, TheLastUnpairedFieldStillMakesASample) {
+  const struct {
+    int frames;
+    int32_t order, code;
+  } cases[] = {{1, FIELD_TOP_FIRST, PIXEL_YV12},    {1, FIELD_BOTTOM_FIRST, PIXEL_YV12},
+               {3, FIELD_TOP_FIRST, PIXEL_YV12},    {3, FIELD_BOTTOM_FIRST, PIXEL_NV12},
+               {1, FIELD_TOP_FIRST, PIXEL_NV12}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.frames << " frames, order " << c.order << ", code " << c.code);
+    Stream run(Format(c.code, 64, 48, c.order), Mode::kUnthreaded);
+    run.Feed(Format(PIXEL_YV12, 64, 48), c.frames, 10);
+    auto& outputs = run.filter.outputs();
+    ASSERT_EQ(size_t(c.frames + 1) / 2, outputs.size());
+    for (const auto& o : outputs) EXPECT_EQ(0, o->dropped);
+    ASSERT_EQ(1u, run.filter.markers().size());
+    EXPECT_EQ(int(outputs.size()), run.filter.markers()[0].deliveredBefore);
+    const Output& last = *outputs.back();
+    const uint8_t seed = uint8_t(10 * (c.frames - 1));
+    EXPECT_EQ((c.frames - 1) * kDur, last.stamped.startTime);
+    // The first field in time: the even lines for top field first.
+    const int written = c.order == FIELD_TOP_FIRST ? 0 : 1;
+    for (int y = 0; y < 48; ++y) {
+      const int from = (y & 1) == written ? y : (y ^ 1) < 48 ? (y ^ 1) : y - 1;
+      for (int x : {0, 5, 63}) ASSERT_EQ(uint8_t(x + 3 * from + seed), last.picture.Luma(x, y)) << x << "," << y;
+    }
+    for (int y = 0; y < 24; ++y) {
+      if (c.code == PIXEL_NV12) {
+        ASSERT_EQ(uint8_t(64 + seed), last.picture.Row(1, y)[6]) << y;
+        ASSERT_EQ(uint8_t(192 - seed), last.picture.Row(1, y)[7]) << y;
+      } else {
+        ASSERT_EQ(uint8_t(64 + seed), last.picture.Row(1, y)[3]) << y;
+        ASSERT_EQ(uint8_t(192 - seed), last.picture.Row(2, y)[3]) << y;
+      }
+    }
+    run.filter.ExpectEveryOutputReturnedOnce();
+    run.filter.ExpectEveryInputReleasedOnce();
+  }
 }
 
 int32_t ReleaseAtTail(void*, FrameRecord* frame) { return Frame_Release(frame); }

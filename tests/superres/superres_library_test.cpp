@@ -203,6 +203,41 @@ TEST(SuperResLibrary, TagsComeBackOnceThenTheConsumedTag) {
   EXPECT_EQ(tag, SuperRes2xConsumedTag);
 }
 
+// The stop test is asked before each of the four steps: answered yes at any
+// of them, the upscale gives up with -2, hands out no tag and leaves the read
+// position, so the next upscale makes the same frame's whole picture.
+int32_t StopAtQuery(void* user) {
+  int* left = static_cast<int*>(user);
+  return (*left)-- == 0;
+}
+
+TEST(SuperResLibrary, AStopBetweenStepsLeavesTheFrameForTheNextUpscale) {
+  Picture p = Textured(40, 24), q = Textured(40, 24, 0.5, 0.25);
+  Context reference(SuperRes2x_Create(40, 24, 1));
+  ASSERT_TRUE(reference);
+  Add(reference.get(), p);
+  Add(reference.get(), q);
+  const Picture want = Upscale(reference.get(), 40, 24);
+  for (int queries = 0; queries < 4; ++queries) {
+    SCOPED_TRACE(queries);
+    Context c(SuperRes2x_Create(40, 24, 1));
+    ASSERT_TRUE(c);
+    int a = 0;
+    Add(c.get(), p, &a);
+    Add(c.get(), q);
+    int left = queries;
+    SuperRes2x_SetStop(c.get(), StopAtQuery, &left);
+    Picture out(80, 48);
+    uint8_t* planes[3] = {out.Y(), out.U(), out.V()};
+    void* tag = nullptr;
+    EXPECT_EQ(-2, SuperRes2x_Upscale(c.get(), planes, &tag, out.stride));
+    EXPECT_EQ(nullptr, tag);
+    SuperRes2x_SetStop(c.get(), nullptr, nullptr);
+    EXPECT_TRUE(Upscale(c.get(), 40, 24, 0, &tag).bytes == want.bytes);
+    EXPECT_EQ(&a, tag);
+  }
+}
+
 // Every output byte of a flat picture keeps its value, whatever the size:
 // pictures too small for a whole window, odd sides whose chroma holds one
 // sample less than half the doubled side, and ordinary ones.

@@ -61,8 +61,8 @@ Logger::Logger(const std::wstring& subfolder, const std::wstring& fileName)
     : Logger(subfolder, fileName, &ShellAppDataFolder) {}
 
 Logger::Logger(const std::wstring& subfolder, const std::wstring& fileName,
-               AppDataFolderLookup lookup)
-    : subfolder_(subfolder), fileName_(fileName), lookup_(lookup) {
+               AppDataFolderLookup lookup, uint64_t limitBytes)
+    : subfolder_(subfolder), fileName_(fileName), lookup_(lookup), limitBytes_(limitBytes) {
   formatBuffer_[0] = L'\0';
 }
 
@@ -89,7 +89,8 @@ void Logger::Open() {
   }
   // Append-only access: each write lands at the end of the file as it is at
   // that moment, whoever else writes too.
-  file_ = CreateFileW(path.c_str(), FILE_APPEND_DATA,
+  // Its size is read before each line, for the limit.
+  file_ = CreateFileW(path.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES,
                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                       FILE_ATTRIBUTE_NORMAL, nullptr);
 }
@@ -114,13 +115,31 @@ void Logger::EndLine() {
   line_.str(std::wstring());
   line_.clear();
   if (file_ == INVALID_HANDLE_VALUE) return;
-  DWORD written = 0;
-  if (!WriteFile(file_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
-      written != bytes.size()) {
-    // A failed write turns logging off, as a failed open does.
+  LARGE_INTEGER size = {};
+  const bool sized = GetFileSizeEx(file_, &size) != 0;
+  // At the limit the log was cut, by this process or another one.
+  const bool full = sized && uint64_t(size.QuadPart) >= limitBytes_;
+  if (full || !Write(bytes)) {
+    CloseHandle(file_);
+    file_ = INVALID_HANDLE_VALUE;
+    return;
+  }
+  if (sized && uint64_t(size.QuadPart) + bytes.size() >= limitBytes_) {
+    wchar_t cut[160];
+    wsprintfW(cut, L"[Warning] %sthe log reached its limit of %u KB and is cut here; later lines are left out\n",
+              kModuleLinePrefix, unsigned(limitBytes_ >> 10));
+    Write(FileBytes(cut));
     CloseHandle(file_);
     file_ = INVALID_HANDLE_VALUE;
   }
+}
+
+// One whole line in one write; false (logging goes off, as after a failed
+// open) when it did not all go out.
+bool Logger::Write(const std::string& bytes) {
+  DWORD written = 0;
+  return WriteFile(file_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+         written == bytes.size();
 }
 
 void Logger::WriteLine(int32_t level, const std::wstring& text) {

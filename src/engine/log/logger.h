@@ -8,6 +8,10 @@
 // other process holds it open; otherwise the lines go after the other
 // process's. Every line goes out in one append-only write, so processes
 // writing at once never overwrite each other or leave holes.
+//
+// The file has a bound: the line that brings it to the limit is followed by
+// one last line saying that the log was cut, and from then on no process
+// writes to it until a new session starts it afresh.
 #pragma once
 
 #include <windows.h>
@@ -27,8 +31,12 @@ class Logger {
   // subfolder starts and ends with a backslash, and its missing levels are
   // created when the file opens.
   Logger(const std::wstring& subfolder, const std::wstring& fileName);
-  // The same under the folder that `lookup` names (tests use it).
-  Logger(const std::wstring& subfolder, const std::wstring& fileName, AppDataFolderLookup lookup);
+  // The same under the folder that `lookup` names, with another limit in
+  // bytes (tests use them).
+  Logger(const std::wstring& subfolder, const std::wstring& fileName, AppDataFolderLookup lookup,
+         uint64_t limitBytes = kLimitBytes);
+
+  static constexpr uint64_t kLimitBytes = 4u << 20;
   ~Logger();
   Logger(const Logger&) = delete;
   Logger& operator=(const Logger&) = delete;
@@ -67,10 +75,12 @@ class Logger {
   void LogFormatted(int32_t level, bool repeatable, const wchar_t* format, va_list arguments);
   void WriteLine(int32_t level, const std::wstring& text);
   void ReportRepeats();
+  bool Write(const std::string& bytes);
 
   std::wstring subfolder_;
   std::wstring fileName_;
   AppDataFolderLookup lookup_;
+  uint64_t limitBytes_;
   bool openTried_ = false;
   HANDLE file_ = INVALID_HANDLE_VALUE;
   std::wostringstream line_;     // the line being composed
@@ -81,6 +91,10 @@ class Logger {
   uint32_t reportedRepeats_ = 0;
   std::mutex mutex_;
 };
+
+// What the module's own lines carry after the level prefix, so that a log
+// shared with other software tells them apart.
+constexpr wchar_t kModuleLinePrefix[] = L"KaVideoProc: ";
 
 // The process-wide log, "kvproc.log" in "\Loka\tvx\" under the user's
 // application-data folder; made when the module loads, opened at its first line.

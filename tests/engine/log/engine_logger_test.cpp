@@ -2,7 +2,10 @@
 // folder. Each test runs in a process of its own, alone (see CMakeLists.txt).
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "engine/log/logger.h"
+#include "engine/stage_failure.h"
 #include "log_file.h"
 #include "wine_path.h"
 
@@ -44,6 +47,45 @@ TEST(EngineLogger, LoadingTheModuleLeavesTheLogAlone) {
   FreeLibrary(module);
   ASSERT_TRUE(ReadBytes(LogPath(), &bytes));
   EXPECT_EQ(bytes, "[Info] held\r\n");
+}
+
+// A stage that gives up names itself, the frame it was making, what it
+// lacked and the engine's code, once per stream: the failures that follow
+// before the reset, and a flush, add no line.
+TEST(EngineLogger, AStageFailureSaysWhyInWords) {
+  auto engine = std::make_unique<KvprocEngine>();
+  VideoFormat f = {};
+  f.width = 1920;
+  f.height = 1080;
+  f.pixelCode = PIXEL_YV12;
+  const struct {
+    int32_t code;
+    const wchar_t* what;
+    const VideoFormat* format;
+    const char* line;  // null: none
+  } cases[] = {
+      {KVPROC_E_MEMORY, nullptr, &f,
+       "[Error] KaVideoProc: The scaling stage could not make a 1920x1080 YV12 frame: no memory for the "
+       "frame or for the stage's working buffers (-5)"},
+      {KVPROC_E_PROCESS, ConversionFailure(PIXEL_RGB24), &f,
+       "[Error] KaVideoProc: The scaling stage could not make a 1920x1080 YV12 frame: the colour "
+       "conversion from RGB24 failed (-3)"},
+      {KVPROC_E_MEMORY, L"no frame record for the drain marker", nullptr,
+       "[Error] KaVideoProc: The scaling stage: no frame record for the drain marker (-5)"},
+      {KVPROC_E_FLUSHING, nullptr, &f, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    Engine_ClearErrors(engine.get());
+    g_engineLogger.Info(L"before");
+    Stage_Fail(engine.get(), c.code, L"The scaling stage", c.format, c.what);
+    Stage_Fail(engine.get(), KVPROC_E_PROCESS, L"A later stage", &f);  // the same stream: no line
+    EXPECT_NE(KVPROC_OK, engine->stageError.load());
+    std::string bytes;
+    ASSERT_TRUE(ReadBytes(LogPath(), &bytes));
+    const std::string after = bytes.substr(bytes.rfind("[Info] before\r\n") + 15);
+    EXPECT_EQ(c.line ? std::string(c.line) + "\r\n" : std::string(), after);
+  }
 }
 
 }  // namespace

@@ -135,6 +135,34 @@ TEST_F(LoggerFile, WritersTakingTurnsAppendWholeLinesWithoutHoles) {
   EXPECT_EQ(bytes, expected);
 }
 
+bool AppDataFolderOf(std::wstring* folder) {
+  *folder = AppDataFolder();
+  return !folder->empty();
+}
+
+// The file's bound, for one writer and for two sharing the file: lines go
+// in whole until one reaches the limit, then one last line says the log was
+// cut, and nothing more is written by anyone.
+TEST_F(LoggerFile, TheFileStopsAtItsLimitWithALastLineSayingSo) {
+  const std::string cut =
+      "[Warning] KaVideoProc: the log reached its limit of 1 KB and is cut here; later lines are left out\r\n";
+  for (int writers = 1; writers <= 2; ++writers) {
+    SCOPED_TRACE(writers);
+    DeleteFileW(path_.c_str());
+    Logger a(subfolder_, L"test.log", AppDataFolderOf, 1024);
+    Logger b(subfolder_, L"test.log", AppDataFolderOf, 1024);
+    std::string expected;
+    for (int i = 0; i < 100; ++i) {
+      const std::wstring line = L"line " + std::to_wstring(i) + std::wstring(40, L'.');
+      Logger& writer = (writers == 2 && i % 2) ? b : a;
+      writer.Info(line);
+      if (expected.size() < 1024) expected += "[Info] " + std::string(line.begin(), line.end()) + "\r\n";
+    }
+    EXPECT_EQ(Contents(), expected + cut);
+    EXPECT_FALSE(a.Writable());
+  }
+}
+
 // Lines given to LogRepeatable, and the file they make.
 struct RepeatCase {
   const char* name;

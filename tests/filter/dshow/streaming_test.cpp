@@ -591,3 +591,27 @@ TEST_F(Streaming, StopReturnsPromptlyAtAnyOutputRate) {
   FilterRig rig;
   EXPECT_EQ(E_INVALIDARG, rig.Configure(ConfigText("yv12", kW, kH, 10000001, 1)));
 }
+
+// A short stream at a low output rate: interlaced output gives the frames
+// progressive output gives, the last one from a field that nothing pairs.
+TEST_F(Streaming, ALowRateInterlacedStreamEndsWithItsLastFrame) {
+  const std::string interlaced = "<framestructure dominance=\"topfieldfirst\">interlaced</framestructure>\n";
+  const struct {
+    int num, denom, frames;
+  } rates[] = {{2, 1, 3}, {1, 1, 5}, {5, 2, 2}};
+  for (const auto& r : rates) {
+    size_t counts[2] = {};
+    for (int i = 0; i < 2; ++i) {
+      SCOPED_TRACE(testing::Message() << r.num << "/" << r.denom << (i ? " interlaced" : " progressive"));
+      FilterRig rig;
+      Build(rig, ConfigText("yv12", kW, kH, r.num, r.denom, i ? interlaced : ""), TypeOf(kFormats[0]));
+      for (int n = 0; n < r.frames; ++n)
+        ASSERT_EQ(S_OK, rig.source->Push(Picture(kFormats[0], n), FrameAt(n, 1000000)));
+      ASSERT_EQ(S_OK, rig.source->pin->DeliverEndOfStream());
+      ASSERT_TRUE(rig.sink->WaitForEnd());
+      counts[i] = rig.sink->Count();
+    }
+    EXPECT_GE(counts[0], 1u);
+    EXPECT_EQ(counts[0], counts[1]) << r.num << "/" << r.denom;
+  }
+}

@@ -125,13 +125,12 @@ void FlushAfterThreeFrames(FilterRig& rig, const InputFormat& f) {
 
 }  // namespace
 
-TEST_F(Streaming, PauseNeedsAConfiguration) {
+TEST_F(Streaming, PausesWithTheAutomaticConfigurationAndWithASetOne) {
   FilterRig rig;
   const CMediaType in = TypeOf(kFormats[0]);
   ASSERT_EQ(S_OK, rig.ConnectInput(in));
   ASSERT_EQ(S_OK, rig.ConnectOutput());
-  // The automatic configuration has no "aisr": nothing to stream with.
-  EXPECT_TRUE(FAILED(rig.control->Pause()));
+  EXPECT_EQ(S_OK, rig.control->Pause());
   rig.control->Stop();
   ASSERT_EQ(S_OK, rig.graph->Disconnect(rig.Out()));
   ASSERT_EQ(S_OK, rig.graph->Disconnect(rig.sink->pin));

@@ -441,3 +441,68 @@ TEST(WineGraph, SuperResolutionDoublesEveryFrameInOrder) {
   filter->NonDelegatingRelease();
   DeleteFileW(path.c_str());
 }
+
+namespace {
+
+// Largest difference between the planes of a grabbed YV12 picture of w x h
+// and frame n of the test picture drawn as YV12: luma first, then chroma.
+std::pair<int, int> Yv12Differences(const std::vector<BYTE>& got, int w, int h, int n) {
+  std::vector<uint8_t> want;
+  kamedia::DrawTestPicture(Layout::kYV12, w, h, n, false, want);
+  std::pair<int, int> worst(256, 256);
+  if (got.size() != want.size()) return worst;
+  worst = {0, 0};
+  for (size_t i = 0; i < want.size(); ++i) {
+    int& bound = i < size_t(w) * h ? worst.first : worst.second;
+    bound = std::max(bound, std::abs(int(got[i]) - int(want[i])));
+  }
+  return worst;
+}
+
+}  // namespace
+
+// A filter nobody configured takes the input's size and rate: every frame
+// comes out at its own time showing the input's picture: exactly where the
+// input is 4:2:0; from 4:2:2 the luma exactly and the chroma, averaged over
+// two lines, within 1 of the picture drawn at 4:2:0.
+TEST(WineGraph, UnconfiguredFilterGivesEveryFrameOfTheInput) {
+  constexpr int kClipFrames = 5;
+  constexpr REFERENCE_TIME kTenth = 1000000;  // 10 frames per second
+  const struct {
+    const char* name;
+    Layout layout;
+    int width, height, chromaError;
+  } cases[] = {{"I420 104x60", Layout::kI420, 104, 60, 0},
+               {"YUY2 322x242", Layout::kYUY2, 322, 242, 1}};
+  kagraph::ComScope com;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::wstring path = kagraph::PathBesideProgram(L"ka_filter_unconfigured.avi");
+    const std::string narrow(path.begin(), path.end());
+    ASSERT_TRUE(kamedia::WriteTestClip(narrow, c.layout, c.width, c.height, kClipFrames, false, 10));
+    HRESULT hr = S_OK;
+    auto* filter = static_cast<CFilter*>(CFilter::CreateInstance(nullptr, &hr));
+    filter->NonDelegatingAddRef();
+    {
+      kagraph::GrabberGraph graph;
+      ASSERT_EQ(S_OK, graph.Build(path, {filter}));
+      ASSERT_EQ(S_OK, graph.RunToCompletion(5000));
+      const AM_MEDIA_TYPE& type = graph.grabbed_type();
+      EXPECT_TRUE(IsEqualGUID(MEDIASUBTYPE_YV12, type.subtype));
+      const auto* v = reinterpret_cast<const VIDEOINFOHEADER2*>(type.pbFormat);
+      EXPECT_EQ(c.width, v->bmiHeader.biWidth);
+      EXPECT_EQ(c.height, v->bmiHeader.biHeight);
+      EXPECT_EQ(kTenth, v->AvgTimePerFrame);
+      const std::vector<kagraph::GrabbedSample> got = graph.TakeSamples();
+      ASSERT_EQ(size_t(kClipFrames), got.size());
+      for (int n = 0; n < kClipFrames; ++n) {
+        EXPECT_EQ(n * kTenth, got[n].start) << n;
+        const std::pair<int, int> error = Yv12Differences(got[n].data, c.width, c.height, n);
+        EXPECT_EQ(0, error.first) << "frame " << n;
+        EXPECT_LE(error.second, c.chromaError) << "frame " << n;
+      }
+    }
+    filter->NonDelegatingRelease();
+    DeleteFileW(path.c_str());
+  }
+}

@@ -39,8 +39,13 @@ class GrabberGraph {
 
   // Builds the graph; `middle` filters (may be empty) are added and connected
   // in order. `count_input` puts a counting grabber in front of them.
+  // `input_connected`, when given, runs once the first middle filter's input
+  // is connected and before anything behind it is (to configure a filter
+  // that takes no configuration once its output is connected); its failure
+  // ends the build.
   HRESULT Build(const std::wstring& avi_path, const std::vector<IBaseFilter*>& middle = {},
-                bool count_input = false);
+                bool count_input = false,
+                const std::function<HRESULT()>& input_connected = {});
   // Runs to end of stream. Returns E_ABORT when `timeout_ms` passes first,
   // E_FAIL when the stream ended otherwise than complete (see end()).
   HRESULT RunToCompletion(DWORD timeout_ms = 20000);

@@ -2,6 +2,7 @@
 // between the pins and the engine.
 #include "filter/dshow/filter.h"
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -206,6 +207,20 @@ HRESULT CFilter::RunPendingEngineWork() {
   return S_OK;
 }
 
+namespace {
+
+std::atomic<CFilter::EngineMaker> g_engineMaker{nullptr};
+
+}  // namespace
+
+void CFilter::SetEngineMakerForTesting(EngineMaker maker) { g_engineMaker.store(maker); }
+
+HRESULT CFilter::FailStart(HRESULT hr, const char* cause) {
+  FilterLog("streaming cannot start: %s (0x%08lX)", cause, hr);
+  m_StartFailureLogged = true;
+  return hr;
+}
+
 HRESULT CFilter::StartStreaming() {
   // Too few upstream buffers decide the synchronous head; a failure to ask
   // reads as none.
@@ -220,7 +235,7 @@ HRESULT CFilter::StartStreaming() {
     CAutoLock lock(&m_csConfig);
     if (FAILED(ConfigToEngineRecords(m_KeywordTables, m_ConfigDocument, props.cBuffers,
                                      m_BufferCounts.inputMin, &output, &config, &options)))
-      return E_FAIL;
+      return FailStart(E_FAIL, "the configuration lacks \"resolution\", \"framerate\" or \"aisr\"");
     input = m_InputFormat;
     if (input.palette) {
       std::memcpy(m_EnginePalette, input.palette, size_t(input.paletteCount) * 4);
@@ -233,17 +248,44 @@ HRESULT CFilter::StartStreaming() {
   m_OutputHeight = output.height & ~1;
   m_OutputPixelCode = output.pixelCode;
 
-  KvprocEngine* engine = Kvproc_Create(&m_Callbacks, &options);
-  if (!engine) return E_FAIL;
-  if (Kvproc_SetOutput(engine, &output, &config) != 0 ||
-      Kvproc_SetInputFormat(engine, &input) != 0) {
+  const EngineMaker maker = g_engineMaker.load();
+  KvprocEngine* engine = (maker ? maker : Kvproc_Create)(&m_Callbacks, &options);
+  if (!engine) return FailStart(E_OUTOFMEMORY, "the engine cannot be made: out of memory");
+  if (const int32_t code = Kvproc_SetOutput(engine, &output, &config)) {
     Kvproc_Destroy(engine);
-    return E_FAIL;
+    char cause[128];
+    std::snprintf(cause, sizeof cause, "the engine refused the output %dx%d, pixel code %d (%d)",
+                  output.width, output.height, output.pixelCode, code);
+    return FailStart(HresultOfEngineCode(code), cause);
+  }
+  if (const int32_t code = Kvproc_SetInputFormat(engine, &input)) {
+    Kvproc_Destroy(engine);
+    // A crop set after the input connected can leave too little picture.
+    if (code == KVPROC_E_INVALID) LogRefusedPicture("streaming cannot start: input picture", input);
+    else FilterLog("streaming cannot start: the engine refused the input format (%d)", code);
+    m_StartFailureLogged = true;
+    return code == KVPROC_E_INVALID ? VFW_E_TYPE_NOT_ACCEPTED : HresultOfEngineCode(code);
   }
   CAutoLock lock(&m_csConfig);
   m_Engine = engine;
   m_Aborted = false;
   return S_OK;
+}
+
+STDMETHODIMP CFilter::Pause() {
+  CAutoLock lock(&m_csFilter);
+  const bool starting = m_State == State_Stopped;
+  m_StartFailureLogged = false;
+  const HRESULT hr = CTransformFilter::Pause();
+  if (FAILED(hr) && starting) ReportStartFailure(hr);
+  return hr;
+}
+
+void CFilter::ReportStartFailure(HRESULT hr) {
+  // Past StartStreaming: the pins could not start, as when the output
+  // buffers cannot be had.
+  if (!m_StartFailureLogged) FilterLog("streaming cannot start: the pins failed to start (0x%08lX)", hr);
+  NotifyEvent(EC_ERRORABORT, LONG_PTR(hr), 0);
 }
 
 HRESULT CFilter::AbortOnEngineFailure(int32_t code) {

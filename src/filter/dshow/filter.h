@@ -36,6 +36,9 @@ class CFilter : public CTransformFilter,
 
   // Streaming.
   STDMETHODIMP Stop() override;
+  // A failed start is reported to the graph as well as returned (see
+  // ReportStartFailure).
+  STDMETHODIMP Pause() override;
   HRESULT StartStreaming() override;
   HRESULT StopStreaming() override;
   HRESULT Receive(IMediaSample* sample) override;
@@ -56,6 +59,12 @@ class CFilter : public CTransformFilter,
   IMediaSample* AllocOutputSample(const BufferDescriptor* desc);
 
   const EngineBufferCounts& BufferCounts() const { return m_BufferCounts; }
+
+  // What makes the engine at the start of streaming: Kvproc_Create, unless
+  // a test puts in a maker that fails as one does when the address space
+  // has run out. Null puts Kvproc_Create back.
+  using EngineMaker = KvprocEngine* (*)(const EngineCallbacks*, const EngineOptions*);
+  static void SetEngineMakerForTesting(EngineMaker maker);
   // A reconnection of the input while streaming: the engine drains before
   // the next sample (see PostEngineWork).
   void RequestDrain();
@@ -85,6 +94,13 @@ class CFilter : public CTransformFilter,
   HRESULT AbortStream(HRESULT hr);
   // Logs the engine's failure code and ends the stream with its HRESULT.
   HRESULT AbortOnEngineFailure(int32_t code);
+  // A start of streaming that failed with hr: one log line naming the
+  // cause (unless StartStreaming wrote it) and EC_ERRORABORT carrying hr.
+  // A graph manager may keep only the first of its filters' results, and a
+  // host that never learns would wait for pictures that never come.
+  void ReportStartFailure(HRESULT hr);
+  // Logs why streaming cannot start and returns hr. Caller: StartStreaming.
+  HRESULT FailStart(HRESULT hr, const char* cause);
 
   KvprocEngine* m_Engine = nullptr;
   EngineBufferCounts m_BufferCounts = {};
@@ -119,6 +135,8 @@ class CFilter : public CTransformFilter,
   // until the next start of streaming or flush.
   bool m_Aborted = false;
   HRESULT m_AbortResult = S_OK;
+  // Under the filter lock: the start under way has logged its cause.
+  bool m_StartFailureLogged = false;
 
   friend class CInputPin;
 };

@@ -506,3 +506,51 @@ TEST(WineGraph, UnconfiguredFilterGivesEveryFrameOfTheInput) {
     DeleteFileW(path.c_str());
   }
 }
+
+// Whatever makes the start of streaming fail reaches the host at once as an
+// error (a failed Run, or EC_ERRORABORT carrying the reason), never as a
+// graph that waits for pictures that will not come.
+TEST(WineGraph, StartFailureReachesTheHostAtOnce) {
+  constexpr int W = 320, H = 240;
+  const struct {
+    const char* name;
+    const char* crop;  // set once the input is connected; null: not configured
+    CFilter::EngineMaker maker;
+    HRESULT reason;
+  } cases[] = {
+      {"crop leaving 29 columns, set after the input connected",
+       "<crop left=\"0\" top=\"0\" right=\"291\" bottom=\"0\" />\n", nullptr,
+       VFW_E_TYPE_NOT_ACCEPTED},
+      {"no memory for the engine", nullptr,
+       +[](const EngineCallbacks*, const EngineOptions*) -> KvprocEngine* { return nullptr; },
+       E_OUTOFMEMORY},
+  };
+  kagraph::ComScope com;
+  const std::wstring path = kagraph::PathBesideProgram(L"ka_filter_start_failure.avi");
+  const std::string narrow(path.begin(), path.end());
+  ASSERT_TRUE(kamedia::WriteTestClip(narrow, Layout::kYUY2, W, H, kFrames, false));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HRESULT hr = S_OK;
+    auto* filter = static_cast<CFilter*>(CFilter::CreateInstance(nullptr, &hr));
+    filter->NonDelegatingAddRef();
+    CFilter::SetEngineMakerForTesting(c.maker);
+    {
+      kagraph::GrabberGraph graph;
+      ASSERT_EQ(S_OK, graph.Build(path, {filter}, false, [&] {
+        return c.crop ? filter->SetXMLConfig(ConfigText("yv12", W, H, 25, 1, c.crop).c_str()) : S_OK;
+      }));
+      hr = graph.RunToCompletion(1000);
+      if (hr == E_FAIL) {
+        EXPECT_EQ(EC_ERRORABORT, graph.end_code());
+        EXPECT_EQ(c.reason, HRESULT(graph.end_param()));
+      } else {
+        EXPECT_EQ(c.reason, hr);
+      }
+      EXPECT_EQ(0, graph.output_samples());
+    }
+    CFilter::SetEngineMakerForTesting(nullptr);
+    filter->NonDelegatingRelease();
+  }
+  DeleteFileW(path.c_str());
+}

@@ -2,7 +2,6 @@
 // the configuration describes, buffer sizes, and stamping output samples.
 #include <algorithm>
 
-#include "records/format_limits.h"
 #include "filter/auto_config.h"
 #include "filter/dshow/filter.h"
 #include "filter/dshow/filter_log.h"
@@ -31,11 +30,16 @@ HRESULT CFilter::CheckInputType(const CMediaType* in) {
   // A picture the engine cannot take would connect and then fail every
   // sample: refuse it while the upstream filter can still offer another.
   if (Kvproc_ValidateFormat(&format) != 0) {
-    FilterLog("input picture %dx%d, pixel aspect %d:%d refused: the engine takes %dx%d to "
-              "%dx%d and pixel aspects from 1:%d to %d:1",
-              format.width, format.height, format.parX, format.parY, int(kFormatMinWidth),
-              int(kFormatMinHeight), int(kFormatMaxSide), int(kFormatMaxSide),
-              int(kFormatMaxAspectSpread), int(kFormatMaxAspectSpread));
+    LogRefusedPicture("input picture", format);
+    return VFW_E_TYPE_NOT_ACCEPTED;
+  }
+  // So would a crop of the configuration that leaves too little of it.
+  {
+    CAutoLock lock(&m_csConfig);
+    BuildInputFormat(&format, in, &m_ConfigDocument, &cropX, &cropY);
+  }
+  if (Kvproc_ValidateFormat(&format) != 0) {
+    LogRefusedPicture("input picture cropped by the configuration to", format);
     return VFW_E_TYPE_NOT_ACCEPTED;
   }
   return S_OK;

@@ -92,7 +92,7 @@ class GrabberGraph::Callback : public ISampleGrabberCB {
 };
 
 GrabberGraph::GrabberGraph()
-    : input_callback_(new Callback(false, nullptr)), callback_(new Callback(true, &sink_)) {}
+    : input_callback_(new Callback(false, &input_sink_)), callback_(new Callback(true, &sink_)) {}
 
 GrabberGraph::~GrabberGraph() {
   Stop();

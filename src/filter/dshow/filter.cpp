@@ -343,8 +343,11 @@ HRESULT CFilter::Receive(IMediaSample* sample) {
     if (SUCCEEDED(hr) && m_pInput->CheckMediaType(&type) != S_OK) hr = VFW_E_TYPE_NOT_ACCEPTED;
     if (SUCCEEDED(hr)) hr = m_pInput->SetMediaType(&type);
     if (FAILED(hr)) {
-      FilterSampleLog("input sample carries a media type that cannot be taken (0x%08lX)", hr);
-      return hr;
+      // Dropped: the stream goes on in the format the engine holds. A
+      // failure would stop the upstream filter and leave the graph waiting.
+      FilterSampleLog("input sample carries a media type that cannot be taken (0x%08lX); dropped",
+                      hr);
+      return S_OK;
     }
   }
   // The sample is described with the type the engine has taken: a
@@ -360,9 +363,11 @@ HRESULT CFilter::Receive(IMediaSample* sample) {
       described = FillBufferDescriptor(&desc, sample, &m_InputType, true, m_CropX, m_CropY);
   }
   if (!described) {
-    FilterSampleLog("input sample of %ld bytes does not hold its picture; not processed",
+    // A damaged sample (a frame cut short in a file): the next one may be
+    // whole, so the stream goes on without it.
+    FilterSampleLog("input sample of %ld bytes does not hold its picture; dropped",
                     sample->GetActualDataLength());
-    return E_FAIL;
+    return S_OK;
   }
   sample->AddRef();  // given back through releaseInput
   const int32_t code = Kvproc_Receive(m_Engine, &desc);

@@ -243,9 +243,9 @@ struct RefusedTypeStream {
   }
 };
 
-TEST_F(Streaming, InBandTypeTheEngineRefusesRefusesItsSampleAndKeepsTheFormat) {
+TEST_F(Streaming, InBandTypeTheEngineRefusesDropsItsSampleAndKeepsTheFormat) {
   // A 16x16 picture passes the input checks but is below what the engine
-  // takes: the sample carrying it is refused, and the stream goes on in the
+  // takes: the sample carrying it is dropped, and the stream goes on in the
   // format the engine holds, every later sample described with it.
   RefusedTypeStream t;
   ASSERT_NO_FATAL_FAILURE(t.Start());
@@ -256,8 +256,9 @@ TEST_F(Streaming, InBandTypeTheEngineRefusesRefusesItsSampleAndKeepsTheFormat) {
     const std::vector<BYTE> pic = Picture(kFormats[0], n);
     PushOptions o = At(n);
     if (n == 3) {
+      // Dropped: a failure would stop the upstream filter for good.
       o.carriedType = &tiny;
-      EXPECT_TRUE(FAILED(rig.source->Push(Picture(kFormats[1], n, 16, 16), o)));
+      EXPECT_EQ(S_OK, rig.source->Push(Picture(kFormats[1], n, 16, 16), o));
       continue;
     }
     PushBoth(rig, direct, pic, o);
@@ -309,12 +310,12 @@ TEST_F(Streaming, HighQualityRateThroughFlushAndStop) {
 TEST_F(Streaming, RefusalsFailTheStreamWithoutHarm) {
   const CMediaType in = TypeOf(kFormats[0]);
   {
-    // A sample shorter than its picture is not processed.
+    // A sample shorter than its picture is dropped; the stream goes on.
     FilterRig rig;
     Build(rig, ConfigText("nv12", kW, kH), in);
     PushOptions shortSample = At(0);
     shortSample.actualLength = kW * kH * 2 - 1;
-    EXPECT_EQ(E_FAIL, rig.source->Push(Picture(kFormats[0], 0), shortSample));
+    EXPECT_EQ(S_OK, rig.source->Push(Picture(kFormats[0], 0), shortSample));
     EXPECT_EQ(S_OK, rig.source->Push(Picture(kFormats[0], 1), At(1)));
     rig.source->pin->DeliverEndOfStream();
     ASSERT_TRUE(rig.sink->WaitForEnd());

@@ -554,3 +554,36 @@ TEST(WineGraph, StartFailureReachesTheHostAtOnce) {
   }
   DeleteFileW(path.c_str());
 }
+
+// A sample cut short on its way to the filter is dropped, as a damaged
+// frame: the stream goes on and completes, the gap it leaves filled with the
+// frame before it.
+TEST(WineGraph, SampleShorterThanItsPictureIsDropped) {
+  constexpr int kCut = 2;
+  kagraph::ComScope com;
+  const std::wstring path = kagraph::PathBesideProgram(L"ka_filter_cut_sample.avi");
+  const std::string narrow(path.begin(), path.end());
+  ASSERT_TRUE(kamedia::WriteTestClip(narrow, Layout::kI420, kW, kH, kFrames, false));
+  HRESULT hr = S_OK;
+  auto* filter = static_cast<CFilter*>(CFilter::CreateInstance(nullptr, &hr));
+  filter->NonDelegatingAddRef();
+  ASSERT_EQ(S_OK, filter->SetXMLConfig(ConfigText("yv12", kW, kH).c_str()));
+  {
+    kagraph::GrabberGraph graph;
+    int seen = 0;
+    graph.SetInputSink([&](IMediaSample* sample) {
+      if (seen++ == kCut) sample->SetActualDataLength(sample->GetActualDataLength() / 2);
+    });
+    ASSERT_EQ(S_OK, graph.Build(path, {filter}, true));
+    ASSERT_EQ(S_OK, graph.RunToCompletion(5000));
+    const std::vector<kagraph::GrabbedSample> got = graph.TakeSamples();
+    ASSERT_EQ(size_t(kFrames), got.size());
+    for (int n = 0; n < kFrames; ++n) {
+      EXPECT_EQ(n * 400000LL, got[n].start);
+      const int shown = n == kCut ? kCut - 1 : n;
+      EXPECT_EQ(std::make_pair(0, 0), Yv12Differences(got[n].data, kW, kH, shown)) << "frame " << n;
+    }
+  }
+  filter->NonDelegatingRelease();
+  DeleteFileW(path.c_str());
+}

@@ -5,6 +5,7 @@
 // directly on the same input.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <thread>
 
 #include "engine_direct.h"
@@ -264,6 +265,32 @@ TEST_F(Streaming, InBandTypeTheEngineRefusesDropsItsSampleAndKeepsTheFormat) {
     PushBoth(rig, direct, pic, o);
   }
   FinishAndCompare(rig, direct, "refused in-band change");
+}
+
+// NV12 of a width that is not a multiple of 4 in samples of rows padded to
+// 4 bytes, as the planar formats come: each output is the original picture.
+TEST_F(Streaming, Nv12InputWithPaddedRowsIsReadAsPadded) {
+  constexpr int W = 66, H = 48, kPitch = 68, kPictures = 3;
+  FilterRig rig;
+  Build(rig, ConfigText("yv12", W, H), VideoType(MEDIASUBTYPE_NV12, W, H, 12));
+  for (int n = 0; n < kPictures; ++n) {
+    std::vector<uint8_t> tight;
+    kamedia::DrawTestPicture(kamedia::Layout::kNV12, W, H, n, false, tight);
+    // Luma rows, then rows of Cb, Cr pairs: as many bytes as the luma's.
+    std::vector<BYTE> padded(size_t(kPitch) * (H + H / 2), 0);
+    for (int y = 0; y < H + H / 2; ++y)
+      std::memcpy(&padded[size_t(y) * kPitch], &tight[size_t(y) * W], W);
+    ASSERT_EQ(S_OK, rig.source->Push(padded, At(n)));
+  }
+  ASSERT_EQ(S_OK, rig.source->pin->DeliverEndOfStream());
+  ASSERT_TRUE(rig.sink->WaitForEnd());
+  const std::vector<Received> got = rig.sink->Take();
+  ASSERT_EQ(size_t(kPictures), got.size());
+  for (int n = 0; n < kPictures; ++n) {
+    std::vector<uint8_t> original;
+    kamedia::DrawTestPicture(kamedia::Layout::kYV12, W, H, n, false, original);
+    EXPECT_TRUE(std::vector<BYTE>(original.begin(), original.end()) == got[n].data) << n;
+  }
 }
 
 TEST_F(Streaming, FlushAndNewSegmentMidStream) {

@@ -310,7 +310,13 @@ HRESULT CFilter::AbortStream(HRESULT hr) {
 STDMETHODIMP CFilter::Stop() {
   CAutoLock lock(&m_csFilter);
   if (m_Engine) Kvproc_BeginFlush(m_Engine);
-  return CTransformFilter::Stop();
+  const HRESULT hr = CTransformFilter::Stop();
+  if (FAILED(hr) && m_Engine) {
+    // Still streaming: the engine must take frames again, as after a flush.
+    CAutoLock receive(&m_csReceive);
+    Kvproc_Reset(m_Engine);
+  }
+  return hr;
 }
 
 HRESULT CFilter::StopStreaming() {

@@ -38,6 +38,12 @@ bool IsEngineFailure(int32_t code) {
          code != KVPROC_E_FLUSHING;
 }
 
+// An engine code that ends the stream: a failure of the engine, or output
+// samples that could not be had for a reason of their own.
+bool EndsTheStream(int32_t code, HRESULT outputFailure) {
+  return IsEngineFailure(code) || (code == KVPROC_E_ALLOCATE && FAILED(outputFailure));
+}
+
 HRESULT HresultOfEngineCode(int32_t code) {
   switch (code) {
     case KVPROC_E_MEMORY: return E_OUTOFMEMORY;
@@ -136,8 +142,16 @@ bool CFilter::OnDeliverOutput(void* user, void* sample, int dropped) {
 
 bool CFilter::OnAllocOutput(void* user, BufferDescriptor* desc) {
   auto* filter = static_cast<CFilter*>(user);
-  IMediaSample* sample = filter->AllocOutputSample(desc);
-  if (!sample) return false;
+  HRESULT failure = S_OK;
+  IMediaSample* sample = filter->AllocOutputSample(desc, &failure);
+  if (!sample) {
+    // A decommitted allocator is a stop or a flush under way, no failure.
+    if (failure != VFW_E_NOT_COMMITTED && failure != VFW_E_WRONG_STATE) {
+      FilterSampleLog("no output sample can be had (0x%08lX)", failure);
+      filter->m_OutputFailure.store(failure);
+    }
+    return false;
+  }
   // Only the output stage's thread changes the output type (a downstream
   // change on a sample, taken above), so reading it here is safe.
   const CMediaType& type = filter->m_pOutput->CurrentMediaType();
@@ -154,6 +168,7 @@ bool CFilter::OnAllocOutput(void* user, BufferDescriptor* desc) {
                     sample->GetSize(), filter->m_OutputWidth, filter->m_OutputHeight,
                     filter->m_OutputPixelCode);
     sample->Release();
+    filter->m_OutputFailure.store(VFW_E_TYPE_NOT_ACCEPTED);
     return false;
   }
   return true;
@@ -269,6 +284,7 @@ HRESULT CFilter::StartStreaming() {
   CAutoLock lock(&m_csConfig);
   m_Engine = engine;
   m_Aborted = false;
+  m_OutputFailure.store(S_OK);
   return S_OK;
 }
 
@@ -289,6 +305,11 @@ void CFilter::ReportStartFailure(HRESULT hr) {
 }
 
 HRESULT CFilter::AbortOnEngineFailure(int32_t code) {
+  if (code == KVPROC_E_ALLOCATE) {
+    // The line that names the cause came from allocOutput.
+    const HRESULT failure = m_OutputFailure.load();
+    return FAILED(failure) ? AbortStream(failure) : E_FAIL;
+  }
   FilterLog("the engine failed during streaming (%d); the stream ends", code);
   return AbortStream(HresultOfEngineCode(code));
 }
@@ -379,7 +400,7 @@ HRESULT CFilter::Receive(IMediaSample* sample) {
   const int32_t code = Kvproc_Receive(m_Engine, &desc);
   if (code != KVPROC_OK) {
     sample->Release();
-    return IsEngineFailure(code) ? AbortOnEngineFailure(code) : E_FAIL;
+    return EndsTheStream(code, m_OutputFailure.load()) ? AbortOnEngineFailure(code) : E_FAIL;
   }
   return S_OK;
 }
@@ -395,7 +416,7 @@ HRESULT CFilter::EndOfStream() {
     // A stage may have failed on the last frames, with no Receive after them
     // to tell.
     const int32_t code = Kvproc_GetError(m_Engine);
-    if (IsEngineFailure(code)) return AbortOnEngineFailure(code);
+    if (EndsTheStream(code, m_OutputFailure.load())) return AbortOnEngineFailure(code);
   }
   return CTransformFilter::EndOfStream();
 }
@@ -411,5 +432,6 @@ HRESULT CFilter::EndFlush() {
   CAutoLock receive(&m_csReceive);
   if (m_Engine) Kvproc_Reset(m_Engine);
   m_Aborted = false;  // the stream starts again after the flush
+  m_OutputFailure.store(S_OK);
   return CTransformFilter::EndFlush();
 }

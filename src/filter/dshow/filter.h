@@ -55,8 +55,9 @@ class CFilter : public CTransformFilter,
   STDMETHODIMP SetXMLConfig(const char* text) override;
   STDMETHODIMP GetXMLConfig(char** text) override;
 
-  // Output samples, also used by the engine's callbacks.
-  IMediaSample* AllocOutputSample(const BufferDescriptor* desc);
+  // Output samples, also used by the engine's callbacks. Null when none can
+  // be had; *failure, when given, then receives why.
+  IMediaSample* AllocOutputSample(const BufferDescriptor* desc, HRESULT* failure = nullptr);
 
   const EngineBufferCounts& BufferCounts() const { return m_BufferCounts; }
 
@@ -92,7 +93,9 @@ class CFilter : public CTransformFilter,
   // refused with hr. The caller has logged why.
   // Caller holds the receive lock.
   HRESULT AbortStream(HRESULT hr);
-  // Logs the engine's failure code and ends the stream with its HRESULT.
+  // Logs the engine's failure code and ends the stream with its HRESULT. An
+  // allocation refusal ends it only when output samples failed for a reason
+  // of their own (m_OutputFailure); otherwise the result is E_FAIL.
   HRESULT AbortOnEngineFailure(int32_t code);
   // A start of streaming that failed with hr: one log line naming the
   // cause (unless StartStreaming wrote it) and EC_ERRORABORT carrying hr.
@@ -135,6 +138,11 @@ class CFilter : public CTransformFilter,
   // until the next start of streaming or flush.
   bool m_Aborted = false;
   HRESULT m_AbortResult = S_OK;
+  // Set by the engine's workers: why an output sample could not be had or
+  // filled (out of memory, a downstream type too small for the picture),
+  // other than a stop or a flush. Cleared when streaming starts and after a
+  // flush.
+  std::atomic<HRESULT> m_OutputFailure{S_OK};
   // Under the filter lock: the start under way has logged its cause.
   bool m_StartFailureLogged = false;
 

@@ -106,11 +106,13 @@ HRESULT CFilter::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES
   return actual.cBuffers >= fewest && actual.cbBuffer >= props->cbBuffer ? S_OK : E_FAIL;
 }
 
-IMediaSample* CFilter::AllocOutputSample(const BufferDescriptor* desc) {
+IMediaSample* CFilter::AllocOutputSample(const BufferDescriptor* desc, HRESULT* failure) {
   if (!desc) return nullptr;
   IMediaSample* sample = nullptr;
-  if (m_pOutput->GetDeliveryBuffer(&sample, nullptr, nullptr, 0) != S_OK || !sample) {
+  const HRESULT got = m_pOutput->GetDeliveryBuffer(&sample, nullptr, nullptr, 0);
+  if (got != S_OK || !sample) {
     if (sample) sample->Release();
+    if (failure) *failure = FAILED(got) ? got : E_FAIL;
     return nullptr;
   }
   // A format change asked for by the downstream filter.
@@ -122,6 +124,7 @@ IMediaSample* CFilter::AllocOutputSample(const BufferDescriptor* desc) {
     if (SUCCEEDED(hr)) hr = m_pOutput->SetMediaType(&type);
     if (FAILED(hr)) {
       sample->Release();
+      if (failure) *failure = hr;
       return nullptr;
     }
   }

@@ -13,6 +13,7 @@
 #include "filter/media_subtypes.h"
 #include "filter_rig.h"
 #include "graph/com_scope.h"
+#include "graph/grabber_graph.h"
 #include "media/test_picture.h"
 
 using namespace katest;
@@ -360,23 +361,41 @@ TEST_F(Streaming, RefusalsFailTheStreamWithoutHarm) {
     }
     EXPECT_EQ(E_FAIL, last);
   }
-  {
-    // A downstream type too small for the configured picture is refused
-    // rather than written past its end.
+  // Output samples that cannot be had or filled end the stream with
+  // EC_ERRORABORT carrying why: a downstream type too small for the
+  // configured picture (refused rather than written past its end), and an
+  // allocator out of memory.
+  const struct {
+    const char* name;
+    bool smallType;
+    HRESULT reason;
+  } outputFailures[] = {{"downstream type too small", true, VFW_E_TYPE_NOT_ACCEPTED},
+                        {"no memory for output samples", false, E_OUTOFMEMORY}};
+  for (const auto& c : outputFailures) {
+    SCOPED_TRACE(c.name);
     FilterRig rig;
     Build(rig, ConfigText("nv12", kW, kH), in);
     CMediaType small = rig.OutputType();
     reinterpret_cast<VIDEOINFOHEADER2*>(small.pbFormat)->bmiHeader.biWidth = kW / 2;
     {
       std::lock_guard<std::mutex> l(rig.sink->allocator->m);
-      rig.sink->allocator->nextType = small;
+      if (c.smallType) rig.sink->allocator->nextType = small;
+      else rig.sink->allocator->failure = c.reason;
     }
     HRESULT last = S_OK;
     for (int n = 0; n < 50 && last == S_OK; ++n) {
       last = rig.source->Push(Picture(kFormats[0], n), At(n));
       Sleep(1);
     }
-    EXPECT_EQ(E_FAIL, last);
+    EXPECT_EQ(c.reason, last);
+    IMediaEvent* events = nullptr;
+    ASSERT_EQ(S_OK, rig.graph->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&events)));
+    long code = 0;
+    LONG_PTR param = 0;
+    EXPECT_EQ(S_OK, kagraph::WaitForStreamEnd(events, 1000, &code, &param));
+    EXPECT_EQ(EC_ERRORABORT, code);
+    EXPECT_EQ(c.reason, HRESULT(param));
+    events->Release();
   }
 }
 

@@ -80,6 +80,15 @@ std::wstring WriteClip(const Clip& clip, const wchar_t* test = L"clip") {
   return kamedia::WriteTestClip(narrow, clip.layout, kW, kH, kFrames, /*interlaced=*/true) ? path : L"";
 }
 
+// A progressive clip of the test picture beside the program, at `rate`
+// frames per second; empty when it cannot be written.
+std::wstring WriteProgressiveClip(const wchar_t* name, Layout layout, int width, int height,
+                                  int frames, uint32_t rate = 25) {
+  const std::wstring path = kagraph::PathBesideProgram(name);
+  const std::string narrow(path.begin(), path.end());
+  return kamedia::WriteTestClip(narrow, layout, width, height, frames, false, rate) ? path : L"";
+}
+
 }  // namespace
 
 TEST(WineGraph, EverySplitterFormatThroughEveryKindOfJob) {
@@ -404,9 +413,8 @@ TEST(WineGraph, PlanarInputWithPaddedRowsIsReadAsPadded) {
 TEST(WineGraph, SuperResolutionDoublesEveryFrameInOrder) {
   constexpr int kSrFrames = 6;
   kagraph::ComScope com;
-  const std::wstring path = kagraph::PathBesideProgram(L"ka_filter_clip_superres.avi");
-  const std::string narrow(path.begin(), path.end());
-  ASSERT_TRUE(kamedia::WriteTestClip(narrow, Layout::kI420, 640, 360, kSrFrames, false));
+  const std::wstring path = WriteProgressiveClip(L"ka_filter_clip_superres.avi", Layout::kI420, 640, 360, kSrFrames);
+  ASSERT_FALSE(path.empty());
   std::string config = ConfigText("yv12", 1280, 720, 25, 1);
   config.replace(config.find("bilinear"), strlen("bilinear"), "superresolution");
   HRESULT hr = S_OK;
@@ -477,9 +485,8 @@ TEST(WineGraph, UnconfiguredFilterGivesEveryFrameOfTheInput) {
   kagraph::ComScope com;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::wstring path = kagraph::PathBesideProgram(L"ka_filter_unconfigured.avi");
-    const std::string narrow(path.begin(), path.end());
-    ASSERT_TRUE(kamedia::WriteTestClip(narrow, c.layout, c.width, c.height, kClipFrames, false, 10));
+    const std::wstring path = WriteProgressiveClip(L"ka_filter_unconfigured.avi", c.layout, c.width, c.height, kClipFrames, 10);
+    ASSERT_FALSE(path.empty());
     HRESULT hr = S_OK;
     auto* filter = static_cast<CFilter*>(CFilter::CreateInstance(nullptr, &hr));
     filter->NonDelegatingAddRef();
@@ -526,9 +533,8 @@ TEST(WineGraph, StartFailureReachesTheHostAtOnce) {
        E_OUTOFMEMORY},
   };
   kagraph::ComScope com;
-  const std::wstring path = kagraph::PathBesideProgram(L"ka_filter_start_failure.avi");
-  const std::string narrow(path.begin(), path.end());
-  ASSERT_TRUE(kamedia::WriteTestClip(narrow, Layout::kYUY2, W, H, kFrames, false));
+  const std::wstring path = WriteProgressiveClip(L"ka_filter_start_failure.avi", Layout::kYUY2, W, H, kFrames);
+  ASSERT_FALSE(path.empty());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     HRESULT hr = S_OK;
@@ -561,9 +567,8 @@ TEST(WineGraph, StartFailureReachesTheHostAtOnce) {
 TEST(WineGraph, SampleShorterThanItsPictureIsDropped) {
   constexpr int kCut = 2;
   kagraph::ComScope com;
-  const std::wstring path = kagraph::PathBesideProgram(L"ka_filter_cut_sample.avi");
-  const std::string narrow(path.begin(), path.end());
-  ASSERT_TRUE(kamedia::WriteTestClip(narrow, Layout::kI420, kW, kH, kFrames, false));
+  const std::wstring path = WriteProgressiveClip(L"ka_filter_cut_sample.avi", Layout::kI420, kW, kH, kFrames);
+  ASSERT_FALSE(path.empty());
   HRESULT hr = S_OK;
   auto* filter = static_cast<CFilter*>(CFilter::CreateInstance(nullptr, &hr));
   filter->NonDelegatingAddRef();

@@ -226,12 +226,16 @@ namespace {
 
 std::atomic<CFilter::EngineMaker> g_engineMaker{nullptr};
 
+void LogStartFailure(const char* cause, HRESULT hr) {
+  FilterLog("streaming cannot start: %s (0x%08lX)", cause, hr);
+}
+
 }  // namespace
 
 void CFilter::SetEngineMakerForTesting(EngineMaker maker) { g_engineMaker.store(maker); }
 
 HRESULT CFilter::FailStart(HRESULT hr, const char* cause) {
-  FilterLog("streaming cannot start: %s (0x%08lX)", cause, hr);
+  LogStartFailure(cause, hr);
   m_StartFailureLogged = true;
   return hr;
 }
@@ -297,10 +301,15 @@ STDMETHODIMP CFilter::Pause() {
   return hr;
 }
 
+void CFilter::ReportInputBufferFailure(HRESULT hr) {
+  LogStartFailure("the input buffers cannot be had", hr);
+  NotifyEvent(EC_ERRORABORT, LONG_PTR(hr), 0);
+}
+
 void CFilter::ReportStartFailure(HRESULT hr) {
   // Past StartStreaming: the pins could not start, as when the output
   // buffers cannot be had.
-  if (!m_StartFailureLogged) FilterLog("streaming cannot start: the pins failed to start (0x%08lX)", hr);
+  if (!m_StartFailureLogged) LogStartFailure("the pins failed to start", hr);
   NotifyEvent(EC_ERRORABORT, LONG_PTR(hr), 0);
 }
 

@@ -69,6 +69,9 @@ class CFilter : public CTransformFilter,
   // A reconnection of the input while streaming: the engine drains before
   // the next sample (see PostEngineWork).
   void RequestDrain();
+  // The input allocator could not commit its buffers (out of memory): one
+  // log line and EC_ERRORABORT carrying hr, as for a failed start.
+  void ReportInputBufferFailure(HRESULT hr);
 
  private:
   CFilter(LPUNKNOWN outer, HRESULT* phr);

@@ -399,6 +399,30 @@ TEST_F(Streaming, RefusalsFailTheStreamWithoutHarm) {
   }
 }
 
+// Input buffers the upstream filter cannot commit (no memory for them) end
+// the stream with EC_ERRORABORT carrying why: not every upstream filter
+// reports its own failed commit.
+TEST_F(Streaming, InputBuffersThatCannotBeHadEndTheStream) {
+  FilterRig rig;
+  IMemInputPin* mem = nullptr;
+  ASSERT_EQ(S_OK, rig.In()->QueryInterface(IID_IMemInputPin, reinterpret_cast<void**>(&mem)));
+  IMemAllocator* allocator = nullptr;
+  ASSERT_EQ(S_OK, mem->GetAllocator(&allocator));
+  ALLOCATOR_PROPERTIES ask = {4, 1 << 30, 1, 0}, actual = {};  // more than a 32-bit process holds
+  ASSERT_EQ(S_OK, allocator->SetProperties(&ask, &actual));
+  EXPECT_EQ(E_OUTOFMEMORY, allocator->Commit());
+  IMediaEvent* events = nullptr;
+  ASSERT_EQ(S_OK, rig.graph->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&events)));
+  long code = 0;
+  LONG_PTR param = 0;
+  EXPECT_EQ(S_OK, kagraph::WaitForStreamEnd(events, 1000, &code, &param));
+  EXPECT_EQ(EC_ERRORABORT, code);
+  EXPECT_EQ(E_OUTOFMEMORY, HRESULT(param));
+  events->Release();
+  allocator->Release();
+  mem->Release();
+}
+
 TEST_F(Streaming, DownstreamWideningKeepsThePicture) {
   const std::string config = ConfigText("nv12", kW, kH);
   const CMediaType in = TypeOf(kFormats[0]);

@@ -116,6 +116,19 @@ void FinishAndCompare(FilterRig& rig, EngineDirect& direct, const std::string& w
   if (got) *got = std::move(received);
 }
 
+// The graph's events say, within a second, that the stream ended with
+// EC_ERRORABORT carrying `reason`.
+void ExpectStreamAbortedWith(FilterRig& rig, HRESULT reason) {
+  IMediaEvent* events = nullptr;
+  ASSERT_EQ(S_OK, rig.graph->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&events)));
+  long code = 0;
+  LONG_PTR param = 0;
+  EXPECT_EQ(S_OK, kagraph::WaitForStreamEnd(events, 1000, &code, &param));
+  EXPECT_EQ(EC_ERRORABORT, code);
+  EXPECT_EQ(reason, HRESULT(param));
+  events->Release();
+}
+
 // Three frames in, then a flush and a new segment; what came out goes.
 void FlushAfterThreeFrames(FilterRig& rig, const InputFormat& f) {
   for (int n = 0; n < 3; ++n) ASSERT_EQ(S_OK, rig.source->Push(Picture(f, n), At(n)));
@@ -388,14 +401,7 @@ TEST_F(Streaming, RefusalsFailTheStreamWithoutHarm) {
       Sleep(1);
     }
     EXPECT_EQ(c.reason, last);
-    IMediaEvent* events = nullptr;
-    ASSERT_EQ(S_OK, rig.graph->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&events)));
-    long code = 0;
-    LONG_PTR param = 0;
-    EXPECT_EQ(S_OK, kagraph::WaitForStreamEnd(events, 1000, &code, &param));
-    EXPECT_EQ(EC_ERRORABORT, code);
-    EXPECT_EQ(c.reason, HRESULT(param));
-    events->Release();
+    ExpectStreamAbortedWith(rig, c.reason);
   }
 }
 
@@ -411,14 +417,7 @@ TEST_F(Streaming, InputBuffersThatCannotBeHadEndTheStream) {
   ALLOCATOR_PROPERTIES ask = {4, 1 << 30, 1, 0}, actual = {};  // more than a 32-bit process holds
   ASSERT_EQ(S_OK, allocator->SetProperties(&ask, &actual));
   EXPECT_EQ(E_OUTOFMEMORY, allocator->Commit());
-  IMediaEvent* events = nullptr;
-  ASSERT_EQ(S_OK, rig.graph->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&events)));
-  long code = 0;
-  LONG_PTR param = 0;
-  EXPECT_EQ(S_OK, kagraph::WaitForStreamEnd(events, 1000, &code, &param));
-  EXPECT_EQ(EC_ERRORABORT, code);
-  EXPECT_EQ(E_OUTOFMEMORY, HRESULT(param));
-  events->Release();
+  ExpectStreamAbortedWith(rig, E_OUTOFMEMORY);
   allocator->Release();
   mem->Release();
 }

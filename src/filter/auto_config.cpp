@@ -65,4 +65,7 @@ void DefaultXMLFromMediaType(TiXmlDocument* doc, const AM_MEDIA_TYPE* type) {
   TiXmlElement* framerate = AddElement(root, "framerate");
   SetIntAttribute(framerate, "num", rate.num);
   SetIntAttribute(framerate, "denom", rate.denom);
+  // Without it the start of streaming would refuse the document, and a
+  // filter nobody configured would deliver nothing.
+  AddNoAisrElement(root);
 }

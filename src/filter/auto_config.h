@@ -21,6 +21,8 @@ struct FrameRate {
 FrameRate FrameRateFromAvgTime(int64_t avgTimePerFrame);
 
 // Replaces the document by "resolution", "pixelaspectratio" (only when not
-// square) and "framerate" taken from the type's video-info block. Any other
-// block gives a size of 0 x 0 at 25 frames per second.
+// square) and "framerate" taken from the type's video-info block, and an
+// "aisr" without a model, so that the filter streams the input at its own
+// size and rate. Any other block gives a size of 0 x 0 at 25 frames per
+// second.
 void DefaultXMLFromMediaType(TiXmlDocument* doc, const AM_MEDIA_TYPE* type);

@@ -181,6 +181,15 @@ TiXmlElement* AddElement(TiXmlElement* parent, const char* name) {
   return static_cast<TiXmlElement*>(parent->LinkEndChild(new TiXmlElement(name)));
 }
 
+void AddNoAisrElement(TiXmlElement* root) {
+  TiXmlElement* aisr = AddElement(root, "aisr");
+  aisr->SetAttribute("model", "none");
+  aisr->SetAttribute("hwa", "0");
+  aisr->SetAttribute("hwa_engine", "0");
+  aisr->SetAttribute("luid_low", "0");
+  aisr->SetAttribute("luid_high", "0");
+}
+
 void SetElementText(TiXmlElement* element, const char* text) {
   element->LinkEndChild(new TiXmlText(text));
 }

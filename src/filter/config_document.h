@@ -72,4 +72,9 @@ int64_t ReadInt64Text(const char* text);
 
 void SetIntAttribute(TiXmlElement* element, const char* name, int64_t value);
 TiXmlElement* AddElement(TiXmlElement* parent, const char* name);
+
+// Appends "aisr" with "model" "none" and zero "hwa", "hwa_engine",
+// "luid_low" and "luid_high": a configuration without AI super resolution,
+// which the start of streaming needs to find.
+void AddNoAisrElement(TiXmlElement* root);
 void SetElementText(TiXmlElement* element, const char* text);

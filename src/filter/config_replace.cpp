@@ -11,14 +11,7 @@ HRESULT ReplaceConfigFromText(const KeywordTables& tables, const char* text, TiX
   if (!ParseConfigText(text, &fresh, why) || !ValidateConfigDocument(tables, fresh, why))
     return E_INVALIDARG;
   TiXmlElement* root = fresh.RootElement();
-  if (!root->FirstChildElement("aisr")) {
-    TiXmlElement* aisr = AddElement(root, "aisr");
-    aisr->SetAttribute("model", "none");
-    aisr->SetAttribute("hwa", "0");
-    aisr->SetAttribute("hwa_engine", "0");
-    aisr->SetAttribute("luid_low", "0");
-    aisr->SetAttribute("luid_high", "0");
-  }
+  if (!root->FirstChildElement("aisr")) AddNoAisrElement(root);
   *doc = fresh;
   return S_OK;
 }

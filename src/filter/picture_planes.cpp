@@ -14,21 +14,25 @@ struct Planes {
 };
 
 // 4:2:0 geometry. Chroma planes are ceil(w / 2) x ceil(h / 2) samples, so
-// that an odd last column or line has chroma of its own. Tight rows, or
-// padded ones: every plane's rows rounded up to 4 bytes and the luma plane
-// an even number of rows long, the layout in which Wine's AVI splitter
-// delivers pictures whose width is not a multiple of 4.
+// that an odd last column or line has chroma of its own; NV12 has one plane
+// of Cb, Cr pairs in their place. Tight rows, or padded ones: every plane's
+// rows rounded up to 4 bytes and the luma plane an even number of rows long,
+// the layout in which Wine's AVI splitter delivers pictures whose width is
+// not a multiple of 4.
 struct Geometry420 {
-  int64_t lumaPitch, chromaPitch, lumaRows, chromaRows;
-  uint64_t Bytes() const { return uint64_t(lumaPitch * lumaRows + 2 * chromaPitch * chromaRows); }
+  int64_t lumaPitch, chromaPitch, lumaRows, chromaRows, chromaPlanes;
+  uint64_t Bytes() const {
+    return uint64_t(lumaPitch * lumaRows + chromaPlanes * chromaPitch * chromaRows);
+  }
 };
 
 int64_t RoundUp4(int64_t v) { return (v + 3) & ~int64_t(3); }
 
-Geometry420 Planar420(int64_t w, int64_t h, bool padded) {
-  const int64_t cw = (w + 1) / 2;
-  if (!padded) return {w, cw, h, (h + 1) / 2};
-  return {RoundUp4(w), RoundUp4(cw), h + (h & 1), (h + 1) / 2};
+Geometry420 Planar420(int64_t w, int64_t h, bool padded, bool interleaved = false) {
+  const int64_t chromaRow = interleaved ? 2 * ((w + 1) / 2) : (w + 1) / 2;
+  const int64_t planes = interleaved ? 1 : 2;
+  if (!padded) return {w, chromaRow, h, (h + 1) / 2, planes};
+  return {RoundUp4(w), RoundUp4(chromaRow), h + (h & 1), (h + 1) / 2, planes};
 }
 
 // U and V follow the luma in the order of the subtype.
@@ -49,12 +53,32 @@ void PlanarLayout(const Geometry420& g, bool vFirst, bool crop, int64_t cx, int6
   }
 }
 
+// One line of Cb, Cr pairs serves two luma lines.
+void Nv12Layout(const Geometry420& g, bool crop, int64_t cx, int64_t cy, Planes* p) {
+  p->lumaPitch = g.lumaPitch;
+  p->chromaPitch = g.chromaPitch;
+  p->offset1 = g.lumaPitch * g.lumaRows;
+  p->bytes = g.Bytes();
+  if (crop) {
+    p->offset0 += g.lumaPitch * Even(cy) + Even(cx);
+    p->offset1 += (Even(cy) / 2) * g.chromaPitch + Even(cx);
+  }
+}
+
 // An input sample exactly the size of the padded layout, where that differs
 // from the tight one, holds padded rows; any other holds tight ones.
-Geometry420 InputPlanar420(int64_t w, int64_t h, size_t bufferSize) {
-  const Geometry420 padded = Planar420(w, h, true);
-  const Geometry420 tight = Planar420(w, h, false);
+Geometry420 InputPlanar420(int64_t w, int64_t h, size_t bufferSize, bool interleaved) {
+  const Geometry420 padded = Planar420(w, h, true, interleaved);
+  const Geometry420 tight = Planar420(w, h, false, interleaved);
   return padded.Bytes() != tight.Bytes() && bufferSize == padded.Bytes() ? padded : tight;
+}
+
+// The layout of a 4:2:0 picture in a sample: an input sample's as its size
+// shows, an output sample's always tight.
+Geometry420 SampleGeometry420(int64_t w, int64_t h, bool isInput, size_t bufferSize,
+                              bool interleaved) {
+  return isInput ? InputPlanar420(w, h, bufferSize, interleaved)
+                 : Planar420(w, h, false, interleaved);
 }
 
 }  // namespace
@@ -83,26 +107,15 @@ bool FillPicturePlanes(BufferDescriptor* desc, uint8_t* buffer, size_t bufferSiz
 
   Planes p;
   switch (pixelCode) {
-    case PIXEL_NV12: {
-      // One line of Cb, Cr pairs serves two luma lines.
-      const Geometry420 g = Planar420(w, h, false);
-      p.lumaPitch = w;
-      p.chromaPitch = 2 * g.chromaPitch;
-      p.offset1 = h * w;
-      p.bytes = g.Bytes();
-      if (isInput) {
-        p.offset0 += w * Even(cy) + Even(cx);
-        p.offset1 += (Even(cy) / 2) * p.chromaPitch + Even(cx);
-      }
+    case PIXEL_NV12:
+      Nv12Layout(SampleGeometry420(w, h, isInput, bufferSize, true), isInput, cx, cy, &p);
       break;
-    }
     case PIXEL_YV12:
     case PIXEL_IYUV:
-    case PIXEL_I420: {
-      const Geometry420 g = isInput ? InputPlanar420(w, h, bufferSize) : Planar420(w, h, false);
-      PlanarLayout(g, pixelCode == PIXEL_YV12, isInput, cx, cy, &p);
+    case PIXEL_I420:
+      PlanarLayout(SampleGeometry420(w, h, isInput, bufferSize, false), pixelCode == PIXEL_YV12,
+                   isInput, cx, cy, &p);
       break;
-    }
     case PIXEL_YUY2:
     case PIXEL_UYVY:
     case PIXEL_HDYC:

@@ -19,7 +19,7 @@ uint64_t Yuv420PictureBytes(int64_t width, int64_t height);
 // the type's biWidth x |biHeight| in a buffer of bufferSize bytes. Bottom-up
 // RGB gets its last line as plane0 and a negative pitch. On the input side
 // the planes move by the crop offsets (rounded so that chroma and packed
-// pixels stay whole). A 4:2:0 planar input sample whose size is that of
+// pixels stay whole). A 4:2:0 input sample (planar or NV12) whose size is that of
 // rows padded to 4 bytes (and not that of tight rows) is read with padded
 // rows. False for a type without a usable video-info block, a
 // subtype of unknown layout, negative crop offsets, or a buffer too small

@@ -14,6 +14,10 @@ STDMETHODIMP CCollectSink::Allocator::SetProperties(ALLOCATOR_PROPERTIES* reques
 
 STDMETHODIMP CCollectSink::Allocator::GetBuffer(IMediaSample** pp, REFERENCE_TIME* a,
                                                 REFERENCE_TIME* b, DWORD flags) {
+  {
+    std::lock_guard<std::mutex> l(m);
+    if (failure != S_OK) return failure;
+  }
   HRESULT hr = CMemAllocator::GetBuffer(pp, a, b, flags);
   std::lock_guard<std::mutex> l(m);
   if (SUCCEEDED(hr) && nextType.IsValid()) {

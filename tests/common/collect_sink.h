@@ -36,6 +36,8 @@ class CCollectSink : public CBaseFilter {
     LONG extraBytes;
     std::mutex m;
     CMediaType nextType{&GUID_NULL};
+    // Not S_OK: every GetBuffer fails with it, as when memory has run out.
+    HRESULT failure = S_OK;
   };
 
   class Pin : public CBaseInputPin {

@@ -4,9 +4,13 @@
 
 #include "filter/auto_config.h"
 #include "filter/config_document.h"
+#include "filter/engine_config.h"
 #include "media_type_builder.h"
 
 namespace {
+
+const char* const kNoAisr =
+    "\t<aisr model=\"none\" hwa=\"0\" hwa_engine=\"0\" luid_low=\"0\" luid_high=\"0\" />\n";
 
 TEST(AutoConfig, FrameRateFromAverageTime) {
   struct Case {
@@ -72,7 +76,21 @@ TEST(AutoConfig, DocumentFromTheInputType) {
     DefaultXMLFromMediaType(&doc, type.Get());
     EXPECT_EQ(Print(doc), std::string("<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n"
                                       "<configuration>\n") +
-                              c.body + "</configuration>\n");
+                              c.body + kNoAisr + "</configuration>\n");
+    // The start of streaming takes it: the input's size and rate, no AI stage.
+    KeywordTables tables;
+    VideoFormat format;
+    ProcessingConfig config;
+    EngineOptions options;
+    ASSERT_EQ(S_OK, ConfigToEngineRecords(tables, doc, 4, 2, &format, &config, &options));
+    const TiXmlElement* resolution = FindConfigElement(doc, "resolution");
+    const TiXmlElement* rate = FindConfigElement(doc, "framerate");
+    EXPECT_EQ(ReadIntAttribute(resolution, "width"), format.width);
+    EXPECT_EQ(ReadIntAttribute(resolution, "height"), format.height);
+    EXPECT_EQ(ReadIntAttribute(rate, "num"), config.frameRateNum);
+    EXPECT_EQ(ReadIntAttribute(rate, "denom"), config.frameRateDen);
+    EXPECT_EQ(0, config.aiModel);
+    EXPECT_EQ(0, options.stageFlags);
   }
 }
 
@@ -80,12 +98,12 @@ TEST(AutoConfig, OtherFormatBlocksGiveNoSize) {
   TestMediaType type(MEDIASUBTYPE_YUY2, false, 720, 576);
   type.Vih()->AvgTimePerFrame = 333667;
   type.Get()->formattype = FORMAT_MPEGVideo;
-  const char* expected =
-      "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n"
-      "<configuration>\n"
-      "\t<resolution width=\"0\" height=\"0\" />\n"
-      "\t<framerate num=\"25000\" denom=\"1000\" />\n"
-      "</configuration>\n";
+  const std::string expected = std::string(
+                                   "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n"
+                                   "<configuration>\n"
+                                   "\t<resolution width=\"0\" height=\"0\" />\n"
+                                   "\t<framerate num=\"25000\" denom=\"1000\" />\n") +
+                               kNoAisr + "</configuration>\n";
   TiXmlDocument doc;
   DefaultXMLFromMediaType(&doc, type.Get());
   EXPECT_EQ(Print(doc), expected);

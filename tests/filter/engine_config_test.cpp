@@ -104,7 +104,7 @@ TEST(ConfigToEngineRecords, ColourSpaces) {
 
 TEST(ConfigToEngineRecords, RefusedDocuments) {
   const std::string cases[] = {
-      Size(720, 576) + kRate,                         // no aisr: the automatic configuration
+      Size(720, 576) + kRate,                         // no aisr
       kRate + kNoAi,                                  // no resolution
       Size(720, 576) + kNoAi,                         // no framerate
       Doc("<colorspace />"),                          // colour space without text

@@ -64,7 +64,7 @@ TEST(FillPicturePlanes, LayoutsAndCropOnTheInputSide) {
   }
 }
 
-TEST(FillPicturePlanes, PlanarInputRowsFollowTheSampleSize) {
+TEST(FillPicturePlanes, Input420RowsFollowTheSampleSize) {
   // 318 and 322 wide: tight rows (318 + 159 + 159) or rows padded to 4 bytes
   // (320 + 160 + 160, 324 + 164 + 164), told apart by the sample's size.
   struct Case {
@@ -91,6 +91,13 @@ TEST(FillPicturePlanes, PlanarInputRowsFollowTheSampleSize) {
        false, {}},
       {"multiple of 4: one layout", &MEDIASUBTYPE_IYUV, 320, 240, 320 * 240 * 3 / 2 + 100, true,
        {0, 320 * 240, 320 * 240 + 160 * 120, 320, 160}},
+      // NV12: one plane of Cb, Cr pairs, its rows as long as the luma's.
+      {"NV12 322 tight", &MEDIASUBTYPE_NV12, 322, 240, 322 * 240 + 322 * 120, true,
+       {0, 322 * 240, -1, 322, 322}},
+      {"NV12 322 padded", &MEDIASUBTYPE_NV12, 322, 240, 324 * 240 + 324 * 120, true,
+       {0, 324 * 240, -1, 324, 324}},
+      {"NV12 321 odd height padded", &MEDIASUBTYPE_NV12, 321, 239, 324 * 240 + 324 * 120, true,
+       {0, 324 * 240, -1, 324, 324}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -102,7 +109,7 @@ TEST(FillPicturePlanes, PlanarInputRowsFollowTheSampleSize) {
     if (!c.ok) continue;
     EXPECT_EQ(desc.plane0 - buffer.data(), c.expected.plane0);
     EXPECT_EQ(desc.plane1 - buffer.data(), c.expected.plane1);
-    EXPECT_EQ(desc.plane2 - buffer.data(), c.expected.plane2);
+    EXPECT_EQ(desc.plane2 ? desc.plane2 - buffer.data() : -1, c.expected.plane2);
     EXPECT_EQ(desc.lumaPitch, c.expected.lumaPitch);
     EXPECT_EQ(desc.chromaPitch, c.expected.chromaPitch);
   }

@@ -92,7 +92,7 @@ class GrabberGraph::Callback : public ISampleGrabberCB {
 };
 
 GrabberGraph::GrabberGraph()
-    : input_callback_(new Callback(false, nullptr)), callback_(new Callback(true, &sink_)) {}
+    : input_callback_(new Callback(false, &input_sink_)), callback_(new Callback(true, &sink_)) {}
 
 GrabberGraph::~GrabberGraph() {
   Stop();
@@ -115,7 +115,7 @@ GrabberGraph::~GrabberGraph() {
 }
 
 HRESULT GrabberGraph::Build(const std::wstring& avi_path, const std::vector<IBaseFilter*>& middle,
-                            bool count_input) {
+                            bool count_input, const std::function<HRESULT()>& input_connected) {
   if (graph_) return E_UNEXPECTED;
   HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
                                 reinterpret_cast<void**>(&graph_));
@@ -158,7 +158,11 @@ HRESULT GrabberGraph::Build(const std::wstring& avi_path, const std::vector<IBas
   }
   chain.push_back(grabber_);
   chain.push_back(renderer_);
-  for (size_t i = 0; i + 1 < chain.size() && SUCCEEDED(hr); ++i) hr = Connect(graph_, chain[i], chain[i + 1]);
+  for (size_t i = 0; i + 1 < chain.size() && SUCCEEDED(hr); ++i) {
+    hr = Connect(graph_, chain[i], chain[i + 1]);
+    if (SUCCEEDED(hr) && input_connected && !middle.empty() && chain[i + 1] == middle.front())
+      hr = input_connected();
+  }
   if (FAILED(hr)) return hr;
 
   ISampleGrabber* sg = nullptr;

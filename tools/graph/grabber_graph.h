@@ -36,11 +36,20 @@ class GrabberGraph {
 
   // Without a sink, samples are copied and kept for TakeSamples().
   void SetSink(Sink sink) { sink_ = std::move(sink); }
+  // Called on the streaming thread for every sample that the input counter
+  // passes on to the middle filters (Build with count_input); it may change
+  // the sample, as a damaged source would deliver it.
+  void SetInputSink(Sink sink) { input_sink_ = std::move(sink); }
 
   // Builds the graph; `middle` filters (may be empty) are added and connected
   // in order. `count_input` puts a counting grabber in front of them.
+  // `input_connected`, when given, runs once the first middle filter's input
+  // is connected and before anything behind it is (to configure a filter
+  // that takes no configuration once its output is connected); its failure
+  // ends the build.
   HRESULT Build(const std::wstring& avi_path, const std::vector<IBaseFilter*>& middle = {},
-                bool count_input = false);
+                bool count_input = false,
+                const std::function<HRESULT()>& input_connected = {});
   // Runs to end of stream. Returns E_ABORT when `timeout_ms` passes first,
   // E_FAIL when the stream ended otherwise than complete (see end()).
   HRESULT RunToCompletion(DWORD timeout_ms = 20000);
@@ -68,6 +77,7 @@ class GrabberGraph {
   Callback* input_callback_ = nullptr;
   Callback* callback_ = nullptr;
   Sink sink_;
+  Sink input_sink_;
   AM_MEDIA_TYPE grabbed_type_{};
   long end_code_ = 0;
   LONG_PTR end_param_ = 0;

@@ -7,14 +7,14 @@
 namespace kamedia {
 
 bool WriteTestClip(const std::string& path, Layout layout, int width, int height, int frames,
-                   bool interlaced) {
+                   bool interlaced, uint32_t rate) {
   if (width <= 0 || height <= 0 || frames <= 0) return false;
   AviVideoFormat format;
   format.width = width;
   format.height = height;
   format.fourcc = LayoutFourcc(layout);
   format.bit_count = LayoutBitCount(layout);
-  format.rate = 25;
+  format.rate = rate;
   AviWriter avi;
   if (!avi.Open(path, format, uint32_t(FrameBytes(layout, width, height)))) return false;
   std::vector<uint8_t> frame;

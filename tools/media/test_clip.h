@@ -8,10 +8,10 @@
 
 namespace kamedia {
 
-// Frames 0..frames-1 of DrawTestPicture at 25 frames per second; interlaced
-// frames hold two fields sampled half a frame apart. False when the file
-// cannot be written or a size is not positive.
+// Frames 0..frames-1 of DrawTestPicture at `rate` frames per second;
+// interlaced frames hold two fields sampled half a frame apart. False when
+// the file cannot be written or a size is not positive.
 bool WriteTestClip(const std::string& path, Layout layout, int width, int height, int frames,
-                   bool interlaced);
+                   bool interlaced, uint32_t rate = 25);
 
 }  // namespace kamedia

@@ -2,6 +2,7 @@
 // between the pins and the engine.
 #include "filter/dshow/filter.h"
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -35,6 +36,12 @@ class StreamingThreadScope {
 bool IsEngineFailure(int32_t code) {
   return code != KVPROC_OK && code != KVPROC_E_DELIVER && code != KVPROC_E_ALLOCATE &&
          code != KVPROC_E_FLUSHING;
+}
+
+// An engine code that ends the stream: a failure of the engine, or output
+// samples that could not be had for a reason of their own.
+bool EndsTheStream(int32_t code, HRESULT outputFailure) {
+  return IsEngineFailure(code) || (code == KVPROC_E_ALLOCATE && FAILED(outputFailure));
 }
 
 HRESULT HresultOfEngineCode(int32_t code) {
@@ -135,8 +142,16 @@ bool CFilter::OnDeliverOutput(void* user, void* sample, int dropped) {
 
 bool CFilter::OnAllocOutput(void* user, BufferDescriptor* desc) {
   auto* filter = static_cast<CFilter*>(user);
-  IMediaSample* sample = filter->AllocOutputSample(desc);
-  if (!sample) return false;
+  HRESULT failure = S_OK;
+  IMediaSample* sample = filter->AllocOutputSample(desc, &failure);
+  if (!sample) {
+    // A decommitted allocator is a stop or a flush under way, no failure.
+    if (failure != VFW_E_NOT_COMMITTED && failure != VFW_E_WRONG_STATE) {
+      FilterSampleLog("no output sample can be had (0x%08lX)", failure);
+      filter->m_OutputFailure.store(failure);
+    }
+    return false;
+  }
   // Only the output stage's thread changes the output type (a downstream
   // change on a sample, taken above), so reading it here is safe.
   const CMediaType& type = filter->m_pOutput->CurrentMediaType();
@@ -153,6 +168,7 @@ bool CFilter::OnAllocOutput(void* user, BufferDescriptor* desc) {
                     sample->GetSize(), filter->m_OutputWidth, filter->m_OutputHeight,
                     filter->m_OutputPixelCode);
     sample->Release();
+    filter->m_OutputFailure.store(VFW_E_TYPE_NOT_ACCEPTED);
     return false;
   }
   return true;
@@ -206,6 +222,24 @@ HRESULT CFilter::RunPendingEngineWork() {
   return S_OK;
 }
 
+namespace {
+
+std::atomic<CFilter::EngineMaker> g_engineMaker{nullptr};
+
+void LogStartFailure(const char* cause, HRESULT hr) {
+  FilterLog("streaming cannot start: %s (0x%08lX)", cause, hr);
+}
+
+}  // namespace
+
+void CFilter::SetEngineMakerForTesting(EngineMaker maker) { g_engineMaker.store(maker); }
+
+HRESULT CFilter::FailStart(HRESULT hr, const char* cause) {
+  LogStartFailure(cause, hr);
+  m_StartFailureLogged = true;
+  return hr;
+}
+
 HRESULT CFilter::StartStreaming() {
   // Too few upstream buffers decide the synchronous head; a failure to ask
   // reads as none.
@@ -220,7 +254,7 @@ HRESULT CFilter::StartStreaming() {
     CAutoLock lock(&m_csConfig);
     if (FAILED(ConfigToEngineRecords(m_KeywordTables, m_ConfigDocument, props.cBuffers,
                                      m_BufferCounts.inputMin, &output, &config, &options)))
-      return E_FAIL;
+      return FailStart(E_FAIL, "the configuration lacks \"resolution\", \"framerate\" or \"aisr\"");
     input = m_InputFormat;
     if (input.palette) {
       std::memcpy(m_EnginePalette, input.palette, size_t(input.paletteCount) * 4);
@@ -233,20 +267,58 @@ HRESULT CFilter::StartStreaming() {
   m_OutputHeight = output.height & ~1;
   m_OutputPixelCode = output.pixelCode;
 
-  KvprocEngine* engine = Kvproc_Create(&m_Callbacks, &options);
-  if (!engine) return E_FAIL;
-  if (Kvproc_SetOutput(engine, &output, &config) != 0 ||
-      Kvproc_SetInputFormat(engine, &input) != 0) {
+  const EngineMaker maker = g_engineMaker.load();
+  KvprocEngine* engine = (maker ? maker : Kvproc_Create)(&m_Callbacks, &options);
+  if (!engine) return FailStart(E_OUTOFMEMORY, "the engine cannot be made: out of memory");
+  if (const int32_t code = Kvproc_SetOutput(engine, &output, &config)) {
     Kvproc_Destroy(engine);
-    return E_FAIL;
+    char cause[128];
+    std::snprintf(cause, sizeof cause, "the engine refused the output %dx%d, pixel code %d (%d)",
+                  output.width, output.height, output.pixelCode, code);
+    return FailStart(HresultOfEngineCode(code), cause);
+  }
+  if (const int32_t code = Kvproc_SetInputFormat(engine, &input)) {
+    Kvproc_Destroy(engine);
+    // A crop set after the input connected can leave too little picture.
+    if (code == KVPROC_E_INVALID) LogRefusedPicture("streaming cannot start: input picture", input);
+    else FilterLog("streaming cannot start: the engine refused the input format (%d)", code);
+    m_StartFailureLogged = true;
+    return code == KVPROC_E_INVALID ? VFW_E_TYPE_NOT_ACCEPTED : HresultOfEngineCode(code);
   }
   CAutoLock lock(&m_csConfig);
   m_Engine = engine;
   m_Aborted = false;
+  m_OutputFailure.store(S_OK);
   return S_OK;
 }
 
+STDMETHODIMP CFilter::Pause() {
+  CAutoLock lock(&m_csFilter);
+  const bool starting = m_State == State_Stopped;
+  m_StartFailureLogged = false;
+  const HRESULT hr = CTransformFilter::Pause();
+  if (FAILED(hr) && starting) ReportStartFailure(hr);
+  return hr;
+}
+
+void CFilter::ReportInputBufferFailure(HRESULT hr) {
+  LogStartFailure("the input buffers cannot be had", hr);
+  NotifyEvent(EC_ERRORABORT, LONG_PTR(hr), 0);
+}
+
+void CFilter::ReportStartFailure(HRESULT hr) {
+  // Past StartStreaming: the pins could not start, as when the output
+  // buffers cannot be had.
+  if (!m_StartFailureLogged) LogStartFailure("the pins failed to start", hr);
+  NotifyEvent(EC_ERRORABORT, LONG_PTR(hr), 0);
+}
+
 HRESULT CFilter::AbortOnEngineFailure(int32_t code) {
+  if (code == KVPROC_E_ALLOCATE) {
+    // The line that names the cause came from allocOutput.
+    const HRESULT failure = m_OutputFailure.load();
+    return FAILED(failure) ? AbortStream(failure) : E_FAIL;
+  }
   FilterLog("the engine failed during streaming (%d); the stream ends", code);
   return AbortStream(HresultOfEngineCode(code));
 }
@@ -268,7 +340,13 @@ HRESULT CFilter::AbortStream(HRESULT hr) {
 STDMETHODIMP CFilter::Stop() {
   CAutoLock lock(&m_csFilter);
   if (m_Engine) Kvproc_BeginFlush(m_Engine);
-  return CTransformFilter::Stop();
+  const HRESULT hr = CTransformFilter::Stop();
+  if (FAILED(hr) && m_Engine) {
+    // Still streaming: the engine must take frames again, as after a flush.
+    CAutoLock receive(&m_csReceive);
+    Kvproc_Reset(m_Engine);
+  }
+  return hr;
 }
 
 HRESULT CFilter::StopStreaming() {
@@ -301,8 +379,11 @@ HRESULT CFilter::Receive(IMediaSample* sample) {
     if (SUCCEEDED(hr) && m_pInput->CheckMediaType(&type) != S_OK) hr = VFW_E_TYPE_NOT_ACCEPTED;
     if (SUCCEEDED(hr)) hr = m_pInput->SetMediaType(&type);
     if (FAILED(hr)) {
-      FilterSampleLog("input sample carries a media type that cannot be taken (0x%08lX)", hr);
-      return hr;
+      // Dropped: the stream goes on in the format the engine holds. A
+      // failure would stop the upstream filter and leave the graph waiting.
+      FilterSampleLog("input sample carries a media type that cannot be taken (0x%08lX); dropped",
+                      hr);
+      return S_OK;
     }
   }
   // The sample is described with the type the engine has taken: a
@@ -318,15 +399,17 @@ HRESULT CFilter::Receive(IMediaSample* sample) {
       described = FillBufferDescriptor(&desc, sample, &m_InputType, true, m_CropX, m_CropY);
   }
   if (!described) {
-    FilterSampleLog("input sample of %ld bytes does not hold its picture; not processed",
+    // A damaged sample (a frame cut short in a file): the next one may be
+    // whole, so the stream goes on without it.
+    FilterSampleLog("input sample of %ld bytes does not hold its picture; dropped",
                     sample->GetActualDataLength());
-    return E_FAIL;
+    return S_OK;
   }
   sample->AddRef();  // given back through releaseInput
   const int32_t code = Kvproc_Receive(m_Engine, &desc);
   if (code != KVPROC_OK) {
     sample->Release();
-    return IsEngineFailure(code) ? AbortOnEngineFailure(code) : E_FAIL;
+    return EndsTheStream(code, m_OutputFailure.load()) ? AbortOnEngineFailure(code) : E_FAIL;
   }
   return S_OK;
 }
@@ -342,7 +425,7 @@ HRESULT CFilter::EndOfStream() {
     // A stage may have failed on the last frames, with no Receive after them
     // to tell.
     const int32_t code = Kvproc_GetError(m_Engine);
-    if (IsEngineFailure(code)) return AbortOnEngineFailure(code);
+    if (EndsTheStream(code, m_OutputFailure.load())) return AbortOnEngineFailure(code);
   }
   return CTransformFilter::EndOfStream();
 }
@@ -358,5 +441,6 @@ HRESULT CFilter::EndFlush() {
   CAutoLock receive(&m_csReceive);
   if (m_Engine) Kvproc_Reset(m_Engine);
   m_Aborted = false;  // the stream starts again after the flush
+  m_OutputFailure.store(S_OK);
   return CTransformFilter::EndFlush();
 }

@@ -36,6 +36,9 @@ class CFilter : public CTransformFilter,
 
   // Streaming.
   STDMETHODIMP Stop() override;
+  // A failed start is reported to the graph as well as returned (see
+  // ReportStartFailure).
+  STDMETHODIMP Pause() override;
   HRESULT StartStreaming() override;
   HRESULT StopStreaming() override;
   HRESULT Receive(IMediaSample* sample) override;
@@ -52,13 +55,23 @@ class CFilter : public CTransformFilter,
   STDMETHODIMP SetXMLConfig(const char* text) override;
   STDMETHODIMP GetXMLConfig(char** text) override;
 
-  // Output samples, also used by the engine's callbacks.
-  IMediaSample* AllocOutputSample(const BufferDescriptor* desc);
+  // Output samples, also used by the engine's callbacks. Null when none can
+  // be had; *failure, when given, then receives why.
+  IMediaSample* AllocOutputSample(const BufferDescriptor* desc, HRESULT* failure = nullptr);
 
   const EngineBufferCounts& BufferCounts() const { return m_BufferCounts; }
+
+  // What makes the engine at the start of streaming: Kvproc_Create, unless
+  // a test puts in a maker that fails as one does when the address space
+  // has run out. Null puts Kvproc_Create back.
+  using EngineMaker = KvprocEngine* (*)(const EngineCallbacks*, const EngineOptions*);
+  static void SetEngineMakerForTesting(EngineMaker maker);
   // A reconnection of the input while streaming: the engine drains before
   // the next sample (see PostEngineWork).
   void RequestDrain();
+  // The input allocator could not commit its buffers (out of memory): one
+  // log line and EC_ERRORABORT carrying hr, as for a failed start.
+  void ReportInputBufferFailure(HRESULT hr);
 
  private:
   CFilter(LPUNKNOWN outer, HRESULT* phr);
@@ -83,8 +96,17 @@ class CFilter : public CTransformFilter,
   // refused with hr. The caller has logged why.
   // Caller holds the receive lock.
   HRESULT AbortStream(HRESULT hr);
-  // Logs the engine's failure code and ends the stream with its HRESULT.
+  // Logs the engine's failure code and ends the stream with its HRESULT. An
+  // allocation refusal ends it only when output samples failed for a reason
+  // of their own (m_OutputFailure); otherwise the result is E_FAIL.
   HRESULT AbortOnEngineFailure(int32_t code);
+  // A start of streaming that failed with hr: one log line naming the
+  // cause (unless StartStreaming wrote it) and EC_ERRORABORT carrying hr.
+  // A graph manager may keep only the first of its filters' results, and a
+  // host that never learns would wait for pictures that never come.
+  void ReportStartFailure(HRESULT hr);
+  // Logs why streaming cannot start and returns hr. Caller: StartStreaming.
+  HRESULT FailStart(HRESULT hr, const char* cause);
 
   KvprocEngine* m_Engine = nullptr;
   EngineBufferCounts m_BufferCounts = {};
@@ -119,6 +141,13 @@ class CFilter : public CTransformFilter,
   // until the next start of streaming or flush.
   bool m_Aborted = false;
   HRESULT m_AbortResult = S_OK;
+  // Set by the engine's workers: why an output sample could not be had or
+  // filled (out of memory, a downstream type too small for the picture),
+  // other than a stop or a flush. Cleared when streaming starts and after a
+  // flush.
+  std::atomic<HRESULT> m_OutputFailure{S_OK};
+  // Under the filter lock: the start under way has logged its cause.
+  bool m_StartFailureLogged = false;
 
   friend class CInputPin;
 };

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/log/logger.h"
+#include "records/format_limits.h"
 
 namespace {
 
@@ -42,4 +43,12 @@ void FilterSampleLog(const char* format, ...) {
   va_start(args, format);
   LogLine(2, true, format, args);
   va_end(args);
+}
+
+void LogRefusedPicture(const char* what, const VideoFormat& format) {
+  FilterLog("%s %dx%d, pixel aspect %d:%d refused: the engine takes %dx%d to %dx%d and pixel "
+            "aspects from 1:%d to %d:1",
+            what, format.width, format.height, format.parX, format.parY, int(kFormatMinWidth),
+            int(kFormatMinHeight), int(kFormatMaxSide), int(kFormatMaxSide),
+            int(kFormatMaxAspectSpread), int(kFormatMaxAspectSpread));
 }

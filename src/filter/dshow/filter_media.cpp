@@ -2,7 +2,6 @@
 // the configuration describes, buffer sizes, and stamping output samples.
 #include <algorithm>
 
-#include "records/format_limits.h"
 #include "filter/auto_config.h"
 #include "filter/dshow/filter.h"
 #include "filter/dshow/filter_log.h"
@@ -31,11 +30,16 @@ HRESULT CFilter::CheckInputType(const CMediaType* in) {
   // A picture the engine cannot take would connect and then fail every
   // sample: refuse it while the upstream filter can still offer another.
   if (Kvproc_ValidateFormat(&format) != 0) {
-    FilterLog("input picture %dx%d, pixel aspect %d:%d refused: the engine takes %dx%d to "
-              "%dx%d and pixel aspects from 1:%d to %d:1",
-              format.width, format.height, format.parX, format.parY, int(kFormatMinWidth),
-              int(kFormatMinHeight), int(kFormatMaxSide), int(kFormatMaxSide),
-              int(kFormatMaxAspectSpread), int(kFormatMaxAspectSpread));
+    LogRefusedPicture("input picture", format);
+    return VFW_E_TYPE_NOT_ACCEPTED;
+  }
+  // So would a crop of the configuration that leaves too little of it.
+  {
+    CAutoLock lock(&m_csConfig);
+    BuildInputFormat(&format, in, &m_ConfigDocument, &cropX, &cropY);
+  }
+  if (Kvproc_ValidateFormat(&format) != 0) {
+    LogRefusedPicture("input picture cropped by the configuration to", format);
     return VFW_E_TYPE_NOT_ACCEPTED;
   }
   return S_OK;
@@ -102,11 +106,13 @@ HRESULT CFilter::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES
   return actual.cBuffers >= fewest && actual.cbBuffer >= props->cbBuffer ? S_OK : E_FAIL;
 }
 
-IMediaSample* CFilter::AllocOutputSample(const BufferDescriptor* desc) {
+IMediaSample* CFilter::AllocOutputSample(const BufferDescriptor* desc, HRESULT* failure) {
   if (!desc) return nullptr;
   IMediaSample* sample = nullptr;
-  if (m_pOutput->GetDeliveryBuffer(&sample, nullptr, nullptr, 0) != S_OK || !sample) {
+  const HRESULT got = m_pOutput->GetDeliveryBuffer(&sample, nullptr, nullptr, 0);
+  if (got != S_OK || !sample) {
     if (sample) sample->Release();
+    if (failure) *failure = FAILED(got) ? got : E_FAIL;
     return nullptr;
   }
   // A format change asked for by the downstream filter.
@@ -118,6 +124,7 @@ IMediaSample* CFilter::AllocOutputSample(const BufferDescriptor* desc) {
     if (SUCCEEDED(hr)) hr = m_pOutput->SetMediaType(&type);
     if (FAILED(hr)) {
       sample->Release();
+      if (failure) *failure = hr;
       return nullptr;
     }
   }

@@ -31,7 +31,9 @@ CInputPin::CInputPin(CFilter* filter, HRESULT* phr)
   m_bCanReconnectWhenActive = TRUE;
 }
 
-CInputPin::~CInputPin() = default;
+CInputPin::~CInputPin() {
+  if (m_OwnAllocator) m_OwnAllocator->Detach();
+}
 
 STDMETHODIMP CInputPin::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
   if (!ppv) return E_POINTER;
@@ -121,13 +123,14 @@ STDMETHODIMP CInputPin::GetAllocator(IMemAllocator** ppAllocator) {
   CAutoLock lock(m_pLock);
   if (!m_pAllocator) {
     HRESULT hr = S_OK;
-    CAllocator* allocator = new (std::nothrow) CAllocator(m_Owner->BufferCounts(), &hr);
+    CAllocator* allocator = new (std::nothrow) CAllocator(m_Owner->BufferCounts(), m_Owner, &hr);
     if (!allocator) return E_OUTOFMEMORY;
     if (FAILED(hr)) {
       delete allocator;
       return hr;
     }
     m_pAllocator = allocator;
+    m_OwnAllocator = allocator;
     m_pAllocator->AddRef();
   }
   *ppAllocator = m_pAllocator;
@@ -179,8 +182,15 @@ HRESULT COutputPin::GetMediaType(int position, CMediaType* type) {
 
 // ---- CAllocator
 
-CAllocator::CAllocator(const EngineBufferCounts& counts, HRESULT* phr)
-    : CMemAllocator(nullptr, nullptr, phr), m_Counts(counts) {}
+CAllocator::CAllocator(const EngineBufferCounts& counts, CFilter* owner, HRESULT* phr)
+    : CMemAllocator(nullptr, nullptr, phr), m_Counts(counts), m_Owner(owner) {}
+
+STDMETHODIMP CAllocator::Commit() {
+  const HRESULT hr = CMemAllocator::Commit();
+  if (FAILED(hr))
+    if (CFilter* owner = m_Owner.load()) owner->ReportInputBufferFailure(hr);
+  return hr;
+}
 
 STDMETHODIMP CAllocator::SetProperties(ALLOCATOR_PROPERTIES* request,
                                        ALLOCATOR_PROPERTIES* actual) {

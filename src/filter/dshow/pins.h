@@ -5,7 +5,11 @@
 // the input is connected.
 #pragma once
 
+#include <atomic>
+
 #include "filter/dshow/filter.h"
+
+class CAllocator;
 
 class CInputPin : public CTransformInputPin, public IPinConnection {
  public:
@@ -32,6 +36,7 @@ class CInputPin : public CTransformInputPin, public IPinConnection {
   CFilter* m_Owner;
   CCritSec m_PinLock;  // guards m_NotifyEvent
   HANDLE m_NotifyEvent = nullptr;
+  CAllocator* m_OwnAllocator = nullptr;  // the one GetAllocator made, if any
 };
 
 class COutputPin : public CTransformOutputPin {
@@ -51,11 +56,17 @@ class CAllocator : public CMemAllocator {
  public:
   // The counts are copied: upstream may hold the allocator after the filter
   // has gone.
-  CAllocator(const EngineBufferCounts& counts, HRESULT* phr);
+  CAllocator(const EngineBufferCounts& counts, CFilter* owner, HRESULT* phr);
   STDMETHODIMP SetProperties(ALLOCATOR_PROPERTIES* request, ALLOCATOR_PROPERTIES* actual) override;
+  // A commit that fails (no memory for the buffers) is reported to the
+  // owner's graph too: the upstream filter committing may not report it.
+  STDMETHODIMP Commit() override;
+  // The owner goes; the allocator may stay with the upstream filter.
+  void Detach() { m_Owner.store(nullptr); }
 
  private:
   EngineBufferCounts m_Counts;
+  std::atomic<CFilter*> m_Owner;
 };
 
 // The class identifier of the filter that owns the pin; GUID_NULL when it

@@ -113,3 +113,37 @@ TEST(ConfigLog, RefusedConfigurationsNameTheirFault) {
                              "parX:parY 1:7 is not a ratio of positive terms from 1:5 to 5:1"))
       << lines;
 }
+
+// A start of streaming that fails writes one line naming its cause.
+TEST(ConfigLog, StartFailureNamesItsCause) {
+  kagraph::ComScope com;
+  const struct {
+    const char* name;
+    const char* crop;  // set once the input is connected
+    CFilter::EngineMaker maker;
+    std::string line;
+  } cases[] = {
+      {"crop leaving 29 columns", "<crop left=\"0\" top=\"0\" right=\"291\" bottom=\"0\" />\n",
+       nullptr,
+       "[Error] KaVideoProc: streaming cannot start: input picture 29x240, pixel aspect 1:1 "
+       "refused: the engine takes 30x20 to 8192x8192"},
+      {"no memory for the engine", nullptr,
+       +[](const EngineCallbacks*, const EngineOptions*) -> KvprocEngine* { return nullptr; },
+       "[Error] KaVideoProc: streaming cannot start: the engine cannot be made: out of memory "
+       "(0x8007000E)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FilterRig rig;
+    LogTail log;
+    CFilter::SetEngineMakerForTesting(c.maker);
+    ASSERT_EQ(S_OK, rig.ConnectInput(VideoType(MEDIASUBTYPE_YUY2, 320, 240, 16)));
+    if (c.crop) ASSERT_EQ(S_OK, rig.Configure(ConfigText("yv12", 320, 240, 25, 1, c.crop)));
+    ASSERT_EQ(S_OK, rig.ConnectOutput());
+    EXPECT_TRUE(FAILED(rig.control->Pause()));
+    CFilter::SetEngineMakerForTesting(nullptr);
+    const std::string lines = log.Read();
+    EXPECT_EQ(1u, Count(lines, c.line)) << lines;
+    EXPECT_EQ(1u, Count(lines, "[Error]")) << lines;
+  }
+}

@@ -161,6 +161,28 @@ TEST_F(Negotiation, AutomaticConfigurationUntilOneIsSet) {
   EXPECT_EQ(240u, s.height);
 }
 
+// A crop that leaves less than the engine's smallest picture is refused at
+// connection, where the input type shows how much it leaves.
+TEST_F(Negotiation, CropLeavingTooLittleIsRefusedAtConnection) {
+  const struct {
+    const char* name;
+    int right, bottom;
+    bool accepted;
+  } cases[] = {{"29 columns", 291, 0, false},
+               {"30 columns", 290, 0, true},
+               {"19 lines", 0, 221, false},
+               {"20 lines", 0, 220, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FilterRig rig;
+    const std::string crop = "<crop left=\"0\" top=\"0\" right=\"" + std::to_string(c.right) +
+                             "\" bottom=\"" + std::to_string(c.bottom) + "\" />\n";
+    ASSERT_EQ(S_OK, rig.Configure(ConfigText("yv12", 320, 240, 25, 1, crop)));
+    const HRESULT hr = rig.ConnectInput(VideoType(MEDIASUBTYPE_YUY2, 320, 240, 16));
+    EXPECT_EQ(c.accepted, SUCCEEDED(hr)) << std::hex << hr;
+  }
+}
+
 TEST_F(Negotiation, ConnectionRules) {
   FilterRig rig;
   CMediaType yuy2 = VideoType(MEDIASUBTYPE_YUY2, 64, 48, 16);

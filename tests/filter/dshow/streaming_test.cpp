@@ -5,6 +5,7 @@
 // directly on the same input.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <thread>
 
 #include "engine_direct.h"
@@ -12,6 +13,7 @@
 #include "filter/media_subtypes.h"
 #include "filter_rig.h"
 #include "graph/com_scope.h"
+#include "graph/grabber_graph.h"
 #include "media/test_picture.h"
 
 using namespace katest;
@@ -114,6 +116,19 @@ void FinishAndCompare(FilterRig& rig, EngineDirect& direct, const std::string& w
   if (got) *got = std::move(received);
 }
 
+// The graph's events say, within a second, that the stream ended with
+// EC_ERRORABORT carrying `reason`.
+void ExpectStreamAbortedWith(FilterRig& rig, HRESULT reason) {
+  IMediaEvent* events = nullptr;
+  ASSERT_EQ(S_OK, rig.graph->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&events)));
+  long code = 0;
+  LONG_PTR param = 0;
+  EXPECT_EQ(S_OK, kagraph::WaitForStreamEnd(events, 1000, &code, &param));
+  EXPECT_EQ(EC_ERRORABORT, code);
+  EXPECT_EQ(reason, HRESULT(param));
+  events->Release();
+}
+
 // Three frames in, then a flush and a new segment; what came out goes.
 void FlushAfterThreeFrames(FilterRig& rig, const InputFormat& f) {
   for (int n = 0; n < 3; ++n) ASSERT_EQ(S_OK, rig.source->Push(Picture(f, n), At(n)));
@@ -125,13 +140,12 @@ void FlushAfterThreeFrames(FilterRig& rig, const InputFormat& f) {
 
 }  // namespace
 
-TEST_F(Streaming, PauseNeedsAConfiguration) {
+TEST_F(Streaming, PausesWithTheAutomaticConfigurationAndWithASetOne) {
   FilterRig rig;
   const CMediaType in = TypeOf(kFormats[0]);
   ASSERT_EQ(S_OK, rig.ConnectInput(in));
   ASSERT_EQ(S_OK, rig.ConnectOutput());
-  // The automatic configuration has no "aisr": nothing to stream with.
-  EXPECT_TRUE(FAILED(rig.control->Pause()));
+  EXPECT_EQ(S_OK, rig.control->Pause());
   rig.control->Stop();
   ASSERT_EQ(S_OK, rig.graph->Disconnect(rig.Out()));
   ASSERT_EQ(S_OK, rig.graph->Disconnect(rig.sink->pin));
@@ -275,9 +289,9 @@ struct RefusedTypeStream {
   }
 };
 
-TEST_F(Streaming, InBandTypeTheEngineRefusesRefusesItsSampleAndKeepsTheFormat) {
+TEST_F(Streaming, InBandTypeTheEngineRefusesDropsItsSampleAndKeepsTheFormat) {
   // A 16x16 picture passes the input checks but is below what the engine
-  // takes: the sample carrying it is refused, and the stream goes on in the
+  // takes: the sample carrying it is dropped, and the stream goes on in the
   // format the engine holds, every later sample described with it.
   RefusedTypeStream t;
   ASSERT_NO_FATAL_FAILURE(t.Start());
@@ -288,13 +302,40 @@ TEST_F(Streaming, InBandTypeTheEngineRefusesRefusesItsSampleAndKeepsTheFormat) {
     const std::vector<BYTE> pic = Picture(kFormats[0], n);
     PushOptions o = At(n);
     if (n == 3) {
+      // Dropped: a failure would stop the upstream filter for good.
       o.carriedType = &tiny;
-      EXPECT_TRUE(FAILED(rig.source->Push(Picture(kFormats[1], n, 16, 16), o)));
+      EXPECT_EQ(S_OK, rig.source->Push(Picture(kFormats[1], n, 16, 16), o));
       continue;
     }
     PushBoth(rig, direct, pic, o);
   }
   FinishAndCompare(rig, direct, "refused in-band change");
+}
+
+// NV12 of a width that is not a multiple of 4 in samples of rows padded to
+// 4 bytes, as the planar formats come: each output is the original picture.
+TEST_F(Streaming, Nv12InputWithPaddedRowsIsReadAsPadded) {
+  constexpr int W = 66, H = 48, kPitch = 68, kPictures = 3;
+  FilterRig rig;
+  Build(rig, ConfigText("yv12", W, H), VideoType(MEDIASUBTYPE_NV12, W, H, 12));
+  for (int n = 0; n < kPictures; ++n) {
+    std::vector<uint8_t> tight;
+    kamedia::DrawTestPicture(kamedia::Layout::kNV12, W, H, n, false, tight);
+    // Luma rows, then rows of Cb, Cr pairs: as many bytes as the luma's.
+    std::vector<BYTE> padded(size_t(kPitch) * (H + H / 2), 0);
+    for (int y = 0; y < H + H / 2; ++y)
+      std::memcpy(&padded[size_t(y) * kPitch], &tight[size_t(y) * W], W);
+    ASSERT_EQ(S_OK, rig.source->Push(padded, At(n)));
+  }
+  ASSERT_EQ(S_OK, rig.source->pin->DeliverEndOfStream());
+  ASSERT_TRUE(rig.sink->WaitForEnd());
+  const std::vector<Received> got = rig.sink->Take();
+  ASSERT_EQ(size_t(kPictures), got.size());
+  for (int n = 0; n < kPictures; ++n) {
+    std::vector<uint8_t> original;
+    kamedia::DrawTestPicture(kamedia::Layout::kYV12, W, H, n, false, original);
+    EXPECT_TRUE(std::vector<BYTE>(original.begin(), original.end()) == got[n].data) << n;
+  }
 }
 
 TEST_F(Streaming, FlushAndNewSegmentMidStream) {
@@ -341,12 +382,12 @@ TEST_F(Streaming, HighQualityRateThroughFlushAndStop) {
 TEST_F(Streaming, RefusalsFailTheStreamWithoutHarm) {
   const CMediaType in = TypeOf(kFormats[0]);
   {
-    // A sample shorter than its picture is not processed.
+    // A sample shorter than its picture is dropped; the stream goes on.
     FilterRig rig;
     Build(rig, ConfigText("nv12", kW, kH), in);
     PushOptions shortSample = At(0);
     shortSample.actualLength = kW * kH * 2 - 1;
-    EXPECT_EQ(E_FAIL, rig.source->Push(Picture(kFormats[0], 0), shortSample));
+    EXPECT_EQ(S_OK, rig.source->Push(Picture(kFormats[0], 0), shortSample));
     EXPECT_EQ(S_OK, rig.source->Push(Picture(kFormats[0], 1), At(1)));
     rig.source->pin->DeliverEndOfStream();
     ASSERT_TRUE(rig.sink->WaitForEnd());
@@ -364,24 +405,52 @@ TEST_F(Streaming, RefusalsFailTheStreamWithoutHarm) {
     }
     EXPECT_EQ(E_FAIL, last);
   }
-  {
-    // A downstream type too small for the configured picture is refused
-    // rather than written past its end.
+  // Output samples that cannot be had or filled end the stream with
+  // EC_ERRORABORT carrying why: a downstream type too small for the
+  // configured picture (refused rather than written past its end), and an
+  // allocator out of memory.
+  const struct {
+    const char* name;
+    bool smallType;
+    HRESULT reason;
+  } outputFailures[] = {{"downstream type too small", true, VFW_E_TYPE_NOT_ACCEPTED},
+                        {"no memory for output samples", false, E_OUTOFMEMORY}};
+  for (const auto& c : outputFailures) {
+    SCOPED_TRACE(c.name);
     FilterRig rig;
     Build(rig, ConfigText("nv12", kW, kH), in);
     CMediaType small = rig.OutputType();
     reinterpret_cast<VIDEOINFOHEADER2*>(small.pbFormat)->bmiHeader.biWidth = kW / 2;
     {
       std::lock_guard<std::mutex> l(rig.sink->allocator->m);
-      rig.sink->allocator->nextType = small;
+      if (c.smallType) rig.sink->allocator->nextType = small;
+      else rig.sink->allocator->failure = c.reason;
     }
     HRESULT last = S_OK;
     for (int n = 0; n < 50 && last == S_OK; ++n) {
       last = rig.source->Push(Picture(kFormats[0], n), At(n));
       Sleep(1);
     }
-    EXPECT_EQ(E_FAIL, last);
+    EXPECT_EQ(c.reason, last);
+    ExpectStreamAbortedWith(rig, c.reason);
   }
+}
+
+// Input buffers the upstream filter cannot commit (no memory for them) end
+// the stream with EC_ERRORABORT carrying why: not every upstream filter
+// reports its own failed commit.
+TEST_F(Streaming, InputBuffersThatCannotBeHadEndTheStream) {
+  FilterRig rig;
+  IMemInputPin* mem = nullptr;
+  ASSERT_EQ(S_OK, rig.In()->QueryInterface(IID_IMemInputPin, reinterpret_cast<void**>(&mem)));
+  IMemAllocator* allocator = nullptr;
+  ASSERT_EQ(S_OK, mem->GetAllocator(&allocator));
+  ALLOCATOR_PROPERTIES ask = {4, 1 << 30, 1, 0}, actual = {};  // more than a 32-bit process holds
+  ASSERT_EQ(S_OK, allocator->SetProperties(&ask, &actual));
+  EXPECT_EQ(E_OUTOFMEMORY, allocator->Commit());
+  ExpectStreamAbortedWith(rig, E_OUTOFMEMORY);
+  allocator->Release();
+  mem->Release();
 }
 
 TEST_F(Streaming, DownstreamWideningKeepsThePicture) {

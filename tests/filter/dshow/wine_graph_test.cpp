@@ -81,6 +81,15 @@ std::wstring WriteClip(const Clip& clip, const wchar_t* test = L"clip") {
   return kamedia::WriteTestClip(narrow, clip.layout, kW, kH, kFrames, /*interlaced=*/true) ? path : L"";
 }
 
+// A progressive clip of the test picture beside the program, at `rate`
+// frames per second; empty when it cannot be written.
+std::wstring WriteProgressiveClip(const wchar_t* name, Layout layout, int width, int height,
+                                  int frames, uint32_t rate = 25) {
+  const std::wstring path = kagraph::PathBesideProgram(name);
+  const std::string narrow(path.begin(), path.end());
+  return kamedia::WriteTestClip(narrow, layout, width, height, frames, false, rate) ? path : L"";
+}
+
 }  // namespace
 
 TEST(WineGraph, EverySplitterFormatThroughEveryKindOfJob) {
@@ -411,9 +420,8 @@ TEST(WineGraph, PlanarInputWithPaddedRowsIsReadAsPadded) {
 TEST(WineGraph, SuperResolutionDoublesEveryFrameInOrder) {
   constexpr int kSrFrames = 6;
   kagraph::ComScope com;
-  const std::wstring path = kagraph::PathBesideProgram(L"ka_filter_clip_superres.avi");
-  const std::string narrow(path.begin(), path.end());
-  ASSERT_TRUE(kamedia::WriteTestClip(narrow, Layout::kI420, 640, 360, kSrFrames, false));
+  const std::wstring path = WriteProgressiveClip(L"ka_filter_clip_superres.avi", Layout::kI420, 640, 360, kSrFrames);
+  ASSERT_FALSE(path.empty());
   std::string config = ConfigText("yv12", 1280, 720, 25, 1);
   config.replace(config.find("bilinear"), strlen("bilinear"), "superresolution");
   HRESULT hr = S_OK;
@@ -443,6 +451,149 @@ TEST(WineGraph, SuperResolutionDoublesEveryFrameInOrder) {
       EXPECT_LT(own, 100.0);  // above 28 dB
       if (i > 0) EXPECT_LT(own, DoubledError(got[i].data, clip[i - 1]));
       if (i + 1 < kSrFrames) EXPECT_LT(own, DoubledError(got[i].data, clip[i + 1]));
+    }
+  }
+  filter->NonDelegatingRelease();
+  DeleteFileW(path.c_str());
+}
+
+namespace {
+
+// Largest difference between the planes of a grabbed YV12 picture of w x h
+// and frame n of the test picture drawn as YV12: luma first, then chroma.
+std::pair<int, int> Yv12Differences(const std::vector<BYTE>& got, int w, int h, int n) {
+  std::vector<uint8_t> want;
+  kamedia::DrawTestPicture(Layout::kYV12, w, h, n, false, want);
+  std::pair<int, int> worst(256, 256);
+  if (got.size() != want.size()) return worst;
+  worst = {0, 0};
+  for (size_t i = 0; i < want.size(); ++i) {
+    int& bound = i < size_t(w) * h ? worst.first : worst.second;
+    bound = std::max(bound, std::abs(int(got[i]) - int(want[i])));
+  }
+  return worst;
+}
+
+}  // namespace
+
+// A filter nobody configured takes the input's size and rate: every frame
+// comes out at its own time showing the input's picture: exactly where the
+// input is 4:2:0; from 4:2:2 the luma exactly and the chroma, averaged over
+// two lines, within 1 of the picture drawn at 4:2:0.
+TEST(WineGraph, UnconfiguredFilterGivesEveryFrameOfTheInput) {
+  constexpr int kClipFrames = 5;
+  constexpr REFERENCE_TIME kTenth = 1000000;  // 10 frames per second
+  const struct {
+    const char* name;
+    Layout layout;
+    int width, height, chromaError;
+  } cases[] = {{"I420 104x60", Layout::kI420, 104, 60, 0},
+               {"YUY2 322x242", Layout::kYUY2, 322, 242, 1}};
+  kagraph::ComScope com;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::wstring path = WriteProgressiveClip(L"ka_filter_unconfigured.avi", c.layout, c.width, c.height, kClipFrames, 10);
+    ASSERT_FALSE(path.empty());
+    HRESULT hr = S_OK;
+    auto* filter = static_cast<CFilter*>(CFilter::CreateInstance(nullptr, &hr));
+    filter->NonDelegatingAddRef();
+    {
+      kagraph::GrabberGraph graph;
+      ASSERT_EQ(S_OK, graph.Build(path, {filter}));
+      ASSERT_EQ(S_OK, graph.RunToCompletion(5000));
+      const AM_MEDIA_TYPE& type = graph.grabbed_type();
+      EXPECT_TRUE(IsEqualGUID(MEDIASUBTYPE_YV12, type.subtype));
+      const auto* v = reinterpret_cast<const VIDEOINFOHEADER2*>(type.pbFormat);
+      EXPECT_EQ(c.width, v->bmiHeader.biWidth);
+      EXPECT_EQ(c.height, v->bmiHeader.biHeight);
+      EXPECT_EQ(kTenth, v->AvgTimePerFrame);
+      const std::vector<kagraph::GrabbedSample> got = graph.TakeSamples();
+      ASSERT_EQ(size_t(kClipFrames), got.size());
+      for (int n = 0; n < kClipFrames; ++n) {
+        EXPECT_EQ(n * kTenth, got[n].start) << n;
+        const std::pair<int, int> error = Yv12Differences(got[n].data, c.width, c.height, n);
+        EXPECT_EQ(0, error.first) << "frame " << n;
+        EXPECT_LE(error.second, c.chromaError) << "frame " << n;
+      }
+    }
+    filter->NonDelegatingRelease();
+    DeleteFileW(path.c_str());
+  }
+}
+
+// Whatever makes the start of streaming fail reaches the host at once as an
+// error (a failed Run, or EC_ERRORABORT carrying the reason), never as a
+// graph that waits for pictures that will not come.
+TEST(WineGraph, StartFailureReachesTheHostAtOnce) {
+  constexpr int W = 320, H = 240;
+  const struct {
+    const char* name;
+    const char* crop;  // set once the input is connected; null: not configured
+    CFilter::EngineMaker maker;
+    HRESULT reason;
+  } cases[] = {
+      {"crop leaving 29 columns, set after the input connected",
+       "<crop left=\"0\" top=\"0\" right=\"291\" bottom=\"0\" />\n", nullptr,
+       VFW_E_TYPE_NOT_ACCEPTED},
+      {"no memory for the engine", nullptr,
+       +[](const EngineCallbacks*, const EngineOptions*) -> KvprocEngine* { return nullptr; },
+       E_OUTOFMEMORY},
+  };
+  kagraph::ComScope com;
+  const std::wstring path = WriteProgressiveClip(L"ka_filter_start_failure.avi", Layout::kYUY2, W, H, kFrames);
+  ASSERT_FALSE(path.empty());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HRESULT hr = S_OK;
+    auto* filter = static_cast<CFilter*>(CFilter::CreateInstance(nullptr, &hr));
+    filter->NonDelegatingAddRef();
+    CFilter::SetEngineMakerForTesting(c.maker);
+    {
+      kagraph::GrabberGraph graph;
+      ASSERT_EQ(S_OK, graph.Build(path, {filter}, false, [&] {
+        return c.crop ? filter->SetXMLConfig(ConfigText("yv12", W, H, 25, 1, c.crop).c_str()) : S_OK;
+      }));
+      hr = graph.RunToCompletion(1000);
+      if (hr == E_FAIL) {
+        EXPECT_EQ(EC_ERRORABORT, graph.end_code());
+        EXPECT_EQ(c.reason, HRESULT(graph.end_param()));
+      } else {
+        EXPECT_EQ(c.reason, hr);
+      }
+      EXPECT_EQ(0, graph.output_samples());
+    }
+    CFilter::SetEngineMakerForTesting(nullptr);
+    filter->NonDelegatingRelease();
+  }
+  DeleteFileW(path.c_str());
+}
+
+// A sample cut short on its way to the filter is dropped, as a damaged
+// frame: the stream goes on and completes, the gap it leaves filled with the
+// frame before it.
+TEST(WineGraph, SampleShorterThanItsPictureIsDropped) {
+  constexpr int kCut = 2;
+  kagraph::ComScope com;
+  const std::wstring path = WriteProgressiveClip(L"ka_filter_cut_sample.avi", Layout::kI420, kW, kH, kFrames);
+  ASSERT_FALSE(path.empty());
+  HRESULT hr = S_OK;
+  auto* filter = static_cast<CFilter*>(CFilter::CreateInstance(nullptr, &hr));
+  filter->NonDelegatingAddRef();
+  ASSERT_EQ(S_OK, filter->SetXMLConfig(ConfigText("yv12", kW, kH).c_str()));
+  {
+    kagraph::GrabberGraph graph;
+    int seen = 0;
+    graph.SetInputSink([&](IMediaSample* sample) {
+      if (seen++ == kCut) sample->SetActualDataLength(sample->GetActualDataLength() / 2);
+    });
+    ASSERT_EQ(S_OK, graph.Build(path, {filter}, true));
+    ASSERT_EQ(S_OK, graph.RunToCompletion(5000));
+    const std::vector<kagraph::GrabbedSample> got = graph.TakeSamples();
+    ASSERT_EQ(size_t(kFrames), got.size());
+    for (int n = 0; n < kFrames; ++n) {
+      EXPECT_EQ(n * 400000LL, got[n].start);
+      const int shown = n == kCut ? kCut - 1 : n;
+      EXPECT_EQ(std::make_pair(0, 0), Yv12Differences(got[n].data, kW, kH, shown)) << "frame " << n;
     }
   }
   filter->NonDelegatingRelease();

@@ -6,7 +6,7 @@
 // for a size the library refuses, comes only from a test double's table.
 #pragma once
 
-#include "interp/tweener.h"
+#include "interp/api/tweener.h"
 #include "mcihq/mcihq.h"
 
 struct FrcInterpolators {

@@ -7,7 +7,7 @@
 
 #include "bench.h"
 #include "tweener_texture.h"
-#include "interp/tweener.h"
+#include "interp/api/tweener.h"
 
 namespace {
 

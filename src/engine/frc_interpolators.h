@@ -1,11 +1,12 @@
 // The two frame interpolators as the frame-rate conversion stage reaches
-// them: one table of entry points. An entry stays null while its library is
-// not part of the build; the stage then reports that the method cannot be
-// created, as it would for a size the library refuses. The built-in table
-// holds the motion-compensated interpolator.
+// them: one table of entry points, and the stage's adapters around them
+// (declared with the stage, in frc_stage.h). The built-in table always fills
+// every entry, since both libraries are linked into the engine; a null entry,
+// for which the stage reports that the method cannot be created as it would
+// for a size the library refuses, comes only from a test double's table.
 #pragma once
 
-#include "interp/tweener.h"
+#include "interp/api/tweener.h"
 #include "mcihq/mcihq.h"
 
 struct FrcInterpolators {

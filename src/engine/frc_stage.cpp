@@ -1,6 +1,5 @@
 #include "engine/frc_stage.h"
 
-#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -24,20 +23,7 @@ constexpr int64_t kPulldownShort = 900900;
 constexpr int64_t kPulldownLong = 1351350;
 constexpr int64_t kPulldownEven = 1126125;
 constexpr int64_t kPulldownTolerance = 1000;
-// Phases go to the interpolators in units of 4096 ticks.
-constexpr int kPhaseShift = 12;
-constexpr int32_t kDefaultDenominator = 4096;
-
-constexpr int32_t kMethodMotionCompensated = 2;
-constexpr int32_t kMethodHighQuality = 3;
-constexpr uint32_t kAllCpuFeatures = 0xFFFFFFFFu;
-
 constexpr int32_t kLogWarning = 1;
-
-// FrcStage.warned
-constexpr int32_t kWarnedRate = 0x1;
-constexpr int32_t kWarnedMethod = 0x2;
-constexpr int32_t kWarnedSize = 0x4;
 
 int64_t Start(const FrameRecord* f) { return f->desc.startTime; }
 int64_t Duration(const FrameRecord* f) { return f->desc.duration; }
@@ -75,8 +61,8 @@ bool OutputPeriod(FrcStage* stage, bool interlaced, int64_t* period) {
   int64_t pd = int64_t(config.frameRateDen) * kTicksPerSecond / config.frameRateNum;
   if (interlaced) pd /= 2;
   if (pd <= 0) {
-    if (!(stage->warned & kWarnedRate)) {
-      stage->warned |= kWarnedRate;
+    if (!(stage->warned & kFrcWarnedRate)) {
+      stage->warned |= kFrcWarnedRate;
       g_engineLogger.Log(kLogWarning,
                          L"Frame rate %d/%d gives no usable output period; frames keep their own times",
                          config.frameRateNum, config.frameRateDen);
@@ -85,160 +71,6 @@ bool OutputPeriod(FrcStage* stage, bool interlaced, int64_t* period) {
   }
   *period = pd;
   return true;
-}
-
-int32_t ClampToInt32(int64_t v) {
-  return v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : int32_t(v);
-}
-
-// Phase and denominator of output r between p (0) and its successor
-// (denominator), in units of 4096 ticks; the phase stays inside 0..denominator.
-void PhaseOf(const FrameRecord* p, const FrameRecord* r, int32_t* phase, int32_t* denominator) {
-  *phase = 0;
-  *denominator = kDefaultDenominator;
-  if (!r) return;
-  const int64_t den = Duration(p) >> kPhaseShift;
-  if (den > 0) *denominator = ClampToInt32(den);
-  int64_t ph = (Start(r) - Start(p)) >> kPhaseShift;
-  // An output at 0 for a stream whose first frame starts just after 0 shows
-  // that first frame, not a picture before it.
-  if (Start(r) == 0 && Start(p) > 0 && Start(p) < Duration(r) / 2) ph = 0;
-  if (ph < 0) ph = 0;
-  if (ph > *denominator) ph = *denominator;
-  *phase = int32_t(ph);
-}
-
-TweenerFrameDesc TweenerDesc(FrameRecord* frame) {
-  TweenerFrameDesc d = {};
-  d.plane[0] = frame->desc.plane0;
-  d.plane[1] = frame->desc.plane1;
-  d.plane[2] = frame->desc.plane2;
-  d.stride = frame->desc.lumaPitch;
-  d.fourcc = TWEENER_FOURCC_YV12;
-  d.handle = frame;
-  return d;
-}
-
-// Takes a place for one more interpolated picture, waiting while the
-// interpolator holds as many as the stage allows.
-void WaitForJobSlot(FrcStage* stage) {
-  ka::pthread_mutex_lock(&stage->jobsMutex);
-  while (stage->jobsInFlight >= kFrcMaxJobsInFlight) ka::pthread_cond_wait(&stage->jobsDone, &stage->jobsMutex);
-  ++stage->jobsInFlight;
-  ka::pthread_mutex_unlock(&stage->jobsMutex);
-}
-
-void JobDone(FrcStage* stage) {
-  ka::pthread_mutex_lock(&stage->jobsMutex);
-  --stage->jobsInFlight;
-  ka::pthread_cond_signal(&stage->jobsDone);
-  ka::pthread_mutex_unlock(&stage->jobsMutex);
-}
-
-void WaitForTweener(FrcStage* stage) {
-  if (stage->tweener) stage->interpolators->tweenerWait(stage->tweener);
-}
-
-// Every job the interpolator still has is delivered before it goes.
-void DestroyTweener(FrcStage* stage) {
-  if (!stage->tweener) return;
-  stage->interpolators->tweenerWait(stage->tweener);
-  stage->interpolators->tweenerDestroy(stage->tweener);
-  stage->tweener = nullptr;
-}
-
-void DestroyHq(FrcStage* stage) {
-  if (!stage->hq) return;
-  stage->interpolators->mciHqDestroy(stage->hq);
-  stage->hq = nullptr;
-}
-
-// The method's library is not in this build: it cannot be created, like an
-// interpolator that refuses the size.
-int32_t Unavailable(FrcStage* stage, const wchar_t* method) {
-  if (!(stage->warned & kWarnedMethod)) {
-    stage->warned |= kWarnedMethod;
-    g_engineLogger.Log(kLogWarning,
-                       L"Frame-rate conversion method \"%s\" is not available in this build", method);
-  }
-  return KVPROC_E_MEMORY;
-}
-
-int32_t InterpolateMotionCompensated(FrcStage* stage, int32_t pairIndex, FrameRecord* p,
-                                     FrameRecord* q, FrameRecord** output,
-                                     const VideoFormat* format) {
-  if (!p) return KVPROC_E_PROCESS;
-  const FrcInterpolators& api = *stage->interpolators;
-  if (!Frc_HasTweener(api)) return Unavailable(stage, L"motioncompensated");
-  if (stage->tweener && (stage->interpolatorKey[0] != format->width ||
-                         stage->interpolatorKey[1] != format->height))
-    DestroyTweener(stage);
-  if (!stage->tweener) {
-    DestroyHq(stage);
-    stage->tweener = api.tweenerCreate(format->width, format->height, 0, kAllCpuFeatures, -1,
-                                       &stage->callbacks, nullptr);
-    if (!stage->tweener) return KVPROC_E_MEMORY;
-    stage->interpolatorKey[0] = format->width;
-    stage->interpolatorKey[1] = format->height;
-    stage->interpolatorKey[2] = 0;
-  }
-  FrameRecord *earlier, *later;
-  const int32_t staged = FrcStaging_Pair(&stage->staging, stage->engine, p, q, &earlier, &later);
-  if (staged) return staged;
-  FrameRecord* r = output ? *output : nullptr;
-  const TweenerFrameDesc laterDesc = TweenerDesc(later);
-  const TweenerFrameDesc earlierDesc = TweenerDesc(earlier);
-  TweenerFrameDesc outDesc = {};
-  if (r) outDesc = TweenerDesc(r);
-  int32_t phase, denominator;
-  PhaseOf(p, r, &phase, &denominator);
-
-  if (r) WaitForJobSlot(stage);
-  // The release callback gives these two back.
-  Frame_AddRef(earlier);
-  Frame_AddRef(later);
-  if (api.tweenerProcess(stage->tweener, &laterDesc, &earlierDesc, r ? &outDesc : nullptr, phase,
-                         denominator, pairIndex, 0, 0) < 0) {
-    if (r) JobDone(stage);
-    Frame_Release(earlier);
-    Frame_Release(later);
-    return KVPROC_E_PROCESS;
-  }
-  if (r) *output = nullptr;  // it comes back through the completion callback
-  if (!stage->engine->threaded) WaitForTweener(stage);
-  return KVPROC_OK;
-}
-
-int32_t InterpolateHighQuality(FrcStage* stage, int32_t pairIndex, FrameRecord* p,
-                               FrameRecord* q, FrameRecord* r, const VideoFormat* format) {
-  if (!r) return KVPROC_OK;
-  if (!p) return KVPROC_E_PROCESS;
-  const FrcInterpolators& api = *stage->interpolators;
-  if (!Frc_HasMciHq(api)) return Unavailable(stage, L"motioncompensated_hq");
-  // The context reads every input in the layout it was made for; a later
-  // frame that cannot share the earlier one's makes the pair discontinuous,
-  // the earlier frame serving as both.
-  FrameRecord *earlier, *later;
-  const int32_t staged = FrcStaging_Pair(&stage->staging, stage->engine, p, q, &earlier, &later);
-  if (staged) return staged;
-  const int32_t key[3] = {format->width, format->height, earlier->desc.lumaPitch};
-  if (stage->hq && (stage->interpolatorKey[0] != key[0] || stage->interpolatorKey[1] != key[1] ||
-                    stage->interpolatorKey[2] != key[2]))
-    DestroyHq(stage);
-  if (!stage->hq) {
-    DestroyTweener(stage);
-    stage->hq = api.mciHqCreate(key[0], key[1], key[2], kAllCpuFeatures, MCIHQ_FOURCC_YV12);
-    if (!stage->hq) return KVPROC_E_MEMORY;
-    for (int i = 0; i < 3; ++i) stage->interpolatorKey[i] = key[i];
-  }
-  const BufferDescriptor& e = earlier->desc;
-  const BufferDescriptor& l = later->desc;
-  int32_t phase, denominator;
-  PhaseOf(p, r, &phase, &denominator);
-  api.mciHqProcess(stage->hq, r->desc.plane0, r->desc.plane1, r->desc.plane2, r->desc.lumaPitch,
-                   phase, denominator, e.plane0, e.plane1, e.plane2, l.plane0, l.plane1, l.plane2,
-                   pairIndex);
-  return KVPROC_OK;
 }
 
 // The input frame whose picture an output at t repeats.
@@ -265,19 +97,19 @@ FrameRecord* NewRepeat(FrcStage* stage, FrameRecord* source, int64_t t, int64_t 
 // motion-compensated interpolator refuses is converted by repetition, with
 // one warning: the refusal is no failure of the stream.
 bool InterpolatorTakesSize(FrcStage* stage, const FrameRecord* p) {
-  if (stage->engine->config.frcMethod != kMethodMotionCompensated) return true;
+  if (stage->engine->config.frcMethod != kFrcMethodMotionCompensated) return true;
   const int32_t w = p->format->width, h = p->format->height;
   if (w >= TWEENER_MIN_WIDTH && w <= TWEENER_MAX_WIDTH && h >= TWEENER_MIN_HEIGHT && h <= TWEENER_MAX_HEIGHT)
     return true;
-  if (!(stage->warned & kWarnedSize)) {
-    stage->warned |= kWarnedSize;
+  if (!(stage->warned & kFrcWarnedSize)) {
+    stage->warned |= kFrcWarnedSize;
     g_engineLogger.Log(kLogWarning,
                        L"Frame-rate conversion \"motioncompensated\" cannot interpolate %dx%d pictures "
                        L"(it takes %dx%d up to %dx%d); frames are repeated instead",
                        w, h, TWEENER_MIN_WIDTH, TWEENER_MIN_HEIGHT, TWEENER_MAX_WIDTH, TWEENER_MAX_HEIGHT);
   }
   // Pictures of an earlier size still in flight go out before the repeats.
-  WaitForTweener(stage);
+  FrcStage_WaitForTweener(stage);
   return false;
 }
 
@@ -289,8 +121,8 @@ int32_t RunOutputLoop(FrcStage* stage, FrameRecord* p, FrameRecord* q) {
   int64_t pd = 0;
   const bool rate = OutputPeriod(stage, interlaced, &pd);
   const bool interpolating = rate &&
-                             (config.frcMethod == kMethodMotionCompensated ||
-                              config.frcMethod == kMethodHighQuality) &&
+                             (config.frcMethod == kFrcMethodMotionCompensated ||
+                              config.frcMethod == kFrcMethodHighQuality) &&
                              InterpolatorTakesSize(stage, p);
   for (;;) {
     if (stage->flushing.load()) return KVPROC_E_FLUSHING;
@@ -347,7 +179,7 @@ int32_t RunOutputLoop(FrcStage* stage, FrameRecord* p, FrameRecord* q) {
     } else {
       stage->nextTime = t + pd;
       // Interpolated pictures still in flight go out before this repeat.
-      if (Frame_IsDiscontinuous(q)) WaitForTweener(stage);
+      if (Frame_IsDiscontinuous(q)) FrcStage_WaitForTweener(stage);
       out = NewRepeat(stage, RepeatSource(p, q, t), t, pd);
       if (!out) return KVPROC_E_INVALID;
     }
@@ -358,7 +190,7 @@ int32_t RunOutputLoop(FrcStage* stage, FrameRecord* p, FrameRecord* q) {
 void ResetStage(FrcStage* stage) {
   // Jobs still running come back unrendered and are let go.
   if (stage->tweener) stage->interpolators->tweenerFlush(stage->tweener);
-  DestroyHq(stage);
+  FrcStage_DestroyHq(stage);
   FrcStaging_Clear(&stage->staging);
   Stage_DropFrame(&stage->held);
   stage->nextTime = 0;
@@ -404,40 +236,7 @@ void FrcStage_Destroy(void* handle) {
 
 void FrcStage_BeginFlush(void* handle) { static_cast<FrcStage*>(handle)->flushing.store(1); }
 
-void FrcStage_EndFlush(void* handle) { WaitForTweener(static_cast<FrcStage*>(handle)); }
-
-int32_t FrcStage_Interpolate(FrcStage* stage, int32_t pairIndex, FrameRecord* p, FrameRecord* q,
-                             FrameRecord** output, const VideoFormat* format) {
-  switch (stage->engine->config.frcMethod) {
-    case kMethodMotionCompensated:
-      return InterpolateMotionCompensated(stage, pairIndex, p, q, output, format);
-    case kMethodHighQuality:
-      return InterpolateHighQuality(stage, pairIndex, p, q, output ? *output : nullptr, format);
-    default:
-      return KVPROC_E_PROCESS;
-  }
-}
-
-int FrcStage_TweenerRelease(void*, void* later, void* earlier) {
-  Frame_Release(static_cast<FrameRecord*>(later));
-  Frame_Release(static_cast<FrameRecord*>(earlier));
-  return 0;
-}
-
-int FrcStage_TweenerComplete(void* handle, void* output, uint32_t flags) {
-  FrcStage* stage = static_cast<FrcStage*>(handle);
-  FrameRecord* frame = static_cast<FrameRecord*>(output);
-  if (!(flags & TWEENER_NOT_RENDERED)) {
-    stage->deliver(stage->deliverContext, frame);
-  } else {
-    Stage_DropFrame(&frame);
-    Engine_SetStageError(stage->engine, KVPROC_E_PROCESS);
-  }
-  // Counted out only once handed on, so that the pictures on their way to
-  // the next stage still count as held.
-  JobDone(stage);
-  return 0;
-}
+void FrcStage_EndFlush(void* handle) { FrcStage_WaitForTweener(static_cast<FrcStage*>(handle)); }
 
 int32_t FrcStage_Process(void* handle, FrameRecord* frame) {
   FrcStage* stage = static_cast<FrcStage*>(handle);
@@ -466,7 +265,7 @@ int32_t FrcStage_Process(void* handle, FrameRecord* frame) {
   if (p) Frame_Release(p);
   if (q) Frame_Release(q);
   if (marker) {
-    WaitForTweener(stage);
+    FrcStage_WaitForTweener(stage);
     // Frames after a drain come in a new format, which may be written over
     // the one the held frame points at: it goes now, fully shown. The grid
     // starts again from the next frame, so that it keeps its time even when

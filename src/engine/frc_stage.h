@@ -44,6 +44,15 @@ struct FrcStage {
 // Interpolated pictures the stage lets the interpolator hold at once.
 constexpr int32_t kFrcMaxJobsInFlight = 4;
 
+// The configuration's frame-rate conversion methods that interpolate.
+constexpr int32_t kFrcMethodMotionCompensated = 2;
+constexpr int32_t kFrcMethodHighQuality = 3;
+
+// FrcStage.warned: each warning once per reset.
+constexpr int32_t kFrcWarnedRate = 0x1;
+constexpr int32_t kFrcWarnedMethod = 0x2;
+constexpr int32_t kFrcWarnedSize = 0x4;
+
 void* FrcStage_Create(KvprocEngine* engine, StageDeliverFn deliver, void* deliverContext,
                       int32_t always);
 void FrcStage_Destroy(void* stage);
@@ -51,11 +60,17 @@ int32_t FrcStage_Process(void* stage, FrameRecord* frame);
 void FrcStage_BeginFlush(void* stage);
 void FrcStage_EndFlush(void* stage);
 
+// The stage's side of the two interpolators (frc_interpolators.cpp).
+//
 // Interpolates between P and Q (null: towards P itself) into *output, or with
 // no output only updates the motion estimate of the pair. 0, -3 or -5. The
 // motion-compensated interpolator takes *output over and clears it.
 int32_t FrcStage_Interpolate(FrcStage* stage, int32_t pairIndex, FrameRecord* p, FrameRecord* q,
                              FrameRecord** output, const VideoFormat* format);
+// Until every picture the motion-compensated interpolator holds is delivered.
+void FrcStage_WaitForTweener(FrcStage* stage);
+// Lets the high-quality interpolator go; the next pair makes a new one.
+void FrcStage_DestroyHq(FrcStage* stage);
 
 // The interpolator's callbacks; user is the stage.
 int FrcStage_TweenerRelease(void* stage, void* later, void* earlier);

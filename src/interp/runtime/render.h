@@ -5,7 +5,7 @@
 #include <stdint.h>
 
 #include "interp/common/kernel_records.h"
-#include "interp/tweener.h"
+#include "interp/api/tweener.h"
 
 struct TweenerContext;
 struct TweenerWorker;

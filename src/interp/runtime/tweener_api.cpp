@@ -6,7 +6,7 @@
 
 #include "deinterlace/kdeint.h"
 #include "interp/runtime/tweener_context.h"
-#include "interp/tweener.h"
+#include "interp/api/tweener.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "engine/thread/ka_pthread.h"
 #include "interp/runtime/blocking_ptr_queue.h"
 #include "interp/runtime/dsp_set.h"
-#include "interp/tweener.h"
+#include "interp/api/tweener.h"
 
 // One motion field and its geometry. The field has margins: rows -1 to
 // height_b + 1 and columns -2 to stride_b - 3 exist around the interior.

@@ -11,7 +11,7 @@
 
 #include "interp/runtime/tweener_context.h"
 #include "interp/runtime/tweener_testing.h"
-#include "interp/tweener.h"
+#include "interp/api/tweener.h"
 
 namespace tweentest {
 

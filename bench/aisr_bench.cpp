@@ -17,7 +17,7 @@
 #include "aisr/plugin/plugin_abi.h"
 #include "aisr/plugin_loader.h"
 #include "bench.h"
-#include "engine/frame_record.h"
+#include "engine/base/frame_record.h"
 #include "engine/kvproc.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include "aisr/error_line.h"
 #include "aisr/proxies.h"
 #include "aisr/resources.h"
-#include "engine/frame_record.h"
+#include "engine/base/frame_record.h"
 #include "engine/log/logger.h"
-#include "engine/stage_failure.h"
+#include "engine/base/stage_failure.h"
 
 namespace AISR {
 

@@ -11,9 +11,9 @@
 
 #include "aisr/ProcBase.h"
 #include "aisr/aisr_types.h"
-#include "aisr/perf_console.h"
-#include "engine/engine_context.h"
-#include "engine/stage_object.h"
+#include "aisr/performance_console.h"
+#include "engine/base/engine_context.h"
+#include "engine/base/stage_object.h"
 
 namespace AISR {
 

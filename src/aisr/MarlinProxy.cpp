@@ -1,6 +1,6 @@
 #include "aisr/error_line.h"
 #include "aisr/proxies.h"
-#include "engine/engine_context.h"
+#include "engine/base/engine_context.h"
 
 namespace AISR {
 

@@ -2,7 +2,7 @@
 
 #include "aisr/error_line.h"
 #include "aisr/proxies.h"
-#include "engine/engine_context.h"
+#include "engine/base/engine_context.h"
 
 namespace AISR {
 

@@ -4,7 +4,7 @@
 
 #include "aisr/AISRProc.h"
 #include "aisr/error_line.h"
-#include "engine/frame_record.h"
+#include "engine/base/frame_record.h"
 #include "engine/log/logger.h"
 
 namespace AISR {

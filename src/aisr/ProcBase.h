@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "aisr/aisr_types.h"
-#include "aisr/perf_console.h"
+#include "aisr/performance_console.h"
 #include "aisr/spsc_ring.h"
 
 struct FrameRecord;

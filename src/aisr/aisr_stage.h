@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "engine/stage_object.h"
+#include "engine/base/stage_object.h"
 
 void* AisrStage_Create(KvprocEngine* engine, StageDeliverFn deliver, void* deliverContext,
                        int32_t always);

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/stage_object.h"
+#include "engine/base/stage_object.h"
 
 namespace AISR {
 

@@ -2,10 +2,10 @@
 
 #include <cstdlib>
 
-#include "engine/frame_record.h"
+#include "engine/base/frame_record.h"
 #include "engine/picture_convert.h"
 #include "engine/stage_chain.h"
-#include "engine/stage_failure.h"
+#include "engine/base/stage_failure.h"
 
 namespace {
 

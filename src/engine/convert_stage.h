@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "color/kacolor.h"
-#include "engine/format_source.h"
-#include "engine/stage_object.h"
+#include "engine/base/format_source.h"
+#include "engine/base/stage_object.h"
 #include "engine/picture_convert.h"
 
 struct CvtStage {

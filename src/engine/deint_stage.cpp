@@ -3,11 +3,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/frame_record.h"
+#include "engine/base/frame_record.h"
 #include "engine/log/logger.h"
 #include "engine/stage_chain.h"
-#include "engine/stage_failure.h"
-#include "engine/stage_frames.h"
+#include "engine/base/stage_failure.h"
+#include "engine/base/stage_frames.h"
 
 namespace {
 

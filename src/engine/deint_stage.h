@@ -8,8 +8,8 @@
 #include <cstdint>
 
 #include "deinterlace/kdeint.h"
-#include "engine/format_source.h"
-#include "engine/stage_object.h"
+#include "engine/base/format_source.h"
+#include "engine/base/stage_object.h"
 
 struct DeintStage {
   KvprocEngine* engine;

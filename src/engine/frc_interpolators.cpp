@@ -3,9 +3,9 @@
 #include <atomic>
 #include <climits>
 
-#include "engine/frame_record.h"
+#include "engine/base/frame_record.h"
 #include "engine/frc_stage.h"
-#include "engine/stage_frames.h"
+#include "engine/base/stage_frames.h"
 #include "engine/log/logger.h"
 
 namespace {

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <new>
 
-#include "engine/frame_record.h"
+#include "engine/base/frame_record.h"
 #include "engine/stage_chain.h"
-#include "engine/stage_failure.h"
-#include "engine/stage_frames.h"
+#include "engine/base/stage_failure.h"
+#include "engine/base/stage_frames.h"
 #include "engine/log/logger.h"
 
 namespace {

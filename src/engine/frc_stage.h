@@ -7,10 +7,10 @@
 #include <atomic>
 #include <cstdint>
 
-#include "engine/format_source.h"
+#include "engine/base/format_source.h"
 #include "engine/frc_interpolators.h"
 #include "engine/frc_staging.h"
-#include "engine/stage_object.h"
+#include "engine/base/stage_object.h"
 #include "engine/thread/ka_pthread.h"
 
 struct FrcStage {

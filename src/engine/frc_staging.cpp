@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "engine/frame_record.h"
+#include "engine/base/frame_record.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include <cstring>
 #include <new>
 
-#include "engine/border_colour.h"
-#include "engine/buffer_pool.h"
+#include "engine/border_color.h"
+#include "engine/base/buffer_pool.h"
 #include "engine/format_rules.h"
-#include "engine/frame_record.h"
+#include "engine/base/frame_record.h"
 #include "engine/stage_chain.h"
-#include "engine/stage_failure.h"
+#include "engine/base/stage_failure.h"
 
 namespace {
 

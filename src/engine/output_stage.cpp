@@ -3,10 +3,10 @@
 #include <cstddef>
 #include <cstdlib>
 
-#include "engine/frame_record.h"
+#include "engine/base/frame_record.h"
 #include "engine/picture_convert.h"
 #include "engine/scale/scale_geometry.h"
-#include "engine/stage_failure.h"
+#include "engine/base/stage_failure.h"
 #include "engine/stage_chain.h"
 
 namespace {

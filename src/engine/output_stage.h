@@ -9,7 +9,7 @@
 #include "color/kacolor.h"
 #include "engine/picture_convert.h"
 #include "engine/scale/border_fill.h"
-#include "engine/stage_object.h"
+#include "engine/base/stage_object.h"
 
 struct OutStage {
   KvprocEngine* engine;

@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <cstdlib>
 
-#include "engine/frame_record.h"
+#include "engine/base/frame_record.h"
 #include "engine/stage_chain.h"
-#include "engine/stage_failure.h"
+#include "engine/base/stage_failure.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "engine/format_source.h"
-#include "engine/stage_object.h"
+#include "engine/base/format_source.h"
+#include "engine/base/stage_object.h"
 
 struct RotStage {
   KvprocEngine* engine;

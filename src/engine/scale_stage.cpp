@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/frame_record.h"
-#include "engine/performance_console.h"
+#include "engine/base/frame_record.h"
+#include "engine/base/performance_console.h"
 #include "engine/scale/border_fill.h"
 #include "engine/scale/scale_kernels.h"
-#include "engine/stage_failure.h"
+#include "engine/base/stage_failure.h"
 #include "engine/stage_chain.h"
 #include "engine/thread/band_pool.h"
 #include "resample/resampler.h"

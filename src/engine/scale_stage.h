@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "engine/format_source.h"
+#include "engine/base/format_source.h"
 #include "engine/scale/scale_geometry.h"
-#include "engine/stage_object.h"
+#include "engine/base/stage_object.h"
 
 struct ResamplerHandle;
 namespace ka {

@@ -25,7 +25,7 @@ struct ChainPosition {
 const ChainPosition kChainTailFirst[] = {
     {Kvproc_AddOutputStage, 0},                          // 12
     {Kvproc_AddScaleStageFinal, 0},                      // 11
-    {Kvproc_AddSrStage, 0},                              // 10
+    {Kvproc_AddSuperResStage, 0},                              // 10
     {Kvproc_AddConvertStage, ENGINE_STAGE_AISR},         // 9
     {Kvproc_AddAisrStage, ENGINE_STAGE_AISR},            // 8
     {Kvproc_AddConvertToRGB32Stage, ENGINE_STAGE_AISR},  // 7

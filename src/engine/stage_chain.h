@@ -1,7 +1,7 @@
 // The stage wrappers and the chain that Kvproc_Create builds from them.
 #pragma once
 
-#include "engine/stage_object.h"
+#include "engine/base/stage_object.h"
 
 // Every wrapper: (engine, next) -> a new stage object holding a reference on
 // next, or null.
@@ -13,7 +13,7 @@ IKvproc_Filter* Kvproc_AddConvertToRGB32Stage(KvprocEngine* engine, IKvproc_Filt
 IKvproc_Filter* Kvproc_AddDeintStage(KvprocEngine* engine, IKvproc_Filter* next);
 IKvproc_Filter* Kvproc_AddRotateStage(KvprocEngine* engine, IKvproc_Filter* next);
 IKvproc_Filter* Kvproc_AddFrcStage(KvprocEngine* engine, IKvproc_Filter* next);
-IKvproc_Filter* Kvproc_AddSrStage(KvprocEngine* engine, IKvproc_Filter* next);
+IKvproc_Filter* Kvproc_AddSuperResStage(KvprocEngine* engine, IKvproc_Filter* next);
 IKvproc_Filter* Kvproc_AddOutputStage(KvprocEngine* engine, IKvproc_Filter* next);
 
 // Worker threads for an ordinary stage of this engine: 1 when threaded.

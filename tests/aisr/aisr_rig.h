@@ -11,7 +11,7 @@
 
 #include "aisr/AISRProc.h"
 #include "aisr/aisr_stage.h"
-#include "engine/frame_record.h"
+#include "engine/base/frame_record.h"
 #include "engine/kvproc.h"
 #include "host_system.h"
 #include "test_plugin/test_plugin_control.h"

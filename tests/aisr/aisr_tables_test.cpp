@@ -7,7 +7,7 @@
 #include "../engine/log/log_file.h"
 #include "aisr/AISRProc.h"
 #include "aisr/error_line.h"
-#include "aisr/perf_console.h"
+#include "aisr/performance_console.h"
 #include "aisr/plugin_loader.h"
 #include "engine/log/logger.h"
 

@@ -4,7 +4,7 @@
 
 #include "aisr/AISRProc.h"
 #include "aisr/aisr_stage.h"
-#include "engine/performance_console.h"
+#include "engine/base/performance_console.h"
 #include "aisr_rig.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "../filter/dshow/filter_rig.h"
-#include "engine/sr_library.h"
+#include "engine/superres_library.h"
 #include "graph/com_scope.h"
 #include "host_system.h"
 #include "media/test_picture.h"
@@ -49,7 +49,7 @@ int32_t SlowUpscale(SuperRes2xContext*, uint8_t* const[3], void**, int32_t) {
   }
   return 0;
 }
-const SrLibrary kSlowLibrary = {SlowCreate, SlowAdd, SlowUpscale, SuperRes2x_Destroy, SlowSetStop};
+const SuperResLibrary kSlowLibrary = {SlowCreate, SlowAdd, SlowUpscale, SuperRes2x_Destroy, SlowSetStop};
 
 struct FlushCase {
   const char* name;
@@ -93,7 +93,7 @@ TEST(FlushGraph, AFlushDoesNotWaitForThePictureInProgress) {
       delay(150);  // a 1280x720 picture: 16 tiles on a 32-bit system, 4 with hwa on a 64-bit one
     } else {
       g_library.slow = true;
-      Sr_SetLibrary(&kSlowLibrary);
+      SuperRes_SetLibrary(&kSlowLibrary);
     }
     std::string config = ConfigText("yv12", 2 * kW, 2 * kH, 25, 1, c.extra);
     if (c.superResolution) config.replace(config.find("bilinear"), strlen("bilinear"), "superresolution");
@@ -136,6 +136,6 @@ TEST(FlushGraph, AFlushDoesNotWaitForThePictureInProgress) {
       std::printf("%s: flush %.1f ms\n", c.name, flushMs);
     }
     if (plugin) FreeLibrary(plugin);
-    Sr_SetLibrary(nullptr);
+    SuperRes_SetLibrary(nullptr);
   }
 }

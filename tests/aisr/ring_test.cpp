@@ -9,7 +9,7 @@
 #include "aisr/ProcBase.h"
 #include "aisr/light_semaphore.h"
 #include "aisr/spsc_ring.h"
-#include "engine/engine_context.h"
+#include "engine/base/engine_context.h"
 
 using namespace AISR;
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/buffer_pool.h"
-#include "engine/frame_record.h"
+#include "engine/base/buffer_pool.h"
+#include "engine/base/frame_record.h"
 #include "engine_harness.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/border_colour.h"
-#include "engine/frame_record.h"
+#include "engine/border_color.h"
+#include "engine/base/frame_record.h"
 #include "engine/output_stage.h"
 #include "engine_harness.h"
 

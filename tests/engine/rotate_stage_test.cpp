@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/frame_record.h"
+#include "engine/base/frame_record.h"
 #include "engine/rotate_stage.h"
 #include "engine_harness.h"
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/border_colour.h"
-#include "engine/frame_record.h"
+#include "engine/border_color.h"
+#include "engine/base/frame_record.h"
 #include "engine/scale_stage.h"
 #include "engine/thread/band_pool.h"
 #include "engine_harness.h"

@@ -8,8 +8,8 @@
 #include <mutex>
 #include <vector>
 
-#include "engine/frame_record.h"
-#include "engine/stage_object.h"
+#include "engine/base/frame_record.h"
+#include "engine/base/stage_object.h"
 #include "engine_harness.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The motion pass: the search patterns, the mask clean-up and the choice of
 // the build of the block pass (kmad_motion_pass.h) for the context.
 #include "deinterlace/kmad/kmad.h"
-#include "deinterlace/kmad/kmad_motion_pass.h"
+#include "deinterlace/kmad/kmad_motion_pass.inl"
 
 const KmadPatternPoint kKmadEightNeighbours[8] = {
     {-1, 0, 0x83}, {-1, 1, 0x07}, {0, 1, 0x0E},  {1, 1, 0x1C},

@@ -1,6 +1,6 @@
 // The block pass with the SSE2 kernels inlined.
 #include "deinterlace/kmad/kmad.h"
-#include "deinterlace/kmad/kmad_motion_pass.h"
+#include "deinterlace/kmad/kmad_motion_pass.inl"
 #include "deinterlace/kmad/kmad_sad_sse2.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "engine/log/logger.h"
-#include "engine/stage_failure.h"
+#include "engine/base/stage_failure.h"
 #include "log_file.h"
 #include "wine_path.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/deint_stage.h"
-#include "engine/frame_record.h"
+#include "engine/base/frame_record.h"
 #include "stage_harness.h"
 
 using namespace stagetest;

@@ -7,7 +7,7 @@
 
 #include "engine/frc_interpolators.h"
 #include "engine/frc_stage.h"
-#include "engine/frame_record.h"
+#include "engine/base/frame_record.h"
 #include "stage_harness.h"
 
 using namespace stagetest;

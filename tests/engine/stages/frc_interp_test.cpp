@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "engine/frc_stage.h"
-#include "engine/frame_record.h"
+#include "engine/base/frame_record.h"
 #include "interp_doubles.h"
 #include "stage_harness.h"
 

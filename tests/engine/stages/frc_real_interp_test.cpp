@@ -9,7 +9,7 @@
 
 #include "../log/log_file.h"
 #include "engine/frc_stage.h"
-#include "engine/frame_record.h"
+#include "engine/base/frame_record.h"
 #include "stage_harness.h"
 
 using namespace stagetest;

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/frame_record.h"
+#include "engine/base/frame_record.h"
 #include "engine/kvproc.h"
 
 namespace stagetest {

@@ -7,8 +7,8 @@
 #include <mutex>
 #include <vector>
 
-#include "engine/engine_context.h"
-#include "engine/stage_object.h"
+#include "engine/base/engine_context.h"
+#include "engine/base/stage_object.h"
 
 namespace stagetest {
 

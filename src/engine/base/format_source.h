@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "engine/engine_context.h"
+#include "engine/base/engine_context.h"
 
 struct FormatSourceKey {
   int32_t generation;

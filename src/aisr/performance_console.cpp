@@ -1,10 +1,10 @@
-#include "aisr/perf_console.h"
+#include "aisr/performance_console.h"
 
 #include <windows.h>
 
 #include <cstdio>
 
-#include "engine/performance_console.h"
+#include "engine/base/performance_console.h"
 
 namespace AISR {
 

@@ -4,7 +4,7 @@
 
 #include "superres/superres2x.h"
 
-struct SrLibrary {
+struct SuperResLibrary {
   decltype(&SuperRes2x_Create) create;
   decltype(&SuperRes2x_AddFrame) addFrame;
   decltype(&SuperRes2x_Upscale) upscale;
@@ -13,7 +13,7 @@ struct SrLibrary {
 };
 
 // The table in force.
-const SrLibrary& Sr_Library();
+const SuperResLibrary& SuperRes_Library();
 // Puts another table in force (test doubles); null brings back the built-in
 // one. Only while no engine exists.
-void Sr_SetLibrary(const SrLibrary* table);
+void SuperRes_SetLibrary(const SuperResLibrary* table);

@@ -1,4 +1,4 @@
-#include "engine/border_colour.h"
+#include "engine/border_color.h"
 
 #include "engine/picture_convert.h"
 

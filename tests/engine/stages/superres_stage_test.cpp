@@ -7,9 +7,9 @@
 #include <deque>
 #include <vector>
 
-#include "engine/buffer_pool.h"
-#include "engine/frame_record.h"
-#include "engine/sr_stage.h"
+#include "engine/base/buffer_pool.h"
+#include "engine/base/frame_record.h"
+#include "engine/superres_stage.h"
 #include "stage_harness.h"
 
 using namespace stagetest;
@@ -62,24 +62,24 @@ void DoubleDestroy(SuperRes2xContext* c) {
   ++g_double.destroyed;
   delete reinterpret_cast<DoubleContext*>(c);
 }
-const SrLibrary kDouble = {DoubleCreate, DoubleAdd, DoubleUpscale, DoubleDestroy};
+const SuperResLibrary kDouble = {DoubleCreate, DoubleAdd, DoubleUpscale, DoubleDestroy};
 
-class SrStageTest : public ::testing::TestWithParam<bool> {  // true: the real library
+class SuperResStageTest : public ::testing::TestWithParam<bool> {  // true: the real library
  protected:
   void SetUp() override {
     g_double = DoubleLog();
-    Sr_SetLibrary(GetParam() ? nullptr : &kDouble);
+    SuperRes_SetLibrary(GetParam() ? nullptr : &kDouble);
     ASSERT_NE(engine.get(), nullptr);
     engine.config().superResolution = 1;
     SetOutput(128, 96);
-    stage = static_cast<SrStage*>(SrStage_Create(engine.get(), Capture::Deliver, &capture, 0));
+    stage = static_cast<SuperResStage*>(SuperResStage_Create(engine.get(), Capture::Deliver, &capture, 0));
     ASSERT_NE(stage, nullptr);
     capture.keep = true;
   }
   void TearDown() override {
-    SrStage_Destroy(stage);
+    SuperResStage_Destroy(stage);
     capture.ReleaseKept();
-    Sr_SetLibrary(nullptr);
+    SuperRes_SetLibrary(nullptr);
     EXPECT_EQ(engine.LiveFrames(), 0);
     EXPECT_EQ(engine.OverReleased(), 0);
     EXPECT_EQ(g_double.created, g_double.destroyed);
@@ -96,10 +96,10 @@ class SrStageTest : public ::testing::TestWithParam<bool> {  // true: the real l
     return frame;
   }
   void Push(int tag, const TestFormat* f = nullptr) {
-    SrStage_Process(stage, Frame(tag, f ? *f : format));
+    SuperResStage_Process(stage, Frame(tag, f ? *f : format));
   }
   void EndOfStream(const TestFormat& f) {
-    SrStage_Process(stage, Marker(engine.get(), f, FRAME_END_OF_STREAM));
+    SuperResStage_Process(stage, Marker(engine.get(), f, FRAME_END_OF_STREAM));
   }
   // Every picture handed on: its own tag, times and doubled size; with the
   // double, the picture made from its own frame.
@@ -123,11 +123,11 @@ class SrStageTest : public ::testing::TestWithParam<bool> {  // true: the real l
 
   TestEngine engine;
   Capture capture;
-  SrStage* stage = nullptr;
+  SuperResStage* stage = nullptr;
   TestFormat format{64, 48};
 };
 
-TEST_P(SrStageTest, FramesLeaveTwoLateWithTheirOwnTimesAndTheMarkerFlushes) {
+TEST_P(SuperResStageTest, FramesLeaveTwoLateWithTheirOwnTimesAndTheMarkerFlushes) {
   Push(0);
   Push(1);
   EXPECT_TRUE(capture.seen().empty());
@@ -151,7 +151,7 @@ TEST_P(SrStageTest, FramesLeaveTwoLateWithTheirOwnTimesAndTheMarkerFlushes) {
 // Doubled only with the flag set and a target more than one and a half
 // times the frame (3 x size / 2 in integers) in at least one direction; else
 // each frame passes at once.
-TEST_P(SrStageTest, SizeRuleDecidesWhetherFramesAreDoubled) {
+TEST_P(SuperResStageTest, SizeRuleDecidesWhetherFramesAreDoubled) {
   struct Row {
     int32_t flag, w, h, W, H;
     bool doubled;
@@ -179,7 +179,7 @@ TEST_P(SrStageTest, SizeRuleDecidesWhetherFramesAreDoubled) {
     } else {
       const int created = g_double.created;
       FrameRecord* in = Frame(0, f);
-      SrStage_Process(stage, in);
+      SuperResStage_Process(stage, in);
       ASSERT_FALSE(capture.kept().empty());
       EXPECT_EQ(capture.kept().back(), in);
       EndOfStream(f);
@@ -192,7 +192,7 @@ TEST_P(SrStageTest, SizeRuleDecidesWhetherFramesAreDoubled) {
 
 // A frame passed on undoubled waits until the window's frames have gone out,
 // and they go out at the size they were made with, whatever it is.
-TEST_P(SrStageTest, FrameNotDoubledWaitsForTheWindow) {
+TEST_P(SuperResStageTest, FrameNotDoubledWaitsForTheWindow) {
   struct Row {
     const char* why;
     int32_t flag, w, h;
@@ -209,7 +209,7 @@ TEST_P(SrStageTest, FrameNotDoubledWaitsForTheWindow) {
     Push(1, &window);
     engine.config().superResolution = r.flag;
     FrameRecord* plain = Frame(2, other);
-    SrStage_Process(stage, plain);
+    SuperResStage_Process(stage, plain);
     ASSERT_EQ(capture.kept().size(), 3u);
     for (int i = 0; i < 2; ++i) {
       EXPECT_EQ(TagOf(capture.kept()[i]), i);
@@ -221,7 +221,7 @@ TEST_P(SrStageTest, FrameNotDoubledWaitsForTheWindow) {
   }
 }
 
-TEST_P(SrStageTest, SizeChangeRecreatesTheLibrary) {
+TEST_P(SuperResStageTest, SizeChangeRecreatesTheLibrary) {
   const TestFormat larger(80, 64);
   SetOutput(200, 160);
   Push(0);
@@ -243,7 +243,7 @@ TEST_P(SrStageTest, SizeChangeRecreatesTheLibrary) {
   }
 }
 
-TEST_P(SrStageTest, EveryFrameRecordComesBackOnce) {
+TEST_P(SuperResStageTest, EveryFrameRecordComesBackOnce) {
   capture.keep = false;
   const int n = 3 * kEngineFrameCount;
   for (int i = 0; i < n; ++i) Push(i % 200);
@@ -251,14 +251,14 @@ TEST_P(SrStageTest, EveryFrameRecordComesBackOnce) {
   EndOfStream(format);
   EXPECT_EQ(capture.Pictures().size(), size_t(n));
   EXPECT_EQ(engine.LiveFrames(), 0);
-  SrStage_Process(stage, nullptr);  // reset with nothing held
+  SuperResStage_Process(stage, nullptr);  // reset with nothing held
   Push(0);
   Push(1);
-  SrStage_Process(stage, nullptr);  // reset drops what is held
+  SuperResStage_Process(stage, nullptr);  // reset drops what is held
   EXPECT_EQ(engine.LiveFrames(), 0);
 }
 
-TEST_P(SrStageTest, PoolFailureKeepsPicturesWithTheirOwnTimes) {
+TEST_P(SuperResStageTest, PoolFailureKeepsPicturesWithTheirOwnTimes) {
   Push(0);
   Push(1);
   Push(2);
@@ -281,7 +281,7 @@ TEST_P(SrStageTest, PoolFailureKeepsPicturesWithTheirOwnTimes) {
     if (Kvproc_PoolAlloc(engine.get(), &d, doubled.get()) != 0) break;
     held.push_back(d);
   }
-  SrStage_Process(stage, third);
+  SuperResStage_Process(stage, third);
   EXPECT_EQ(engine.get()->stageError.load(), KVPROC_E_MEMORY);
   for (BufferDescriptor& d : held) Kvproc_PoolFree(engine.get(), &d);
   for (int tag = 4; tag < 9; ++tag) Push(tag);
@@ -289,7 +289,7 @@ TEST_P(SrStageTest, PoolFailureKeepsPicturesWithTheirOwnTimes) {
   ExpectDoubled({0, 4, 5, 6, 7, 8}, format);
 }
 
-TEST_P(SrStageTest, FailedCreationIsAnOutOfMemoryError) {
+TEST_P(SuperResStageTest, FailedCreationIsAnOutOfMemoryError) {
   const TestFormat refused(1, 2);
   Push(0, &refused);
   EXPECT_EQ(engine.get()->stageError.load(), KVPROC_E_MEMORY);
@@ -303,11 +303,11 @@ TEST_P(SrStageTest, FailedCreationIsAnOutOfMemoryError) {
 }
 
 // Failures only the double can be made to give.
-class SrStageDoubleTest : public SrStageTest {};
+class SuperResStageDoubleTest : public SuperResStageTest {};
 
 // A refused call of the library leaves the ring out of step with the window:
 // both start afresh, and every later picture is still its own frame's.
-TEST_P(SrStageDoubleTest, RefusedCallRestartsTheWindow) {
+TEST_P(SuperResStageDoubleTest, RefusedCallRestartsTheWindow) {
   struct Row {
     const char* what;
     int upscaleMark, addMark;
@@ -328,10 +328,10 @@ TEST_P(SrStageDoubleTest, RefusedCallRestartsTheWindow) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Library, SrStageDoubleTest, ::testing::Values(false),
+INSTANTIATE_TEST_SUITE_P(Library, SuperResStageDoubleTest, ::testing::Values(false),
                          [](const ::testing::TestParamInfo<bool>&) { return "Double"; });
 
-INSTANTIATE_TEST_SUITE_P(Library, SrStageTest, ::testing::Values(false, true),
+INSTANTIATE_TEST_SUITE_P(Library, SuperResStageTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& i) {
                            return i.param ? "Real" : "Double";
                          });

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/engine_context.h"
+#include "engine/base/engine_context.h"
 
 // FRAME_POOLED, FRAME_TIMING_ONLY, FRAME_END_OF_STREAM or FRAME_DRAIN. source
 // (may be null) lends its annotations and descriptor to pooled and timing-only

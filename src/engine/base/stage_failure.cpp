@@ -1,4 +1,4 @@
-#include "engine/stage_failure.h"
+#include "engine/base/stage_failure.h"
 
 #include <windows.h>
 

@@ -1,9 +1,9 @@
-#include "engine/buffer_pool.h"
+#include "engine/base/buffer_pool.h"
 
 #include <cstdint>
 #include <cstdlib>
 
-#include "engine/engine_lock.h"
+#include "engine/base/engine_lock.h"
 
 PoolLayout Kvproc_PoolLayout(const VideoFormat* format) {
   const uint64_t w = (uint64_t(uint32_t(format->width)) + 15) & ~uint64_t(15);

@@ -1,7 +1,7 @@
-#include "engine/frame_record.h"
+#include "engine/base/frame_record.h"
 
-#include "engine/buffer_pool.h"
-#include "engine/engine_lock.h"
+#include "engine/base/buffer_pool.h"
+#include "engine/base/engine_lock.h"
 
 namespace {
 

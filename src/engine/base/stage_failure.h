@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/engine_context.h"
+#include "engine/base/engine_context.h"
 
 // Stores code as the engine's stage error. The first failure of a stream (no
 // stage error pending yet) also writes one "[Error] " line:

@@ -1,7 +1,7 @@
 // Small frame helpers shared by the stages that hold frames between calls.
 #pragma once
 
-#include "engine/frame_record.h"
+#include "engine/base/frame_record.h"
 
 inline bool Frame_IsDiscontinuous(const FrameRecord* frame) {
   return frame && (frame->desc.flags & BUFFER_DISCONTINUITY) != 0;

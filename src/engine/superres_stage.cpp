@@ -1,14 +1,14 @@
-#include "engine/sr_stage.h"
+#include "engine/superres_stage.h"
 
-#include "engine/frame_record.h"
+#include "engine/base/frame_record.h"
 #include "engine/log/logger.h"
 #include "engine/stage_chain.h"
-#include "engine/stage_failure.h"
-#include "engine/stage_frames.h"
+#include "engine/base/stage_failure.h"
+#include "engine/base/stage_frames.h"
 
 namespace {
 
-const StageDescriptor kSr = {SrStage_Create, SrStage_Destroy, SrStage_Process, SrStage_BeginFlush,
+const StageDescriptor kSr = {SuperResStage_Create, SuperResStage_Destroy, SuperResStage_Process, SuperResStage_BeginFlush,
                              nullptr};
 
 // The library's upscale returns this when the stop test made it give up.
@@ -18,13 +18,13 @@ constexpr int32_t kUpscaleStopped = -2;
 constexpr int32_t kHistory = 4;
 constexpr int32_t kLogWarning = 1;
 
-bool WindowEmpty(const SrStage* stage) {
+bool WindowEmpty(const SuperResStage* stage) {
   return !stage->newest && !stage->middle && !stage->oldest;
 }
 
 // The library and the window go together: neither outlives the other, so the
 // window's entries always name the library's frames, in order.
-void DropLibrary(SrStage* stage) {
+void DropLibrary(SuperResStage* stage) {
   if (stage->context) stage->library->destroy(stage->context);
   stage->context = nullptr;
   Stage_DropFrame(&stage->newest);
@@ -32,18 +32,18 @@ void DropLibrary(SrStage* stage) {
   Stage_DropFrame(&stage->oldest);
 }
 
-bool Active(const SrStage* stage, const FrameRecord* frame) {
+bool Active(const SuperResStage* stage, const FrameRecord* frame) {
   const KvprocEngine* e = stage->engine;
   // The library reads three planes with a chroma stride of half the luma's.
   return e->config.superResolution != 0 && frame->format->pixelCode == PIXEL_YV12 &&
          2 * frame->desc.chromaPitch == frame->desc.lumaPitch &&
-         SrStage_Doubles(frame->format->width, frame->format->height, e->output.format.width,
+         SuperResStage_Doubles(frame->format->width, frame->format->height, e->output.format.width,
                          e->output.format.height);
 }
 
-int32_t Flushing(void* stage) { return static_cast<SrStage*>(stage)->flushing.load(); }
+int32_t Flushing(void* stage) { return static_cast<SuperResStage*>(stage)->flushing.load(); }
 
-int32_t EnsureLibrary(SrStage* stage, int32_t w, int32_t h) {
+int32_t EnsureLibrary(SuperResStage* stage, int32_t w, int32_t h) {
   if (stage->context && (stage->librarySize[0] != w || stage->librarySize[1] != h))
     DropLibrary(stage);
   if (stage->context) return KVPROC_OK;
@@ -64,7 +64,7 @@ int32_t EnsureLibrary(SrStage* stage, int32_t w, int32_t h) {
 
 // The oldest entry's doubled picture, with its times, handed on; a flush
 // drops it. KVPROC_E_FLUSHING when the flush stopped the upscale.
-int32_t EmitOldest(SrStage* stage) {
+int32_t EmitOldest(SuperResStage* stage) {
   FrameRecord* oldest = stage->oldest;
   int32_t error = KVPROC_OK;
   FrameRecord* out = Frame_New(stage->engine, FRAME_POOLED, oldest, &oldest->ownFormat, &error);
@@ -90,7 +90,7 @@ int32_t EmitOldest(SrStage* stage) {
 
 // One pass: the window moves on by one, frame (may be null) joins it, and the
 // entry that has become the oldest goes out doubled. Takes over frame.
-int32_t Pass(SrStage* stage, FrameRecord* frame) {
+int32_t Pass(SuperResStage* stage, FrameRecord* frame) {
   int32_t error = KVPROC_OK;
   if (frame) error = EnsureLibrary(stage, frame->format->width, frame->format->height);
   if (error == KVPROC_OK) {
@@ -122,22 +122,22 @@ int32_t Pass(SrStage* stage, FrameRecord* frame) {
 
 }  // namespace
 
-void* SrStage_Create(KvprocEngine* engine, StageDeliverFn deliver, void* deliverContext, int32_t) {
-  SrStage* stage = StageState_New<SrStage>(engine, deliver, deliverContext);
+void* SuperResStage_Create(KvprocEngine* engine, StageDeliverFn deliver, void* deliverContext, int32_t) {
+  SuperResStage* stage = StageState_New<SuperResStage>(engine, deliver, deliverContext);
   if (!stage) return nullptr;
-  stage->library = &Sr_Library();
+  stage->library = &SuperRes_Library();
   return stage;
 }
 
-void SrStage_Destroy(void* handle) {
-  SrStage* stage = static_cast<SrStage*>(handle);
+void SuperResStage_Destroy(void* handle) {
+  SuperResStage* stage = static_cast<SuperResStage*>(handle);
   if (!stage) return;
   DropLibrary(stage);
   std::free(stage);
 }
 
-int32_t SrStage_Process(void* handle, FrameRecord* frame) {
-  SrStage* stage = static_cast<SrStage*>(handle);
+int32_t SuperResStage_Process(void* handle, FrameRecord* frame) {
+  SuperResStage* stage = static_cast<SuperResStage*>(handle);
   if (!frame) {
     DropLibrary(stage);
     stage->warned = 0;
@@ -179,8 +179,8 @@ int32_t SrStage_Process(void* handle, FrameRecord* frame) {
   return 0;
 }
 
-void SrStage_BeginFlush(void* handle) { static_cast<SrStage*>(handle)->flushing.store(1); }
+void SuperResStage_BeginFlush(void* handle) { static_cast<SuperResStage*>(handle)->flushing.store(1); }
 
-IKvproc_Filter* Kvproc_AddSrStage(KvprocEngine* engine, IKvproc_Filter* next) {
+IKvproc_Filter* Kvproc_AddSuperResStage(KvprocEngine* engine, IKvproc_Filter* next) {
   return Kvproc_CreateStage(engine, &kSr, next, Engine_StageThreads(engine), 0);
 }

@@ -9,15 +9,15 @@
 #include <atomic>
 #include <cstdint>
 
-#include "engine/format_source.h"
-#include "engine/sr_library.h"
-#include "engine/stage_object.h"
+#include "engine/base/format_source.h"
+#include "engine/superres_library.h"
+#include "engine/base/stage_object.h"
 
-struct SrStage {
+struct SuperResStage {
   KvprocEngine* engine;
   StageDeliverFn deliver;
   void* deliverContext;
-  const SrLibrary* library;  // the table in force when the stage was made
+  const SuperResLibrary* library;  // the table in force when the stage was made
   GenerationFormat format;   // format of the doubled frames
   FormatSourceKey source;    // what the copy was made from
   SuperRes2xContext* context;
@@ -32,13 +32,13 @@ struct SrStage {
   std::atomic<int32_t> flushing;
 };
 
-void* SrStage_Create(KvprocEngine* engine, StageDeliverFn deliver, void* deliverContext,
+void* SuperResStage_Create(KvprocEngine* engine, StageDeliverFn deliver, void* deliverContext,
                      int32_t always);
-void SrStage_Destroy(void* stage);
-int32_t SrStage_Process(void* stage, FrameRecord* frame);
-void SrStage_BeginFlush(void* stage);
+void SuperResStage_Destroy(void* stage);
+int32_t SuperResStage_Process(void* stage, FrameRecord* frame);
+void SuperResStage_BeginFlush(void* stage);
 
 // Whether a frame of w x h is doubled for an output of W x H.
-inline bool SrStage_Doubles(int32_t w, int32_t h, int32_t W, int32_t H) {
+inline bool SuperResStage_Doubles(int32_t w, int32_t h, int32_t W, int32_t H) {
   return W > (3 * w) / 2 || H > (3 * h) / 2;
 }

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "engine/engine_context.h"
+#include "engine/base/engine_context.h"
 
 // Hands a frame to the next stage; context is the calling stage's object.
 typedef int32_t (*StageDeliverFn)(void* context, FrameRecord* frame);

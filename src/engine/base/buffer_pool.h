@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/engine_context.h"
+#include "engine/base/engine_context.h"
 
 // Size in bytes and plane layout of a pool buffer for a format: lines padded
 // to a multiple of 16 pixels, height rounded up to even. 64-bit, so that no

@@ -1,9 +1,9 @@
-#include "engine/stage_object.h"
+#include "engine/base/stage_object.h"
 
 #include <atomic>
 #include <new>
 
-#include "engine/frame_record.h"
+#include "engine/base/frame_record.h"
 
 namespace {
 

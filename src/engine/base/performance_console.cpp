@@ -1,4 +1,4 @@
-#include "engine/performance_console.h"
+#include "engine/base/performance_console.h"
 
 #include <windows.h>
 

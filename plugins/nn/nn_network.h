@@ -46,6 +46,9 @@ class NnNetwork {
   // side; output: 2 width x 2 height pixels of out_channels() bytes.
   void Run(const float* input, uint8_t* output);
 
+  // The network's threads, for the work around a run (colour conversion).
+  NnWorkers& workers() { return workers_; }
+
  private:
   struct Stage;
   struct Scratch;

@@ -141,6 +141,10 @@ double LumaDistance(const kagraph::GrabbedSample& sample, int frame) {
 }
 
 TEST(AisrGraph, BothModelsGoThroughOurPlugins) {
+  // Without a model's weights our plug-ins refuse it, and the stage warns.
+  for (const char* file : {"/upconv7.kaw", "/espcn.kaw"})
+    if (GetFileAttributesA((std::string(KA_WEIGHTS_DIR) + file).c_str()) == INVALID_FILE_ATTRIBUTES)
+      GTEST_SKIP() << "plugins/weights" << file << " is not in this tree";
   kagraph::ComScope com;
   FolderAway testPlugins(L"AI");
   ASSERT_TRUE(testPlugins.moved());

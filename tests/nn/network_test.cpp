@@ -68,14 +68,14 @@ int Distinct(const std::vector<uint8_t>& v) {
 // Bytes further apart than one level, and how many differ at all.
 int FarApart(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int* differ = nullptr) {
   EXPECT_EQ(a.size(), b.size());
-  int far = 0, any = 0;
+  int apart = 0, any = 0;
   for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
     const int d = std::abs(int(a[i]) - int(b[i]));
-    far += d > 1;
+    apart += d > 1;
     any += d > 0;
   }
   if (differ) *differ = any;
-  return far;
+  return apart;
 }
 
 std::string WeightsPath(const char* file) { return std::string(KA_WEIGHTS_DIR) + "/" + file; }

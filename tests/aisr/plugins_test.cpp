@@ -55,7 +55,7 @@ TEST(OurPlugins, HonourTheirSlotTables) {
   const std::vector<uint8_t> in = Noise(w, h, 5);
   const std::vector<uint8_t> sharp = Enlarged(in, w, h, NnModelKind::kUpconv7);
   const std::vector<uint8_t> soft = Enlarged(in, w, h, NnModelKind::kEspcn);
-  if (!sharp.empty() && !soft.empty()) ASSERT_FALSE(sharp == soft);
+  ASSERT_TRUE(sharp.empty() || soft.empty() || sharp != soft);
   if (sharp.empty()) std::printf("[ INFO     ] no upconv7 weights in plugins/weights: checking the refusal\n");
   if (soft.empty()) std::printf("[ INFO     ] no espcn weights in plugins/weights: checking the refusal\n");
   std::vector<uint8_t> out(in.size() * 4);
@@ -87,7 +87,7 @@ TEST(OurPlugins, HonourTheirSlotTables) {
     EXPECT_EQ(done, m->Submit(in.data()));
     EXPECT_EQ(done, m->Run());
     EXPECT_EQ(done, m->Fetch(out.data()));
-    if (!want.empty()) EXPECT_TRUE(out == want);
+    EXPECT_TRUE(want.empty() || out == want);
     EXPECT_EQ(E_UNEXPECTED, m->Fetch(out.data()));  // nothing outstanding
     m->Delete(1);
 
@@ -97,7 +97,7 @@ TEST(OurPlugins, HonourTheirSlotTables) {
     EXPECT_EQ(init, he->Initialize(w, h, espcn ? 0 : 1, 1));
     EXPECT_EQ(done, he->Submit(in.data()));
     EXPECT_EQ(done, he->Fetch(out.data()));
-    if (!want.empty()) EXPECT_TRUE(out == want);
+    EXPECT_TRUE(want.empty() || out == want);
     he->Delete(1);
 
     PloverPlugin* p = createPlover(9);
@@ -107,7 +107,7 @@ TEST(OurPlugins, HonourTheirSlotTables) {
     EXPECT_EQ(init, p->Initialize(w, h, espcn ? 0 : 1));
     EXPECT_EQ(done, p->Submit(in.data()));
     EXPECT_EQ(done, p->Fetch(out.data()));
-    if (!want.empty()) EXPECT_TRUE(out == want);
+    EXPECT_TRUE(want.empty() || out == want);
     p->Delete(1);
   }
   // The slots by their numbers in the contract, called through the raw
@@ -121,7 +121,7 @@ TEST(OurPlugins, HonourTheirSlotTables) {
     EXPECT_EQ(sharpDone, reinterpret_cast<PictureSlot>(t[4])(m, in.data()));
     EXPECT_EQ(sharpDone, reinterpret_cast<NoArgumentSlot>(t[6])(m));
     EXPECT_EQ(sharpDone, reinterpret_cast<PictureSlot>(t[2])(m, out.data()));
-    if (!sharp.empty()) EXPECT_TRUE(out == sharp);
+    EXPECT_TRUE(sharp.empty() || out == sharp);
     reinterpret_cast<DeleteSlot>(t[0])(m, 1);
   }
   {
@@ -130,7 +130,7 @@ TEST(OurPlugins, HonourTheirSlotTables) {
     void* const* t = Slots(he);
     EXPECT_EQ(sharpDone, reinterpret_cast<PictureSlot>(t[3])(he, in.data()));
     EXPECT_EQ(sharpDone, reinterpret_cast<PictureSlot>(t[2])(he, out.data()));
-    if (!sharp.empty()) EXPECT_TRUE(out == sharp);
+    EXPECT_TRUE(sharp.empty() || out == sharp);
     reinterpret_cast<DeleteSlot>(t[0])(he, 1);
   }
   {
@@ -141,7 +141,7 @@ TEST(OurPlugins, HonourTheirSlotTables) {
     EXPECT_EQ(E_NOTIMPL, reinterpret_cast<NoArgumentSlot>(t[2])(p));
     EXPECT_EQ(sharpDone, reinterpret_cast<PictureSlot>(t[5])(p, in.data()));
     EXPECT_EQ(sharpDone, reinterpret_cast<PictureSlot>(t[3])(p, out.data()));
-    if (!sharp.empty()) EXPECT_TRUE(out == sharp);
+    EXPECT_TRUE(sharp.empty() || out == sharp);
     reinterpret_cast<DeleteSlot>(t[0])(p, 1);
   }
   FreeLibrary(plover);

@@ -94,7 +94,9 @@ TEST(NnNetwork, BothModelsEqualTheReferenceWithinOneLevel) {
       const uint32_t c = m->kind == NnModelKind::kUpconv7 ? 3 : 1;
       const std::vector<float> in = RandomPicture(s.w, s.h, c, seed++);
       const std::vector<uint8_t> want = Reference(*m, s.w, s.h, in);
-      if (s.w * s.h > 100) EXPECT_GT(Distinct(want), 32);
+      if (s.w * s.h > 100) {
+        EXPECT_GT(Distinct(want), 32);
+      }
       for (uint32_t mask : kMasks) {
         SCOPED_TRACE(std::string(m->kind == NnModelKind::kUpconv7 ? "upconv7 " : "espcn ") +
                      NnSelectKernels(mask).family + " " + std::to_string(s.w) + "x" + std::to_string(s.h));

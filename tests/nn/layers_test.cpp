@@ -20,14 +20,7 @@ NnTensor Make(int c, int h, int w, const std::vector<float>& v) {
 NnLayer Layer(NnLayerKind kind, uint32_t in, uint32_t out, uint32_t k, uint32_t stride, uint32_t pad,
               std::vector<float> weights, std::vector<float> bias,
               NnActivation act = NnActivation::kNone) {
-  NnLayer l;
-  l.kind = kind;
-  l.in = in;
-  l.out = out;
-  l.kernel = k;
-  l.stride = stride;
-  l.padding = pad;
-  l.activation = act;
+  NnLayer l = nntest::MakeLayer(kind, in, out, k, stride, pad, act);
   l.weights = std::move(weights);
   l.bias = std::move(bias);
   return l;

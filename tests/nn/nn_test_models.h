@@ -37,10 +37,9 @@ inline std::vector<uint8_t> WeightFile(const NnModel& m) {
   return b;
 }
 
-// A layer with weights uniform in +-scale / sqrt(fan-in), so activations stay
-// in a range where every output byte is neither 0 nor 255 most of the time.
-inline NnLayer RandomLayer(NnLayerKind kind, uint32_t in, uint32_t out, uint32_t k, uint32_t stride,
-                           uint32_t pad, NnActivation act, std::mt19937& rng, float scale = 1.5f) {
+// A layer's fields, its weights and bias zero.
+inline NnLayer MakeLayer(NnLayerKind kind, uint32_t in, uint32_t out, uint32_t k, uint32_t stride,
+                         uint32_t pad, NnActivation act) {
   NnLayer l;
   l.kind = kind;
   l.in = in;
@@ -51,6 +50,14 @@ inline NnLayer RandomLayer(NnLayerKind kind, uint32_t in, uint32_t out, uint32_t
   l.activation = act;
   l.weights.resize(NnWeightCount(l));
   l.bias.resize(kind == NnLayerKind::kPixelShuffle ? 0 : out);
+  return l;
+}
+
+// A layer with weights uniform in +-scale / sqrt(fan-in), so activations stay
+// in a range where every output byte is neither 0 nor 255 most of the time.
+inline NnLayer RandomLayer(NnLayerKind kind, uint32_t in, uint32_t out, uint32_t k, uint32_t stride,
+                           uint32_t pad, NnActivation act, std::mt19937& rng, float scale = 1.5f) {
+  NnLayer l = MakeLayer(kind, in, out, k, stride, pad, act);
   const float fan = float(kind == NnLayerKind::kTransposedConv ? in * k * k / 4 : in * k * k);
   std::uniform_real_distribution<float> u(-scale / std::sqrt(fan), scale / std::sqrt(fan));
   for (float& w : l.weights) w = u(rng);

@@ -175,7 +175,8 @@ NnBuildResult NnNetwork::Build(const NnModel& model, uint32_t width, uint32_t he
   } catch (const std::bad_alloc&) {
     return NnBuildResult::kNoMemory;
   }
-  if (!workers_.Start(unsigned(scratch_.size()))) return NnBuildResult::kNoThreads;
+  if (!workers_.Start(unsigned(scratch_.size()), kernels.conv_row != NnConvRow_Portable))
+    return NnBuildResult::kNoThreads;
   conv_row_ = kernels.conv_row;
   kind_ = model.kind;
   width_ = width;

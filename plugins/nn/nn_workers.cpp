@@ -4,7 +4,8 @@
 
 NnWorkers::~NnWorkers() { Stop(); }
 
-bool NnWorkers::Start(unsigned threads) {
+bool NnWorkers::Start(unsigned threads, bool sse) {
+  sse_ = sse;
   try {
     for (unsigned slot = 1; slot < threads; ++slot) threads_.emplace_back(&NnWorkers::Loop, this, slot);
   } catch (const std::system_error&) {
@@ -28,7 +29,8 @@ void NnWorkers::Stop() {
   stop_ = false;
 }
 
-void NnWorkers::Take(unsigned slot) {
+void NnWorkers::Take(unsigned slot, bool apply) {
+  if (apply) NnApplyFloatState(state_);
   for (uint32_t i; (i = next_.fetch_add(1)) < n_;) (*job_)(i, slot);
 }
 
@@ -41,7 +43,7 @@ void NnWorkers::Loop(unsigned slot) {
       if (stop_) return;
       seen = generation_;
     }
-    Take(slot);
+    Take(slot, true);
     std::lock_guard<std::mutex> lock(mutex_);
     if (--busy_ == 0) done_.notify_one();
   }
@@ -53,11 +55,12 @@ void NnWorkers::ForEach(uint32_t n, const std::function<void(uint32_t, unsigned)
     job_ = &job;
     n_ = n;
     next_ = 0;
+    state_ = NnCaptureFloatState(sse_);
     busy_ = unsigned(threads_.size());
     ++generation_;
   }
   wake_.notify_all();
-  Take(0);
+  Take(0, false);
   std::unique_lock<std::mutex> lock(mutex_);
   done_.wait(lock, [&] { return busy_ == 0; });
   job_ = nullptr;

@@ -1,7 +1,8 @@
 // The threads of one network: started with it, joined when it goes. A run
 // hands out job indexes to every thread, the caller's included, and returns
 // once all of them are done. Which thread runs which index changes from run
-// to run; the jobs must not depend on it beyond the slot's own scratch.
+// to run; the jobs must not depend on it beyond the slot's own scratch, and
+// every thread runs them in the caller's floating-point control state.
 #pragma once
 
 #include <atomic>
@@ -12,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "nn/nn_float_state.h"
+
 class NnWorkers {
  public:
   NnWorkers() = default;
@@ -20,8 +23,9 @@ class NnWorkers {
   NnWorkers& operator=(const NnWorkers&) = delete;
 
   // Starts threads - 1 threads beside the caller's. False when the system
-  // refused one; those started are joined again.
-  bool Start(unsigned threads);
+  // refused one; those started are joined again. sse: the processor has
+  // MXCSR, which the threads then take from the caller too.
+  bool Start(unsigned threads, bool sse);
   unsigned count() const { return unsigned(threads_.size()) + 1; }
 
   // Runs job(index, slot) for every index below n; slot (below count())
@@ -30,7 +34,7 @@ class NnWorkers {
 
  private:
   void Loop(unsigned slot);
-  void Take(unsigned slot);
+  void Take(unsigned slot, bool apply);
   void Stop();
 
   std::vector<std::thread> threads_;
@@ -39,6 +43,8 @@ class NnWorkers {
   const std::function<void(uint32_t, unsigned)>* job_ = nullptr;
   uint32_t n_ = 0;
   std::atomic<uint32_t> next_{0};
+  NnFloatState state_;
+  bool sse_ = false;
   uint64_t generation_ = 0;
   unsigned busy_ = 0;
   bool stop_ = false;

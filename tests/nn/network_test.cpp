@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "nn/nn_float_state.h"
 #include "nn/nn_network.h"
 #include "nn/nn_reference.h"
 #include "nn_test_models.h"
@@ -141,6 +142,32 @@ TEST(NnNetwork, SameBytesAtEveryThreadCountAndRun) {
       }
       EXPECT_TRUE(RunNetwork(*m, w, h, in, mask, 16) == one);
     }
+  }
+}
+
+// A host may round toward zero or cut the x87 precision on its own thread:
+// the tiles of the other threads follow it, so the bytes still do not depend
+// on the thread count.
+TEST(NnNetwork, EveryThreadTakesTheCallersFloatState) {
+  const NnModel m = nntest::EspcnModel(16, 8, 31);
+  const uint32_t w = 150, h = 75;
+  const std::vector<float> in = RandomPicture(w, h, 1, 8);
+  for (uint32_t mask : kMasks) {
+    SCOPED_TRACE(std::string(NnSelectKernels(mask).family));
+    const std::vector<uint8_t> usual = RunNetwork(m, w, h, in, mask, 1);
+    const bool sse = std::string(NnSelectKernels(mask).family) != "portable";
+    const NnFloatState saved = NnCaptureFloatState(sse);
+    NnFloatState odd = saved;
+    odd.x87 = uint16_t((saved.x87 & ~0x0F00u) | 0x0C00u);  // 24-bit precision, toward zero
+    odd.mxcsr = saved.mxcsr | 0x6000u | 0x8040u;           // toward zero, flush and treat denormals as zero
+    NnApplyFloatState(odd);
+    const std::vector<uint8_t> one = RunNetwork(m, w, h, in, mask, 1);
+    const std::vector<uint8_t> many = RunNetwork(m, w, h, in, mask, 7);
+    NnApplyFloatState(saved);
+    int differ = 0;
+    FarApart(one, usual, &differ);
+    std::printf("[ INFO     ] %s: %d bytes differ from the usual rounding\n", NnSelectKernels(mask).family, differ);
+    EXPECT_TRUE(one == many);
   }
 }
 

@@ -83,6 +83,7 @@ std::string WeightsPath(const char* file) { return std::string(KA_WEIGHTS_DIR) +
 
 }  // namespace
 
+// Every family within one level of the reference and of the portable family.
 TEST(NnNetwork, BothModelsEqualTheReferenceWithinOneLevel) {
   const NnModel espcn = nntest::EspcnModel(12, 8, 7);
   const NnModel upconv7 = nntest::Upconv7Model({4, 8, 8, 12, 8, 16}, 9);
@@ -98,10 +99,15 @@ TEST(NnNetwork, BothModelsEqualTheReferenceWithinOneLevel) {
       if (s.w * s.h > 100) {
         EXPECT_GT(Distinct(want), 32);
       }
+      std::vector<uint8_t> portable;
       for (uint32_t mask : kMasks) {
         SCOPED_TRACE(std::string(m->kind == NnModelKind::kUpconv7 ? "upconv7 " : "espcn ") +
                      NnSelectKernels(mask).family + " " + std::to_string(s.w) + "x" + std::to_string(s.h));
-        EXPECT_EQ(0, FarApart(RunNetwork(*m, s.w, s.h, in, mask, 4), want));
+        const std::vector<uint8_t> got = RunNetwork(*m, s.w, s.h, in, mask, 4);
+        EXPECT_EQ(0, FarApart(got, want));
+        // The SIMD families within one level of the portable one, too.
+        if (portable.empty()) portable = got;
+        EXPECT_EQ(0, FarApart(got, portable));
       }
     }
 }

@@ -111,6 +111,12 @@ HRESULT PluginCore::Process() {
       staged_.swap(input);  // keep the staging buffer; this picture is lost
       return E_OUTOFMEMORY;
     }
+    // A fetched result's buffer, if one is back: a new one of a few MB a
+    // picture costs its page faults and its clearing every time.
+    if (!spare_.empty()) {
+      result.swap(spare_.back());
+      spare_.pop_back();
+    }
   }
   try {
     result.resize(size_t(width_) * height_ * 16);
@@ -141,7 +147,12 @@ HRESULT PluginCore::Fetch(uint8_t* output) {
     result.swap(results_.front());
     results_.pop_front();
   }
-  if (!output) return E_POINTER;  // the result is consumed all the same
-  std::memcpy(output, result.data(), result.size());
-  return S_OK;
+  const HRESULT hr = output ? S_OK : E_POINTER;  // the result is consumed all the same
+  if (output) std::memcpy(output, result.data(), result.size());
+  std::lock_guard<std::mutex> lock(mutex_);
+  try {
+    if (spare_.size() < 2) spare_.push_back(std::move(result));
+  } catch (const std::bad_alloc&) {
+  }
+  return hr;
 }

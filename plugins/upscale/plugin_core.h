@@ -45,6 +45,7 @@ class PluginCore {
   std::vector<uint8_t> staged_;
   bool hasStaged_ = false;
   std::deque<std::vector<uint8_t>> results_;
+  std::vector<std::vector<uint8_t>> spare_;  // fetched results' buffers, for the next pictures
 
   // One picture through the network at a time, in these buffers.
   std::mutex runMutex_;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -150,4 +151,36 @@ TEST(PluginCore, RefusesWeightsItCannotRun) {
   EXPECT_EQ(E_INVALIDARG, core.Initialize(0, 8, NnModelKind::kEspcn, espcn.data(), espcn.size()));
   EXPECT_EQ(S_OK, core.Initialize(8, 8, NnModelKind::kEspcn, espcn.data(), espcn.size()));
   EXPECT_EQ(E_UNEXPECTED, core.Initialize(8, 8, NnModelKind::kEspcn, espcn.data(), espcn.size()));
+}
+
+// Results come back in submission order, whole, while the buffers of the
+// fetched ones serve the next pictures.
+TEST(PluginCore, ResultsInOrderThroughReusedBuffers) {
+  const NnModel m = nntest::EspcnModel(8, 8, 6);
+  const std::vector<uint8_t> file = nntest::WeightFile(m);
+  const uint32_t w = 30, h = 20;
+  std::vector<std::vector<uint8_t>> in, want;
+  for (unsigned i = 0; i < 5; ++i) {
+    in.push_back(Picture(w, h, 100 + i));
+    want.push_back(Enlarge(file, m.kind, w, h, in.back()));
+  }
+  PluginCore core;
+  ASSERT_EQ(S_OK, core.Initialize(w, h, m.kind, file.data(), file.size()));
+  std::vector<uint8_t> out(in[0].size() * 4);
+  // Two outstanding, then one in and one out, then the rest out; a fetch
+  // into nothing consumes its picture all the same.
+  EXPECT_EQ(S_OK, core.Submit(in[0].data()));
+  EXPECT_EQ(S_OK, core.Submit(in[1].data()));
+  EXPECT_EQ(S_OK, core.Fetch(out.data()));
+  EXPECT_TRUE(out == want[0]);
+  EXPECT_EQ(S_OK, core.Submit(in[2].data()));
+  EXPECT_EQ(E_POINTER, core.Fetch(nullptr));  // picture 1
+  EXPECT_EQ(S_OK, core.Submit(in[3].data()));
+  EXPECT_EQ(S_OK, core.Submit(in[4].data()));
+  for (unsigned i = 2; i < 5; ++i) {
+    std::fill(out.begin(), out.end(), 0xCD);
+    EXPECT_EQ(S_OK, core.Fetch(out.data()));
+    EXPECT_TRUE(out == want[i]) << "picture " << i;
+  }
+  EXPECT_EQ(E_UNEXPECTED, core.Fetch(out.data()));
 }

@@ -68,14 +68,16 @@ TEST(NnKernels, EveryFamilyFollowsTheFormula) {
         for (float& v : in) v = u(rng);
         for (float& v : w) v = u(rng) * 2.0f / s.k;
         for (float& v : bias) v = u(rng);
-        // The input as the kernel sees it: its last float is the last byte before a fence.
-        kacheck::FencedWindow window(cols * 4, s.k, cols * 4);
+        // The input as the kernel sees it, rows packed or apart by an odd
+        // number of floats; its last float is the last byte before a fence.
+        const int stride = cols + (seed % 2 ? 0 : 5);
+        kacheck::FencedWindow window(cols * 4, s.k, stride * 4);
         for (int y = 0; y < s.k; ++y) std::memcpy(window.row(y), &in[size_t(y) * cols], size_t(cols) * 4);
         const int out_bytes = n * s.blocks * 32;
         kacheck::GuardedPlane out(out_bytes, 1, 0);
         NnConvRowArgs a;
         a.in = reinterpret_cast<const float*>(window.origin());
-        a.in_stride = cols;
+        a.in_stride = stride;
         a.cp = s.cp;
         a.k = s.k;
         a.weights = w.data();
@@ -85,8 +87,8 @@ TEST(NnKernels, EveryFamilyFollowsTheFormula) {
         a.n = n;
         a.activation = act;
         char label[128];
-        std::snprintf(label, sizeof label, "%s cp=%d k=%d blocks=%d n=%d act=%d", f.name, s.cp, s.k,
-                      s.blocks, n, int(act));
+        std::snprintf(label, sizeof label, "%s cp=%d k=%d blocks=%d n=%d act=%d stride=%d", f.name, s.cp,
+                      s.k, s.blocks, n, int(act), stride);
         kacheck::ReadFenceLabel() = label;
         kernels.conv_row(&a);
         ASSERT_TRUE(out.GuardsIntact()) << label;

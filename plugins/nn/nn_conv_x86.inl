@@ -42,11 +42,11 @@ inline typename V::T Activate(typename V::T v, NnActivation a) {
 // P output pixels of one group of V::kLanes output channels. The sums are
 // named variables rather than an array: GCC keeps an array in memory as well
 // as in registers and stores every sum on every step.
-template <class V, int P>
+template <class V, int CP, int P>
 inline void Pixels(const NnConvRowArgs* a, const float* in, const float* wb, const float* bias,
                    float* out) {
   using T = typename V::T;
-  const int32_t cp = a->cp, span = a->k * cp, step = a->blocks * 8;
+  const int32_t cp = CP ? CP : a->cp, span = a->k * cp, step = a->blocks * 8;
   const T b = V::Load(bias);
   T s0 = b, s1 = b, s2 = b, s3 = b, s4 = b, s5 = b;
   for (int32_t ky = 0; ky < a->k; ++ky) {
@@ -75,9 +75,12 @@ inline void Pixels(const NnConvRowArgs* a, const float* in, const float* wb, con
   if (P > 5) V::Store(out + 5 * step, Activate<V>(s5, act));
 }
 
-template <class V>
-void ConvRow(const NnConvRowArgs* a) {
-  const int32_t cp = a->cp, span = a->k * cp;
+// CP: the floats per input pixel where the caller knows them (0 otherwise);
+// then the six inputs are the row pointer plus constants, and the loop needs
+// three general registers of the six 32-bit code has beside the frame.
+template <class V, int CP>
+void ConvRowOf(const NnConvRowArgs* a) {
+  const int32_t cp = CP ? CP : a->cp, span = a->k * cp;
   // Group g of V::kLanes channels: its weights are every eight floats from
   // its offset inside block g * kLanes / 8.
   for (int32_t g = 0; g < a->blocks * 8 / V::kLanes; ++g) {
@@ -86,17 +89,32 @@ void ConvRow(const NnConvRowArgs* a) {
     const float* bias = a->bias + first;
     int32_t x = 0;
     for (; x + 6 <= a->n; x += 6)
-      Pixels<V, 6>(a, a->in + x * cp, wb, bias, a->out + size_t(x) * a->blocks * 8 + first);
+      Pixels<V, CP, 6>(a, a->in + x * cp, wb, bias, a->out + size_t(x) * a->blocks * 8 + first);
     const float* in = a->in + x * cp;
     float* out = a->out + size_t(x) * a->blocks * 8 + first;
     switch (a->n - x) {
-      case 5: Pixels<V, 5>(a, in, wb, bias, out); break;
-      case 4: Pixels<V, 4>(a, in, wb, bias, out); break;
-      case 3: Pixels<V, 3>(a, in, wb, bias, out); break;
-      case 2: Pixels<V, 2>(a, in, wb, bias, out); break;
-      case 1: Pixels<V, 1>(a, in, wb, bias, out); break;
+      case 5: Pixels<V, CP, 5>(a, in, wb, bias, out); break;
+      case 4: Pixels<V, CP, 4>(a, in, wb, bias, out); break;
+      case 3: Pixels<V, CP, 3>(a, in, wb, bias, out); break;
+      case 2: Pixels<V, CP, 2>(a, in, wb, bias, out); break;
+      case 1: Pixels<V, CP, 1>(a, in, wb, bias, out); break;
       default: break;
     }
+  }
+}
+
+// The pixel sizes of our networks' layers get their own loops.
+template <class V>
+void ConvRow(const NnConvRowArgs* a) {
+  switch (a->cp) {
+    case 1: return ConvRowOf<V, 1>(a);
+    case 3: return ConvRowOf<V, 3>(a);
+    case 16: return ConvRowOf<V, 16>(a);
+    case 32: return ConvRowOf<V, 32>(a);
+    case 64: return ConvRowOf<V, 64>(a);
+    case 128: return ConvRowOf<V, 128>(a);
+    case 256: return ConvRowOf<V, 256>(a);
+    default: return ConvRowOf<V, 0>(a);
   }
 }
 

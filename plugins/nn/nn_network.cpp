@@ -87,8 +87,6 @@ NnBuildResult NnNetwork::Build(const NnModel& model, uint32_t width, uint32_t he
       s.activation = l.activation;
       s.cp = cp;
       const int32_t k = int32_t(l.kernel), p = int32_t(l.padding);
-      // The packed weight of output channel o, input channel c, tap (ky, kx).
-      std::vector<float> w;
       uint32_t outs;
       if (!transposed) {
         s.k = k;
@@ -115,6 +113,7 @@ NnBuildResult NnNetwork::Build(const NnModel& model, uint32_t width, uint32_t he
           return NnBuildResult::kBadNetwork;
         outs = l.out * 4;
       }
+      // The weights packed for the kernels: output channel o, input channel c, tap (ky, kx).
       s.blocks = Blocks(outs);
       s.weights.assign(size_t(s.blocks) * s.k * s.k * cp * 8, 0.0f);
       s.bias.assign(size_t(s.blocks) * 8, 0.0f);

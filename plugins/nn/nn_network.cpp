@@ -29,9 +29,9 @@ struct Region {
 
 int32_t Blocks(uint32_t channels) { return int32_t((channels + 7) / 8); }
 
-// Tile sizes in output pixels of the last convolution: large enough that the
-// margins each tile recomputes stay small, small enough that a tile's
-// tensors stay near the cache and a picture gives every thread work.
+// The largest tiles, in output pixels of the last convolution: large enough
+// that the margins each tile recomputes stay small, small enough that a
+// tile's tensors stay near the cache and a picture gives every thread work.
 void TileSize(NnModelKind kind, int32_t* w, int32_t* h) {
   *w = 64;
   *h = kind == NnModelKind::kUpconv7 ? 24 : 32;
@@ -150,9 +150,13 @@ NnBuildResult NnNetwork::Build(const NnModel& model, uint32_t width, uint32_t he
     if (in != channels * 4 || ew != int32_t(width) || eh != int32_t(height))
       return NnBuildResult::kBadNetwork;
 
+    // Tiles of equal size up to the largest, so that no thread is left with
+    // a long tile while the others wait.
     TileSize(model.kind, &tile_w_, &tile_h_);
-    tile_w_ = std::min<int32_t>(tile_w_, int32_t(width));
-    tile_h_ = std::min<int32_t>(tile_h_, int32_t(height));
+    tiles_x_ = (int32_t(width) + tile_w_ - 1) / tile_w_;
+    tiles_y_ = (int32_t(height) + tile_h_ - 1) / tile_h_;
+    tile_w_ = (int32_t(width) + tiles_x_ - 1) / tiles_x_;
+    tile_h_ = (int32_t(height) + tiles_y_ - 1) / tiles_y_;
     tiles_x_ = (int32_t(width) + tile_w_ - 1) / tile_w_;
     tiles_y_ = (int32_t(height) + tile_h_ - 1) / tile_h_;
     if (threads < 1) threads = 1;

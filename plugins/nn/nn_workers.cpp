@@ -1,6 +1,16 @@
 #include "nn/nn_workers.h"
 
+#include <chrono>
 #include <system_error>
+
+#include "platform/sync/spin_wait.h"
+
+namespace {
+// How long a thread looks for the next run, or the caller for the end of its
+// own, before it sleeps: longer than the gaps inside a picture, far shorter
+// than the time between pictures.
+constexpr std::chrono::microseconds kSpin(1000);
+}  // namespace
 
 NnWorkers::~NnWorkers() { Stop(); }
 
@@ -37,19 +47,26 @@ void NnWorkers::Take(unsigned slot, bool apply) {
 void NnWorkers::Loop(unsigned slot) {
   uint64_t seen = 0;
   for (;;) {
-    {
+    const auto news = [&] { return stop_.load() || generation_.load() != seen; };
+    if (!ka::SpinUntil(news, kSpin)) {
       std::unique_lock<std::mutex> lock(mutex_);
-      wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
-      if (stop_) return;
-      seen = generation_;
+      ++sleeping_;
+      wake_.wait(lock, news);
+      --sleeping_;
     }
+    if (stop_) return;
+    seen = generation_.load();
     Take(slot, true);
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (--busy_ == 0) done_.notify_one();
+    if (busy_.fetch_sub(1) == 1) {
+      // The caller may be asleep: tell it under the mutex it checks under.
+      std::lock_guard<std::mutex> lock(mutex_);
+      done_.notify_one();
+    }
   }
 }
 
 void NnWorkers::ForEach(uint32_t n, const std::function<void(uint32_t, unsigned)>& job) {
+  bool sleepers;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     job_ = &job;
@@ -57,12 +74,16 @@ void NnWorkers::ForEach(uint32_t n, const std::function<void(uint32_t, unsigned)
     next_ = 0;
     state_ = NnCaptureFloatState(sse_);
     busy_ = unsigned(threads_.size());
-    ++generation_;
+    ++generation_;  // publishes the fields above to the threads that see it
+    sleepers = sleeping_ > 0;
   }
-  wake_.notify_all();
+  if (sleepers) wake_.notify_all();
   Take(0, false);
-  std::unique_lock<std::mutex> lock(mutex_);
-  done_.wait(lock, [&] { return busy_ == 0; });
+  const auto finished = [&] { return busy_.load() == 0; };
+  if (!ka::SpinUntil(finished, kSpin)) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, finished);
+  }
   job_ = nullptr;
 }
 

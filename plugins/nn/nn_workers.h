@@ -3,6 +3,11 @@
 // once all of them are done. Which thread runs which index changes from run
 // to run; the jobs must not depend on it beyond the slot's own scratch, and
 // every thread runs them in the caller's floating-point control state.
+//
+// A run follows the last one within microseconds while a plug-in works
+// through a picture (and its tiles), and under Wine each sleep and wake-up
+// can cost a millisecond: threads that are done look for the next run, and
+// the caller for the end of its run, for a while before they sleep.
 #pragma once
 
 #include <atomic>
@@ -45,9 +50,10 @@ class NnWorkers {
   std::atomic<uint32_t> next_{0};
   NnFloatState state_;
   bool sse_ = false;
-  uint64_t generation_ = 0;
-  unsigned busy_ = 0;
-  bool stop_ = false;
+  std::atomic<uint64_t> generation_{0};
+  std::atomic<unsigned> busy_{0};
+  std::atomic<bool> stop_{false};
+  unsigned sleeping_ = 0;  // threads waiting on wake_, under mutex_
 };
 
 // The thread count of a network on this machine: one per processor, at most `cap`.

@@ -17,6 +17,7 @@ struct NnNetwork::Stage {
 
 struct NnNetwork::Scratch {
   std::vector<std::vector<float>> planes;  // the input of each stage, then the last output
+  std::vector<float> row;                  // the source pixels of one row of the input region
 };
 
 namespace {
@@ -172,6 +173,7 @@ NnBuildResult NnNetwork::Build(const NnModel& model, uint32_t width, uint32_t he
         h += stages[i].k - 1;
         sc.planes[i].resize(size_t(w) * h * stages[i].cp);
       }
+      sc.row.resize(size_t(w) * channels);
     }
     stages_ = std::move(stages);
     scratch_ = std::move(scratch);
@@ -190,13 +192,29 @@ NnBuildResult NnNetwork::Build(const NnModel& model, uint32_t width, uint32_t he
   return NnBuildResult::kOk;
 }
 
-void NnNetwork::Run(const float* input, uint8_t* output) {
+void NnNetwork::Run(const Reader& input, uint8_t* output) {
   workers_.ForEach(uint32_t(tiles_x_ * tiles_y_), [&](uint32_t index, unsigned slot) {
     RunTile(index, scratch_[slot], input, output);
   });
 }
 
-void NnNetwork::RunTile(uint32_t index, Scratch& s, const float* input, uint8_t* output) const {
+namespace {
+struct FloatPicture {
+  const float* pixels;
+  uint32_t width, channels;
+};
+void ReadFloats(const void* context, uint32_t x, uint32_t y, uint32_t n, float* out) {
+  const FloatPicture& p = *static_cast<const FloatPicture*>(context);
+  std::memcpy(out, p.pixels + (size_t(y) * p.width + x) * p.channels, size_t(n) * p.channels * sizeof(float));
+}
+}  // namespace
+
+void NnNetwork::Run(const float* input, uint8_t* output) {
+  const FloatPicture picture = {input, width_, in_channels_};
+  Run(Reader{ReadFloats, &picture}, output);
+}
+
+void NnNetwork::RunTile(uint32_t index, Scratch& s, const Reader& input, uint8_t* output) const {
   const size_t n = stages_.size();
   // The regions of every stage's input, from the tile backwards.
   std::vector<Region> regions(n + 1);
@@ -219,18 +237,24 @@ void NnNetwork::RunTile(uint32_t index, Scratch& s, const float* input, uint8_t*
     const Region& g = regions[0];
     const int32_t c = int32_t(in_channels_), ew = int32_t(width_) + 2 * input_pad_,
                   eh = int32_t(height_) + 2 * input_pad_;
+    const auto source = [&](int32_t px) { return std::min(std::max(px - input_pad_, 0), int32_t(width_) - 1); };
+    // The source columns of the region's pixels inside the padded picture.
+    const int32_t first = source(std::max(g.x, 0)), last = source(std::min(g.x + g.w, ew) - 1);
     float* dst = s.planes[0].data();
     for (int32_t y = 0; y < g.h; ++y) {
       const int32_t py = g.y + y;
-      const int32_t sy = std::min(std::max(py - input_pad_, 0), int32_t(height_) - 1);
+      const bool inside = py >= 0 && py < eh;
+      if (inside) {
+        const int32_t sy = std::min(std::max(py - input_pad_, 0), int32_t(height_) - 1);
+        input.read(input.context, uint32_t(first), uint32_t(sy), uint32_t(last - first + 1), s.row.data());
+      }
       for (int32_t x = 0; x < g.w; ++x, dst += c) {
         const int32_t px = g.x + x;
-        if (py < 0 || py >= eh || px < 0 || px >= ew) {
+        if (!inside || px < 0 || px >= ew) {
           for (int32_t i = 0; i < c; ++i) dst[i] = 0.0f;
           continue;
         }
-        const int32_t sx = std::min(std::max(px - input_pad_, 0), int32_t(width_) - 1);
-        std::memcpy(dst, input + (size_t(sy) * width_ + sx) * c, size_t(c) * sizeof(float));
+        std::memcpy(dst, s.row.data() + size_t(source(px) - first) * c, size_t(c) * sizeof(float));
       }
     }
   }

@@ -42,8 +42,19 @@ class NnNetwork {
   uint32_t in_channels() const { return in_channels_; }
   uint32_t out_channels() const { return out_channels_; }
 
-  // input: width x height pixels of in_channels() floats in [0,1], side by
-  // side; output: 2 width x 2 height pixels of out_channels() bytes.
+  // Writes n input pixels of row y from column x (all inside the picture),
+  // in_channels() floats in [0,1] each, side by side. Each tile reads the
+  // rows of its own region, so the conversion into the network's input runs
+  // on the network's threads with the network itself.
+  struct Reader {
+    void (*read)(const void* context, uint32_t x, uint32_t y, uint32_t n, float* out);
+    const void* context;
+  };
+
+  // input: width x height pixels; output: 2 width x 2 height pixels of
+  // out_channels() bytes.
+  void Run(const Reader& input, uint8_t* output);
+  // input: width x height pixels of in_channels() floats, side by side.
   void Run(const float* input, uint8_t* output);
 
   // The network's threads, for the work around a run (colour conversion).
@@ -52,7 +63,7 @@ class NnNetwork {
  private:
   struct Stage;
   struct Scratch;
-  void RunTile(uint32_t index, Scratch& s, const float* input, uint8_t* output) const;
+  void RunTile(uint32_t index, Scratch& s, const Reader& input, uint8_t* output) const;
 
   std::vector<Stage> stages_;
   std::vector<Scratch> scratch_;

@@ -21,10 +21,13 @@ void Picture_ToRgb(const uint8_t* p, size_t n, float* rgb) {
   }
 }
 
-void Picture_ToLumaChroma(const uint8_t* p, size_t n, float* luma, uint8_t* chroma) {
+void Picture_ToLuma(const uint8_t* p, size_t n, float* luma) {
+  for (size_t i = 0; i < n; ++i, p += 4) luma[i] = (0.299f * p[2] + 0.587f * p[1] + 0.114f * p[0]) * (1.0f / 255.0f);
+}
+
+void Picture_ToChroma(const uint8_t* p, size_t n, uint8_t* chroma) {
   for (size_t i = 0; i < n; ++i, p += 4, chroma += 4) {
     const int32_t r = p[2], g = p[1], b = p[0];
-    luma[i] = (0.299f * r + 0.587f * g + 0.114f * b) * (1.0f / 255.0f);
     chroma[0] = Clamp(128 + Round16(kCbR * r + kCbG * g + kCbB * b));
     chroma[1] = Clamp(128 + Round16(kCrR * r + kCrG * g + kCrB * b));
     chroma[2] = chroma[3] = 0;

@@ -10,8 +10,10 @@
 
 // n pixels into n * 3 floats R, G, B.
 void Picture_ToRgb(const uint8_t* bgrx, size_t n, float* rgb);
-// n pixels into n luma floats and n chroma pixels of bytes Cb, Cr, 0, 0.
-void Picture_ToLumaChroma(const uint8_t* bgrx, size_t n, float* luma, uint8_t* chroma);
+// n pixels into n luma floats.
+void Picture_ToLuma(const uint8_t* bgrx, size_t n, float* luma);
+// n pixels into n chroma pixels of bytes Cb, Cr, 0, 0.
+void Picture_ToChroma(const uint8_t* bgrx, size_t n, uint8_t* chroma);
 // n pixels of bytes R, G, B into RGB32.
 void Picture_FromRgb(const uint8_t* rgb, size_t n, uint8_t* bgrx);
 // n luma bytes and n chroma pixels (Cb, Cr first) into RGB32.

@@ -33,15 +33,14 @@ HRESULT PluginCore::Initialize(uint32_t width, uint32_t height, NnModelKind mode
     if (built == NnBuildResult::kBadSize) return E_INVALIDARG;
     if (built != NnBuildResult::kOk) return E_FAIL;
     staged_.assign(n * 4, 0);
-    netIn_.resize(n * network->in_channels());
     netOut_.resize(n * 4 * network->out_channels());
     if (model == NnModelKind::kEspcn) {
-      chroma_.resize(n * 4);
       const unsigned slots = network->workers().count();
       bandRows_ = (height + 2 * slots - 1) / (2 * slots);
       if (bandRows_ < 8) bandRows_ = 8;
       bands_ = (height + bandRows_ - 1) / bandRows_;
       const uint32_t rows = std::min(height, bandRows_ + 2 * kUpscale2xReach);
+      bandChroma_.assign(slots, std::vector<uint8_t>(size_t(width) * rows * 4));
       bandOut_.assign(slots, std::vector<uint8_t>(size_t(width) * rows * 16));
       bandScratch_.assign(slots, std::vector<uint8_t>(Upscale2x_ScratchBytes(width, rows)));
     }
@@ -65,15 +64,26 @@ HRESULT PluginCore::Stage(const uint8_t* input) {
   return S_OK;
 }
 
+void PluginCore::ReadRgb(const void* core, uint32_t x, uint32_t y, uint32_t n, float* out) {
+  const PluginCore& c = *static_cast<const PluginCore*>(core);
+  Picture_ToRgb(c.running_ + (size_t(y) * c.width_ + x) * 4, n, out);
+}
+
+void PluginCore::ReadLuma(const void* core, uint32_t x, uint32_t y, uint32_t n, float* out) {
+  const PluginCore& c = *static_cast<const PluginCore*>(core);
+  Picture_ToLuma(c.running_ + (size_t(y) * c.width_ + x) * 4, n, out);
+}
+
 void PluginCore::ChromaBand(uint32_t band, unsigned slot, uint8_t* output) {
   // The band's rows and the reach of the enlarger around them, where the
   // picture has them; the rows beyond the band are enlarged and dropped.
   const uint32_t y0 = band * bandRows_, y1 = std::min(height_, y0 + bandRows_);
   const uint32_t from = y0 > kUpscale2xReach ? y0 - kUpscale2xReach : 0;
   const uint32_t to = std::min(height_, y1 + kUpscale2xReach);
+  uint8_t* chroma = bandChroma_[slot].data();
   uint8_t* big = bandOut_[slot].data();
-  Upscale2x(chroma_.data() + size_t(from) * width_ * 4, width_, to - from, big, bandScratch_[slot].data(),
-            Upscale2xKernel::kCatmullRom);
+  Picture_ToChroma(running_ + size_t(from) * width_ * 4, size_t(to - from) * width_, chroma);
+  Upscale2x(chroma, width_, to - from, big, bandScratch_[slot].data(), Upscale2xKernel::kCatmullRom);
   const size_t row = size_t(width_) * 2;  // output pixels per row
   Picture_FromLumaChroma(netOut_.data() + 2 * y0 * row, big + 2 * (y0 - from) * row * 4,
                          2 * (y1 - y0) * row, output + 2 * y0 * row * 4);
@@ -81,20 +91,14 @@ void PluginCore::ChromaBand(uint32_t band, unsigned slot, uint8_t* output) {
 
 void PluginCore::Enlarge(const uint8_t* input, uint8_t* output) {
   std::lock_guard<std::mutex> lock(runMutex_);
+  running_ = input;
   if (model_ == NnModelKind::kUpconv7) {
-    const size_t n = size_t(width_) * height_;
-    Picture_ToRgb(input, n, netIn_.data());
-    network_->Run(netIn_.data(), netOut_.data());
-    Picture_FromRgb(netOut_.data(), n * 4, output);
+    network_->Run(NnNetwork::Reader{ReadRgb, this}, netOut_.data());
+    Picture_FromRgb(netOut_.data(), size_t(width_) * height_ * 4, output);
     return;
   }
   // The network doubles the luma; the chroma is enlarged the conventional way.
-  network_->workers().ForEach(bands_, [&](uint32_t band, unsigned) {
-    const size_t y0 = size_t(band) * bandRows_, rows = std::min<size_t>(bandRows_, height_ - y0);
-    Picture_ToLumaChroma(input + y0 * width_ * 4, rows * width_, netIn_.data() + y0 * width_,
-                         chroma_.data() + y0 * width_ * 4);
-  });
-  network_->Run(netIn_.data(), netOut_.data());
+  network_->Run(NnNetwork::Reader{ReadLuma, this}, netOut_.data());
   network_->workers().ForEach(bands_, [&](uint32_t band, unsigned slot) { ChromaBand(band, slot, output); });
 }
 

@@ -37,6 +37,8 @@ class PluginCore {
  private:
   void Enlarge(const uint8_t* input, uint8_t* output);
   void ChromaBand(uint32_t band, unsigned slot, uint8_t* output);
+  static void ReadRgb(const void* core, uint32_t x, uint32_t y, uint32_t n, float* out);
+  static void ReadLuma(const void* core, uint32_t x, uint32_t y, uint32_t n, float* out);
 
   std::mutex mutex_;
   bool initialised_ = false;
@@ -50,10 +52,11 @@ class PluginCore {
   // One picture through the network at a time, in these buffers.
   std::mutex runMutex_;
   std::unique_ptr<NnNetwork> network_;
-  std::vector<float> netIn_;
-  std::vector<uint8_t> netOut_, chroma_;
-  // espcn's chroma is enlarged in bands of rows on the network's threads,
-  // each with the enlarger's reach of rows around it, in buffers per thread.
+  const uint8_t* running_ = nullptr;  // the picture the network reads
+  std::vector<uint8_t> netOut_;
+  // espcn's chroma is made and enlarged in bands of rows on the network's
+  // threads, each with the enlarger's reach of rows around it, in buffers
+  // per thread.
   uint32_t bandRows_ = 0, bands_ = 0;
-  std::vector<std::vector<uint8_t>> bandOut_, bandScratch_;
+  std::vector<std::vector<uint8_t>> bandChroma_, bandOut_, bandScratch_;
 };

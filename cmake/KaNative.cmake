@@ -22,6 +22,7 @@ set(KA_NATIVE_FOLDERS
   src/interp
   src/mcihq
   src/superres
+  plugins/nn
   tests/platform/cpu
   tests/platform/sync
   tests/color
@@ -32,7 +33,8 @@ set(KA_NATIVE_FOLDERS
   tests/interp
   tests/mcihq
   tests/superres
-  tests/upscale)
+  tests/upscale
+  tests/nn)
 
 set(KA_SANITIZE -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
 add_compile_options(-Wall -g ${KA_SANITIZE})

@@ -1,6 +1,7 @@
-// Heron.dll: submit enlarges the picture, fetch hands it out.
+// Heron.dll: submit enlarges the picture through the model's network, fetch
+// hands it out.
 #include "aisr/plugin/plugin_abi.h"
-#include "upscale/plugin_core.h"
+#include "upscale/embedded_weights.h"
 
 namespace {
 
@@ -11,8 +12,7 @@ class Heron final : public HeronPlugin {
   }
   HRESULT AISR_PLUGIN_CALL Initialize(uint32_t tileWidth, uint32_t tileHeight, int32_t model,
                                       int32_t) override {
-    return core_.Initialize(tileWidth, tileHeight,
-                            model == 0 ? Upscale2xKernel::kCatmullRom : Upscale2xKernel::kLanczos3);
+    return InitializeWithEmbeddedWeights(core_, tileWidth, tileHeight, model == 0 ? NnModelKind::kEspcn : NnModelKind::kUpconv7);
   }
   HRESULT AISR_PLUGIN_CALL Fetch(uint8_t* output) override { return core_.Fetch(output); }
   HRESULT AISR_PLUGIN_CALL Submit(const uint8_t* input) override { return core_.Submit(input); }

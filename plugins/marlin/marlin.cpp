@@ -1,6 +1,7 @@
-// Marlin.dll: submit stages the picture, run enlarges it, fetch hands it out.
+// Marlin.dll: submit stages the picture, run enlarges it through the model's
+// network, fetch hands it out.
 #include "aisr/plugin/plugin_abi.h"
-#include "upscale/plugin_core.h"
+#include "upscale/embedded_weights.h"
 
 namespace {
 
@@ -12,8 +13,7 @@ class Marlin final : public MarlinPlugin {
   HRESULT AISR_PLUGIN_CALL Initialize(uint32_t tileWidth, uint32_t tileHeight, int32_t modelA,
                                       int32_t, int32_t, const LUID*) override {
     // The adapter only matters to hardware inference; ours runs on the CPU.
-    return core_.Initialize(tileWidth, tileHeight,
-                            modelA == 1 ? Upscale2xKernel::kCatmullRom : Upscale2xKernel::kLanczos3);
+    return InitializeWithEmbeddedWeights(core_, tileWidth, tileHeight, modelA == 1 ? NnModelKind::kEspcn : NnModelKind::kUpconv7);
   }
   HRESULT AISR_PLUGIN_CALL Fetch(uint8_t* output) override { return core_.Fetch(output); }
   HRESULT AISR_PLUGIN_CALL Unused3() override { return E_NOTIMPL; }

@@ -1,6 +1,7 @@
-// Plover.dll: submit enlarges the picture, fetch hands it out.
+// Plover.dll: submit enlarges the picture through the model's network, fetch
+// hands it out.
 #include "aisr/plugin/plugin_abi.h"
-#include "upscale/plugin_core.h"
+#include "upscale/embedded_weights.h"
 
 namespace {
 
@@ -14,8 +15,7 @@ class Plover final : public PloverPlugin {
   HRESULT AISR_PLUGIN_CALL Fetch(uint8_t* output) override { return core_.Fetch(output); }
   HRESULT AISR_PLUGIN_CALL Initialize(uint32_t tileWidth, uint32_t tileHeight,
                                       int32_t upconv7) override {
-    return core_.Initialize(tileWidth, tileHeight,
-                            upconv7 ? Upscale2xKernel::kLanczos3 : Upscale2xKernel::kCatmullRom);
+    return InitializeWithEmbeddedWeights(core_, tileWidth, tileHeight, upconv7 ? NnModelKind::kUpconv7 : NnModelKind::kEspcn);
   }
   HRESULT AISR_PLUGIN_CALL Submit(const uint8_t* input) override { return core_.Submit(input); }
 

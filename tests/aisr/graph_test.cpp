@@ -28,6 +28,8 @@ struct RunResult {
   std::vector<kagraph::GrabbedSample> samples;
 };
 
+// upconv7 takes about a second a picture, several on a busy machine: its
+// runs wait longer for the end of the stream.
 RunResult RunClip(const char* model = "espcn") {
   RunResult result;
   const std::wstring clip = kagraph::PathBesideProgram(L"ka_aisr_640x360.avi");
@@ -43,7 +45,8 @@ RunResult RunClip(const char* model = "espcn") {
   if (filter->SetXMLConfig(config.c_str()) == S_OK) {
     kagraph::GrabberGraph graph;
     result.hr = graph.Build(clip, {filter}, true);
-    if (SUCCEEDED(result.hr)) result.hr = graph.RunToCompletion();
+    if (SUCCEEDED(result.hr))
+      result.hr = graph.RunToCompletion(std::string(model) == "upconv7" ? 100000 : 20000);
     const AM_MEDIA_TYPE& out = graph.grabbed_type();
     if (out.cbFormat >= sizeof(VIDEOINFOHEADER2)) {
       const auto* v = reinterpret_cast<const VIDEOINFOHEADER2*>(out.pbFormat);
@@ -141,6 +144,10 @@ double LumaDistance(const kagraph::GrabbedSample& sample, int frame) {
 }
 
 TEST(AisrGraph, BothModelsGoThroughOurPlugins) {
+  // Without a model's weights our plug-ins refuse it, and the stage warns.
+  for (const char* file : {"/upconv7.kaw", "/espcn.kaw"})
+    if (GetFileAttributesA((std::string(KA_WEIGHTS_DIR) + file).c_str()) == INVALID_FILE_ATTRIBUTES)
+      GTEST_SKIP() << "plugins/weights" << file << " is not in this tree";
   kagraph::ComScope com;
   FolderAway testPlugins(L"AI");
   ASSERT_TRUE(testPlugins.moved());

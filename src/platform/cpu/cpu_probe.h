@@ -13,7 +13,7 @@ namespace kaplat {
 struct CpuidBits {
   bool has_cpuid;    // false on processors without the CPUID instruction
   uint32_t edx1;     // leaf 1 EDX: MMX bit 23, CMOV bit 15, SSE bit 25, SSE2 bit 26
-  uint32_t ecx1;     // leaf 1 ECX: SSE3 bit 0, SSSE3 bit 9, OSXSAVE bit 27, AVX bit 28
+  uint32_t ecx1;     // leaf 1 ECX: SSE3 bit 0, SSSE3 bit 9, FMA bit 12, OSXSAVE bit 27, AVX bit 28
   uint32_t ebx7;     // leaf 7 EBX: AVX2 bit 5; 0 where leaf 7 does not exist
   uint32_t xcr0;     // XGETBV(0): the register state the OS saves; 0 without OSXSAVE
 };
@@ -25,6 +25,7 @@ enum CpuidBit : uint32_t {
   kEdxSse2 = 1u << 26,
   kEcxSse3 = 1u << 0,
   kEcxSsse3 = 1u << 9,
+  kEcxFma = 1u << 12,
   kEcxOsxsave = 1u << 27,
   kEcxAvx = 1u << 28,
   kEbx7Avx2 = 1u << 5,

@@ -63,7 +63,9 @@ int kmad_WavefrontWorkers(const KmadContext* c) {
   // Fewer than two rows per worker leaves the extra workers waiting.
   if (n > c->blocks_down / 2) n = c->blocks_down / 2;
   if (n > kKmadMaxWorkers) n = kKmadMaxWorkers;
-  if (n > ka::WorkPool_Threads(c->pool)) n = ka::WorkPool_Threads(c->pool);
+  // Rows wait for the rows above: more workers than the pool gives a job now
+  // would wait for threads that are not coming.
+  if (n > ka::WorkPool_ThreadsNow(c->pool)) n = ka::WorkPool_ThreadsNow(c->pool);
   return n < 1 ? 1 : n;
 }
 

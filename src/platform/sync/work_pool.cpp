@@ -23,12 +23,18 @@ constexpr std::chrono::microseconds kWorkerSpin(1000);
 // sleeps: they are running, so they end soon unless their thread lost its
 // processor.
 constexpr std::chrono::microseconds kCallerSpin(2000);
-// Workers spin only after this many jobs in a row each came within
-// kWorkerSpin of the one before. A stream at its real rate (a frame every 20
-// or 40 ms, a few jobs per frame) always has a longer gap among its last
-// jobs, so its workers sleep at once; a stream that comes as fast as it can
-// has none.
-constexpr int32_t kCloseJobsToSpin = 24;
+// Workers spin only while at most this many of the last 64 jobs came later
+// than kWorkerSpin after the end of the job before (with no other job
+// running): the time a worker that ran out of parts would have spun for it.
+// A stream at its real rate (a frame every 20 or 40 ms, a few jobs per
+// frame) has a pause every few jobs, so its workers sleep at once; a stream
+// that comes as fast as it can, or whose stages cannot keep up, has only
+// the odd pause of a busy system.
+constexpr int32_t kPausesToSleep = 3;
+// Workers a job wakes while jobs come slowly: a frame then has its whole
+// period for its work, every wake-up costs a sleep and a wake in the server,
+// and threads that wait for each other (a wavefront) burn what they wait.
+constexpr int32_t kWakeWhenSlow = 1;
 
 // Jobs that can be in progress at once: more than the threads that post
 // them. A caller that finds every slot taken does its job alone.
@@ -91,6 +97,11 @@ class WorkPool {
 
   int32_t threads() const { return int32_t(threads_.size()) + 1; }
 
+  int32_t threadsNow() const {
+    const int32_t all = threads();
+    return JobsComeClose() || all <= kWakeWhenSlow + 1 ? all : kWakeWhenSlow + 1;
+  }
+
   void Run(int32_t partCount, WorkFn fn, void* context) {
     Slot* slot = threads_.empty() ? nullptr : TakeSlot();
     if (!slot) {
@@ -102,7 +113,7 @@ class WorkPool {
     slot->count.store(partCount);
     slot->unfinished.store(partCount);
     slot->claim.store(uint64_t(NextTicket()) << 32);
-    NoteArrival();
+    NoteArrival(running_.fetch_add(1) > 0);
     posted_.fetch_add(1);
     // Spinning workers see the job by themselves; wake only sleepers, no
     // more than can find a part (the caller takes one itself).
@@ -110,6 +121,7 @@ class WorkPool {
       std::lock_guard<std::mutex> lock(mutex_);
       int32_t wake = sleepers_.load();
       if (wake > partCount - 1) wake = partCount - 1;
+      if (!JobsComeClose() && wake > kWakeWhenSlow) wake = kWakeWhenSlow;
       for (int32_t i = 0; i < wake; ++i) work_.notify_one();
     }
 
@@ -125,6 +137,7 @@ class WorkPool {
     // ticket and the next job's part count must fail its take.
     slot->claim.store(0);
     slot->owned.store(false);
+    if (running_.fetch_sub(1) == 1) idleSince_.store(NowMicroseconds());
   }
 
  private:
@@ -142,17 +155,19 @@ class WorkPool {
     return ticket;
   }
 
-  // Counts the jobs that came close after the one before.
-  void NoteArrival() {
-    const int64_t now = NowMicroseconds();
-    const int64_t before = lastArrival_.exchange(now);
-    if (now - before > kWorkerSpin.count())
-      closeArrivals_.store(0);
-    else if (closeArrivals_.load() < kCloseJobsToSpin)
-      closeArrivals_.fetch_add(1);
+  // Notes whether the job came after a pause.
+  void NoteArrival(bool another_runs) {
+    const bool pause = !another_runs && NowMicroseconds() - idleSince_.load() > kWorkerSpin.count();
+    uint64_t last = pauses_.load();
+    while (!pauses_.compare_exchange_weak(last, last << 1 | (pause ? 1 : 0))) {
+    }
   }
 
-  bool JobsComeClose() const { return closeArrivals_.load() >= kCloseJobsToSpin; }
+  bool JobsComeClose() const {
+    int32_t count = 0;
+    for (uint64_t p = pauses_.load(); p && count < kPausesToSleep; p &= p - 1) ++count;
+    return count < kPausesToSleep;
+  }
 
   // Takes and runs one part of the slot's job; false when none is left.
   bool TakePart(Slot& slot) {
@@ -199,8 +214,11 @@ class WorkPool {
   std::atomic<uint32_t> tickets_{0};  // the last ticket handed out
   std::atomic<int32_t> sleepers_{0};  // workers asleep on `work_`
   std::atomic<bool> closing_{false};
-  std::atomic<int64_t> lastArrival_{0};    // when the last job came, in microseconds
-  std::atomic<int32_t> closeArrivals_{0};  // jobs in a row that came close, up to kCloseJobsToSpin
+  std::atomic<int32_t> running_{0};        // jobs posted and not yet returned
+  std::atomic<int64_t> idleSince_{0};      // when the last job returned, in microseconds
+  // One bit per job, the latest lowest: set when it came after a pause. A
+  // new pool counts as paused: its first jobs wake few workers.
+  std::atomic<uint64_t> pauses_{~uint64_t(0)};
   std::mutex mutex_;
   std::condition_variable work_;  // a job was posted, or the pool is closing
   std::vector<std::thread> threads_;
@@ -235,6 +253,8 @@ WorkPool* WorkPool_CreateDefault() { return WorkPool_Create(WorkPool_DefaultThre
 void WorkPool_Destroy(WorkPool* pool) { delete pool; }
 
 int32_t WorkPool_Threads(const WorkPool* pool) { return pool ? pool->threads() : 1; }
+
+int32_t WorkPool_ThreadsNow(const WorkPool* pool) { return pool ? pool->threadsNow() : 1; }
 
 void WorkPool_Run(WorkPool* pool, int32_t partCount, WorkFn fn, void* context) {
   if (partCount <= 0) return;

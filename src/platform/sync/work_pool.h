@@ -47,6 +47,11 @@ WorkPool* WorkPool_CreateDefault();
 void WorkPool_Destroy(WorkPool* pool);
 // Workers + 1; 1 for a null pool.
 int32_t WorkPool_Threads(const WorkPool* pool);
+// The threads a job posted now gets: all while jobs come close together,
+// the caller and one worker while they come slowly. A caller whose parts
+// wait for each other splits its work in no more parts than this; banded
+// work may split in more, and the threads take the parts in turn.
+int32_t WorkPool_ThreadsNow(const WorkPool* pool);
 
 // Runs fn for parts 0 .. partCount - 1 and returns when all are done. A null
 // pool runs them one after another on the calling thread.

@@ -122,6 +122,8 @@ TEST(WorkPool, NoJobWaitsForAPoolBusyWithAnother) {
   constexpr int32_t kThreads = 4;
   ka::WorkPool* pool = ka::WorkPool_Create(kThreads);
   ASSERT_NE(pool, nullptr);
+  // Jobs back to back first, so that every worker spins and takes a part.
+  RunCountedJobs(pool, 200, "warm-up");
   Held held;
   std::thread first([&] { ka::WorkPool_Run(pool, 2 * kThreads, HoldPart, &held); });
   // Every worker and the first caller hold a part.

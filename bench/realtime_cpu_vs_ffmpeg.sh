@@ -51,22 +51,6 @@ clip() {
   echo "$file"
 }
 
-# config FILE COLORSPACE WIDTH HEIGHT METHOD RATE [DEINTERLACE]
-config() {
-  local deint=""
-  [ -n "${7:-}" ] && deint="	<framestructure deinterlacemethod=\"$7\">progressive</framestructure>"
-  cat > "$1" <<EOF
-<?xml version="1.0" encoding="utf-8" ?>
-<configuration>
-	<colorspace>$2</colorspace>
-	<resolution width="$3" height="$4" resizemethod="$5" />
-	<framerate num="$6" denom="1" />
-	<frameplacement>stretch</frameplacement>
-$deint
-</configuration>
-EOF
-}
-
 # The runner's processor time in seconds, the graph run with its clock;
 # MODULE "none" runs it without the filter. Further arguments go to the
 # runner before the files.
@@ -108,9 +92,9 @@ sd=$(clip sd768 768 576 yuyv422)
 hd=$(clip hd1080 1920 1080 yuv420p)
 pal=$(clip pal720i 720 576 yuyv422 interlaced)
 
-config "$work/up720_lanczos.xml" nv12 1280 720 lanczos 25
-config "$work/up1080_bicubic_yv12.xml" yv12 1920 1080 bicubic 25
-config "$work/compensated.xml" nv12 1280 720 lanczos 50 motioncompensated
+ka_stretch_config "$work/up720_lanczos.xml" nv12 1280 720 lanczos 25
+ka_stretch_config "$work/up1080_bicubic_yv12.xml" yv12 1920 1080 bicubic 25
+ka_stretch_config "$work/compensated.xml" nv12 1280 720 lanczos 50 motioncompensated
 
 job "768x576->1280x720-lanczos-nv12" "$sd" "$work/up720_lanczos.xml" "scale=1280:720:flags=lanczos,format=nv12"
 job "768x576->1920x1080-bicubic-yv12" "$sd" "$work/up1080_bicubic_yv12.xml" \

@@ -22,6 +22,18 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 
+// Looks at done() every `pause` until it is true (true) or `limit` passed
+// (false): a bound on waits that would otherwise hang a broken pool's test.
+template <typename Done>
+bool WaitUntil(Done done, std::chrono::seconds limit, std::chrono::microseconds pause) {
+  const auto until = steady_clock::now() + limit;
+  while (!done()) {
+    if (steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(pause);
+  }
+  return true;
+}
+
 struct Tally {
   std::vector<std::atomic<int32_t>> runs;
   std::atomic<int32_t> badCount{0};
@@ -69,9 +81,8 @@ struct Meeting {
 void MeetPart(void* context, int32_t, int32_t) {
   Meeting* m = static_cast<Meeting*>(context);
   m->started.fetch_add(1);
-  const auto until = steady_clock::now() + std::chrono::seconds(10);
-  while (m->started.load() < 2 && steady_clock::now() < until) std::this_thread::yield();
-  if (m->started.load() >= 2) m->met.fetch_add(1);
+  if (WaitUntil([m] { return m->started.load() >= 2; }, std::chrono::seconds(10), std::chrono::microseconds(0)))
+    m->met.fetch_add(1);
 }
 
 TEST(WorkPool, PartsRunAtOnce) {
@@ -108,14 +119,8 @@ struct Held {
 void HoldPart(void* context, int32_t, int32_t) {
   Held* held = static_cast<Held*>(context);
   held->holding.fetch_add(1);
-  const auto until = steady_clock::now() + std::chrono::seconds(20);
-  while (!held->release.load()) {
-    if (steady_clock::now() > until) {
-      held->timedOut.fetch_add(1);
-      return;
-    }
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
+  if (!WaitUntil([held] { return held->release.load(); }, std::chrono::seconds(20), std::chrono::microseconds(200)))
+    held->timedOut.fetch_add(1);
 }
 
 TEST(WorkPool, NoJobWaitsForAPoolBusyWithAnother) {
@@ -127,10 +132,8 @@ TEST(WorkPool, NoJobWaitsForAPoolBusyWithAnother) {
   Held held;
   std::thread first([&] { ka::WorkPool_Run(pool, 2 * kThreads, HoldPart, &held); });
   // Every worker and the first caller hold a part.
-  const auto until = steady_clock::now() + std::chrono::seconds(10);
-  while (held.holding.load() < kThreads && steady_clock::now() < until)
-    std::this_thread::sleep_for(milliseconds(1));
-  ASSERT_EQ(held.holding.load(), kThreads);
+  WaitUntil([&] { return held.holding.load() >= kThreads; }, std::chrono::seconds(10), milliseconds(1));
+  EXPECT_EQ(held.holding.load(), kThreads);
   Tally tally(7);
   ka::WorkPool_Run(pool, 7, CountPart, &tally);
   held.release.store(true);

@@ -31,9 +31,13 @@ constexpr std::chrono::microseconds kCallerSpin(2000);
 // that comes as fast as it can, or whose stages cannot keep up, has only
 // the odd pause of a busy system.
 constexpr int32_t kPausesToSleep = 3;
-// Workers a job wakes while jobs come slowly: a frame then has its whole
-// period for its work, every wake-up costs a sleep and a wake in the server,
-// and threads that wait for each other (a wavefront) burn what they wait.
+// With this many pauses among the last 64 jobs (a pause every few jobs) the
+// stream comes at its real rate, and a job wakes only kWakeWhenSlow workers:
+// a frame then has its whole period for its work, every wake-up costs a
+// sleep and a wake in the server, and threads that wait for each other (a
+// wavefront) burn what they wait. Between the two counts a stream is busy
+// with the odd pause, and a job wakes every sleeper it has parts for.
+constexpr int32_t kPausesOfSlowStream = 8;
 constexpr int32_t kWakeWhenSlow = 1;
 
 // Jobs that can be in progress at once: more than the threads that post
@@ -99,7 +103,7 @@ class WorkPool {
 
   int32_t threadsNow() const {
     const int32_t all = threads();
-    return JobsComeClose() || all <= kWakeWhenSlow + 1 ? all : kWakeWhenSlow + 1;
+    return !JobsComeSlowly() || all <= kWakeWhenSlow + 1 ? all : kWakeWhenSlow + 1;
   }
 
   void Run(int32_t partCount, WorkFn fn, void* context) {
@@ -121,7 +125,7 @@ class WorkPool {
       std::lock_guard<std::mutex> lock(mutex_);
       int32_t wake = sleepers_.load();
       if (wake > partCount - 1) wake = partCount - 1;
-      if (!JobsComeClose() && wake > kWakeWhenSlow) wake = kWakeWhenSlow;
+      if (JobsComeSlowly() && wake > kWakeWhenSlow) wake = kWakeWhenSlow;
       for (int32_t i = 0; i < wake; ++i) work_.notify_one();
     }
 
@@ -163,11 +167,14 @@ class WorkPool {
     }
   }
 
-  bool JobsComeClose() const {
+  // Pauses among the last 64 jobs, counted up to `limit`.
+  int32_t RecentPauses(int32_t limit) const {
     int32_t count = 0;
-    for (uint64_t p = pauses_.load(); p && count < kPausesToSleep; p &= p - 1) ++count;
-    return count < kPausesToSleep;
+    for (uint64_t p = pauses_.load(); p && count < limit; p &= p - 1) ++count;
+    return count;
   }
+  bool JobsComeClose() const { return RecentPauses(kPausesToSleep) < kPausesToSleep; }
+  bool JobsComeSlowly() const { return RecentPauses(kPausesOfSlowStream) >= kPausesOfSlowStream; }
 
   // Takes and runs one part of the slot's job; false when none is left.
   bool TakePart(Slot& slot) {

@@ -2,13 +2,13 @@
 // call (an unthreaded engine's stage) and in bands of lines (a threaded
 // engine's), the same for its bars, and the threaded engine as a whole, same size and with bars
 // beside a 1440x1080 picture. Eight input and eight output frames, more than
-// the caches hold. Beside them, what one hand-off to the band pool costs.
+// the caches hold. Beside them, what one hand-off to the work pool costs.
 #include <cstdio>
 #include <string>
 
 #include "bench.h"
 #include "engine/output_stage.h"
-#include "engine/thread/band_pool.h"
+#include "platform/sync/work_pool.h"
 #include "engine_driver.h"
 
 namespace {
@@ -53,8 +53,8 @@ void StageConvert(kabench::Run& run, bool threaded) {
 // The bars beside a 1440x1080 picture in a 1920x1080 RGB32 sample.
 void Bars(kabench::Run& run, bool banded) {
   kabench::OutputSink sink(kW, kH, PIXEL_RGB32, kFrames);
-  ka::BandPool* pool = banded ? ka::BandPool_Create(ka::BandPool_DefaultBands()) : nullptr;
-  const int32_t bands = pool ? ka::BandPool_Bands(pool) : 1;
+  ka::WorkPool* pool = banded ? ka::WorkPool_Create(ka::WorkPool_DefaultThreads()) : nullptr;
+  const int32_t bands = pool ? ka::WorkPool_Threads(pool) : 1;
   VideoFormat out = {};
   out.width = kW;
   out.height = kH;
@@ -70,7 +70,7 @@ void Bars(kabench::Run& run, bool banded) {
     kabench::DoNotOptimize(d.plane0);
   });
   std::printf("bands %d\n", bands);
-  ka::BandPool_Destroy(pool);
+  ka::WorkPool_Destroy(pool);
 }
 
 void Engine(kabench::Run& run, int inputWidth) {
@@ -94,12 +94,12 @@ namespace {
 void NoWork(void*, int32_t, int32_t) {}
 }  // namespace
 
-// One frame's hand-off to the band pool with no work in the bands: what
-// banding costs beside the work it splits.
-KA_BENCH("engine/band_pool_handoff", BandPoolHandoff) {
-  ka::BandPool* pool = ka::BandPool_Create(ka::BandPool_DefaultBands());
-  const int32_t bands = ka::BandPool_Bands(pool);
-  run.Measure([&] { ka::BandPool_Run(pool, bands, NoWork, nullptr); });
+// One frame's hand-off to the work pool with no work in the parts: what
+// banding costs beside the work it splits, while jobs come one after another.
+KA_BENCH("engine/work_pool_handoff", WorkPoolHandoff) {
+  ka::WorkPool* pool = ka::WorkPool_Create(ka::WorkPool_DefaultThreads());
+  const int32_t bands = ka::WorkPool_Threads(pool);
+  run.Measure([&] { ka::WorkPool_Run(pool, bands, NoWork, nullptr); });
   std::printf("bands %d\n", bands);
-  ka::BandPool_Destroy(pool);
+  ka::WorkPool_Destroy(pool);
 }

@@ -46,22 +46,6 @@ clip() {
   echo "$file"
 }
 
-# config FILE COLORSPACE WIDTH HEIGHT METHOD RATE [DEINTERLACE]
-config() {
-  local deint=""
-  [ -n "${7:-}" ] && deint="	<framestructure deinterlacemethod=\"$7\">progressive</framestructure>"
-  cat > "$1" <<EOF
-<?xml version="1.0" encoding="utf-8" ?>
-<configuration>
-	<colorspace>$2</colorspace>
-	<resolution width="$3" height="$4" resizemethod="$5" />
-	<framerate num="$6" denom="1" />
-	<frameplacement>stretch</frameplacement>
-$deint
-</configuration>
-EOF
-}
-
 # The filter's rate, from the runner's summary line; MODULE "none" runs the
 # graph without the filter. Further arguments go to the runner before the files.
 filter_fps() {
@@ -121,12 +105,12 @@ ntsc=$(clip sd720x528 720 528 YUY2)
 hd=$(clip hd1080 1920 1080 YV12)
 pal=$(clip pal720i 720 576 YUY2)
 
-config "$work/up720_lanczos.xml" nv12 1280 720 lanczos 25
-config "$work/up1080_bicubic.xml" nv12 1920 1080 bicubic 25
-config "$work/down360_lanczos.xml" nv12 640 360 lanczos 25
-config "$work/adaptive.xml" nv12 1280 720 lanczos 50 motionadaptive
-config "$work/compensated.xml" nv12 1280 720 lanczos 50 motioncompensated
-config "$work/rgb32.xml" rgb32 720 576 lanczos 25
+ka_stretch_config "$work/up720_lanczos.xml" nv12 1280 720 lanczos 25
+ka_stretch_config "$work/up1080_bicubic.xml" nv12 1920 1080 bicubic 25
+ka_stretch_config "$work/down360_lanczos.xml" nv12 640 360 lanczos 25
+ka_stretch_config "$work/adaptive.xml" nv12 1280 720 lanczos 50 motionadaptive
+ka_stretch_config "$work/compensated.xml" nv12 1280 720 lanczos 50 motioncompensated
+ka_stretch_config "$work/rgb32.xml" rgb32 720 576 lanczos 25
 
 job "768x576->1280x720-lanczos" "$sd" "$work/up720_lanczos.xml" $frames "scale=1280:720:flags=lanczos,format=nv12"
 job "768x576->1920x1080-bicubic" "$sd" "$work/up1080_bicubic.xml" $frames "scale=1920:1080:flags=bicubic,format=nv12"

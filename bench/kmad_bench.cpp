@@ -10,7 +10,7 @@
 #include "bench.h"
 #include "kmad_frames.h"
 #include "deinterlace/kmad/kmad.h"
-#include "deinterlace/kmad/kmad_workers.h"
+#include "platform/sync/work_pool.h"
 #include "deinterlace/method_kmad.h"
 
 namespace {
@@ -42,7 +42,7 @@ Frames ClipFrames(int w, int h) {
 
 // Each iteration processes the next frame of `frames` (after the last the
 // first again) with its neighbours as the frames before and after.
-// `workers` 0 keeps the count the context chose.
+// `workers` 0: the machine's pool, as an engine lends it.
 void KmadFrames(kabench::Run& run, const Frames& frames, int w, int h, KdeintCpuFlags cpu,
                 int workers = 0) {
   if (frames.size() < 3) {
@@ -62,12 +62,10 @@ void KmadFrames(kabench::Run& run, const Frames& frames, int w, int h, KdeintCpu
     run.Fail("create failed");
     return;
   }
-  if (workers > 0) {
-    KmadContext* k = static_cast<KmadMethodState*>(s)->kmad;
-    delete k->workers;
-    k->workers = workers > 1 ? new KmadWorkers(workers - 1) : nullptr;
-    k->motion_threads = workers;
-  }
+  KmadContext* k = static_cast<KmadMethodState*>(s)->kmad;
+  ka::WorkPool* pool = workers > 0 ? ka::WorkPool_Create(workers) : ka::WorkPool_CreateDefault();
+  kmad_UsePool(k, pool);
+  if (workers > 0) k->motion_threads = workers;
   DeintFrameRecord r = {};
   r.out_a = set(out[0]);
   r.out_b = set(out[1]);
@@ -86,6 +84,7 @@ void KmadFrames(kabench::Run& run, const Frames& frames, int w, int h, KdeintCpu
     i = (i + 1) % n;
   });
   kKmadMethodOps.destroy(s);
+  ka::WorkPool_Destroy(pool);
 }
 
 void KmadNoise(kabench::Run& run, int w, int h, KdeintCpuFlags cpu, int workers = 0) {
@@ -112,13 +111,6 @@ KA_BENCH("kmad/1920x1080_portable", Kmad1080Portable) { KmadNoise(run, 1920, 108
 KA_BENCH("kmad/1920x1080_simd", Kmad1080Simd) { KmadNoise(run, 1920, 1080, kAll); }
 KA_BENCH("kmad/720x576_simd_one_worker", Kmad576SimdOne) { KmadNoise(run, 720, 576, kAll, 1); }
 KA_BENCH("kmad/1920x1080_simd_one_worker", Kmad1080SimdOne) { KmadNoise(run, 1920, 1080, kAll, 1); }
-
-// The cost of handing a job to the motion pass's helpers and waiting for
-// them: what every field pays before its first block.
-KA_BENCH("kmad/workers_wake_7", KmadWake7) {
-  KmadWorkers w(7);
-  run.Measure([&] { w.Run(7, [] {}); });
-}
 
 // The same frames as ffmpeg's yadif in bench/kmad_vs_yadif.sh.
 KA_BENCH("kmad_clip/720x576i_double_rate", KmadClip576) { KmadClip(run, 720, 576, 0); }

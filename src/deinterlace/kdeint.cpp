@@ -6,6 +6,7 @@
 #include "deinterlace/end_hook.h"
 #include "deinterlace/history_copy.h"
 #include "deinterlace/kdeint.h"
+#include "deinterlace/method_kmad.h"
 #include "deinterlace/method_table.h"
 
 // The record is part of the binary interface: 26 words on the 32-bit target.
@@ -120,4 +121,10 @@ extern "C" void Kdeint_Destroy(KdeintContext* c) {
   if (c->state) c->ops.destroy(c->state);
   kdeint::HistoryFree(c->history);
   Kdeint_AlignedFree(c);
+}
+
+void Kdeint_UseWorkPool(KdeintContext* c, ka::WorkPool* pool) {
+  // Only method 9 splits its work; the others run on the caller anyway.
+  if (c && c->ops.process == kKmadMethodOps.process)
+    kmad_UsePool(static_cast<KmadMethodState*>(c->state)->kmad, pool);
 }

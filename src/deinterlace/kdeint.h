@@ -119,4 +119,12 @@ typedef struct DeintMethodEntry {
 
 #ifdef __cplusplus
 }
+
+namespace ka {
+class WorkPool;
+}
+// Lends a context its owner's worker threads (null: none, the default): the
+// method that splits its work ("kmad") then runs it on them and the caller.
+// The pool must outlive the context's calls. C++ callers only.
+void Kdeint_UseWorkPool(KdeintContext* context, ka::WorkPool* pool);
 #endif

@@ -39,7 +39,7 @@ int32_t CvtStage_Convert(CvtStage* stage, const BufferDescriptor& srcDesc,
   if (ready != KVPROC_OK) return ready;
   const PictureRef dst = Picture_FromDesc(dstDesc, dstFormat);
   const PictureRef src = Picture_FromDesc(srcDesc, srcFormat);
-  return PictureBands_Convert(&stage->bands, stage->color, stage->engine->threaded != 0, dst, src,
+  return PictureBands_Convert(&stage->bands, stage->color, stage->engine->workPool, dst, src,
                               srcFormat.width, srcFormat.height, fieldMask);
 }
 

@@ -238,6 +238,7 @@ int32_t DeintStage_Run(DeintStage* stage, int32_t frameNumber, const BufferDescr
   if (!stage->library) {
     stage->library = Kdeint_Create(key[3], key[0], key[1], KDEINT_FOURCC_YV12, nullptr, 0);
     if (!stage->library) return KVPROC_E_MEMORY;
+    Kdeint_UseWorkPool(stage->library, stage->engine->workPool);
     std::memcpy(stage->instanceKey, key, sizeof(key));
   }
   DeintFrameRecord record = {};

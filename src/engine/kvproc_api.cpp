@@ -12,6 +12,7 @@
 #include "engine/base/frame_record.h"
 #include "engine/stage_chain.h"
 #include "engine/base/stage_failure.h"
+#include "platform/sync/work_pool.h"
 
 namespace {
 
@@ -74,6 +75,7 @@ KvprocEngine* Kvproc_Create(const EngineCallbacks* callbacks, const EngineOption
     }
     engine->pool.mutexPtr = &engine->pool.mutex;
   }
+  if (engine->threaded) engine->workPool = ka::WorkPool_CreateDefault();
   engine->head = Kvproc_BuildChain(engine);
   if (!engine->head) {
     Kvproc_Destroy(engine);
@@ -202,6 +204,8 @@ void Kvproc_Destroy(KvprocEngine* engine) {
     engine->head = nullptr;
   }
   Kvproc_PoolReleaseAll(engine);
+  // After the chain: its stages split their last frames on it.
+  ka::WorkPool_Destroy(engine->workPool);
   for (FrameRecord& frame : engine->frames) {
     if (frame.mutexPtr) ka::pthread_mutex_destroy(frame.mutexPtr);
   }

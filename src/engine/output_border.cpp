@@ -4,7 +4,7 @@
 
 #include "engine/output_stage.h"
 #include "engine/scale/border_fill.h"
-#include "engine/thread/band_pool.h"
+#include "platform/sync/work_pool.h"
 
 namespace {
 
@@ -58,12 +58,12 @@ void OutStage_PaintBars32Band(void* context, int32_t band, int32_t count) {
 }
 
 void OutStage_FillBorder32(const BufferDescriptor& desc, const VideoFormat& format, uint32_t colour,
-                           ka::BandPool* pool, int32_t bands) {
+                           ka::WorkPool* pool, int32_t bands) {
   OutBars32 job;
   if (!OutStage_PrepareBars32(desc, format, colour, &job)) return;
   if (bands < 1) bands = 1;
   if (uint32_t(bands) > job.height) bands = int32_t(job.height);
-  ka::BandPool_Run(pool, bands, OutStage_PaintBars32Band, &job);
+  ka::WorkPool_Run(pool, bands, OutStage_PaintBars32Band, &job);
 }
 
 void OutStage_FillBorderYV12(const BufferDescriptor& desc, const VideoFormat& format, uint8_t y,

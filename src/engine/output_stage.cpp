@@ -212,7 +212,7 @@ int32_t OutStage_Convert(OutStage* stage, const BufferDescriptor& src, const Vid
   }
   const int32_t ready = Picture_EnsureColor(&stage->color);
   if (ready != KVPROC_OK) return ready;
-  return PictureBands_Convert(&stage->bands, stage->color, stage->engine->threaded != 0, to, from, cw,
+  return PictureBands_Convert(&stage->bands, stage->color, stage->engine->workPool, to, from, cw,
                               ch, fieldMask, also);
 }
 

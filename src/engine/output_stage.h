@@ -49,7 +49,7 @@ void OutStage_RepeatField(const BufferDescriptor& desc, const VideoFormat& forma
 // Paint everything outside desc's picture rectangle; nothing without one.
 // The 32-bit bars may be painted in `bands` bands of lines on pool.
 void OutStage_FillBorder32(const BufferDescriptor& desc, const VideoFormat& format, uint32_t colour,
-                           ka::BandPool* pool = nullptr, int32_t bands = 1);
+                           ka::WorkPool* pool = nullptr, int32_t bands = 1);
 
 // The 32-bit bars as band work of their own, to run beside a conversion
 // into the same sample: prepared (false when desc has no rectangle, and

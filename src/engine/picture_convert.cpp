@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "engine/thread/band_pool.h"
+#include "platform/sync/work_pool.h"
 
 namespace {
 
@@ -94,7 +94,7 @@ void ConvertBand(void* context, int32_t band, int32_t count) {
 
 }  // namespace
 
-int32_t Picture_ConvertBands(ka::BandPool* pool, KaColorContext* const* contexts, int32_t bands,
+int32_t Picture_ConvertBands(ka::WorkPool* pool, KaColorContext* const* contexts, int32_t bands,
                              const PictureRef& dst, const PictureRef& src, int32_t width,
                              int32_t height, int32_t fieldMask, const PictureBandWork* also) {
   if (bands > height / 4) bands = height / 4;
@@ -104,24 +104,19 @@ int32_t Picture_ConvertBands(ka::BandPool* pool, KaColorContext* const* contexts
     return result;
   }
   ConvertBands job = {contexts, &dst, &src, width, height, fieldMask, also, {0}};
-  ka::BandPool_Run(pool, bands, ConvertBand, &job);
+  ka::WorkPool_Run(pool, bands, ConvertBand, &job);
   return job.failed.load() ? KVPROC_E_PROCESS : KVPROC_OK;
 }
 
 namespace {
 
 // The bands made, making them on first use.
-int32_t EnsureBands(PictureBands* bands, KaColorContext* own) {
+int32_t EnsureBands(PictureBands* bands, KaColorContext* own, ka::WorkPool* pool) {
   if (bands->count == 0) {
     bands->count = 1;
-    ka::BandPool* pool = ka::BandPool_CreateDefault();
-    if (!pool) return 1;
-    const int32_t made = ka::BandPool_Bands(pool);
+    const int32_t made = ka::WorkPool_Threads(pool);
     for (int32_t b = 1; b < made; ++b)
-      if (Picture_EnsureColor(&bands->colors[b]) != KVPROC_OK) {
-        ka::BandPool_Destroy(pool);
-        return 1;
-      }
+      if (Picture_EnsureColor(&bands->colors[b]) != KVPROC_OK) return 1;
     bands->pool = pool;
     bands->count = made;
   }
@@ -131,17 +126,16 @@ int32_t EnsureBands(PictureBands* bands, KaColorContext* own) {
 
 }  // namespace
 
-int32_t PictureBands_Convert(PictureBands* bands, KaColorContext* own, bool threaded,
+int32_t PictureBands_Convert(PictureBands* bands, KaColorContext* own, ka::WorkPool* pool,
                              const PictureRef& dst, const PictureRef& src, int32_t width,
                              int32_t height, int32_t fieldMask, const PictureBandWork* also) {
-  if (!threaded || EnsureBands(bands, own) <= 1)
+  if (!pool || EnsureBands(bands, own, pool) <= 1)
     return Picture_ConvertBands(nullptr, &own, 1, dst, src, width, height, fieldMask, also);
   return Picture_ConvertBands(bands->pool, bands->colors, bands->count, dst, src, width, height,
                               fieldMask, also);
 }
 
 void PictureBands_Destroy(PictureBands* bands) {
-  for (int32_t b = 1; b < ka::kBandPoolMax; ++b) KaColor_Destroy(bands->colors[b]);
-  ka::BandPool_Destroy(bands->pool);
+  for (int32_t b = 1; b < ka::kWorkPoolMaxThreads; ++b) KaColor_Destroy(bands->colors[b]);
   *bands = PictureBands();
 }

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "color/kacolor.h"
-#include "engine/thread/band_pool.h"
+#include "platform/sync/work_pool.h"
 #include "records/kvproc_records.h"
 
 struct PictureRef {
@@ -34,7 +34,7 @@ int32_t Picture_Convert(KaColorContext* context, const PictureRef& dst, const Pi
 // b of the conversion, so a stage hands its frame to the pool once. It must
 // touch none of the bytes the conversion reads or writes.
 struct PictureBandWork {
-  ka::BandFn fn;
+  ka::WorkFn fn;
   void* context;
 };
 
@@ -45,25 +45,27 @@ struct PictureBandWork {
 // as by one call over the whole picture. Pictures too short for that run in
 // fewer bands. `also` (optional) runs in as many bands, or as band 0 of 1
 // after a conversion in one call. 0, or -3 when the library refuses any band.
-int32_t Picture_ConvertBands(ka::BandPool* pool, KaColorContext* const* contexts, int32_t bands,
+int32_t Picture_ConvertBands(ka::WorkPool* pool, KaColorContext* const* contexts, int32_t bands,
                              const PictureRef& dst, const PictureRef& src, int32_t width,
                              int32_t height, int32_t fieldMask,
                              const PictureBandWork* also = nullptr);
 
-// What a stage converts in bands with: its pool and a colour context per
-// band, band 0 with the stage's own. Zeroed, it has made nothing yet.
+// What a stage converts in bands with: the engine's pool and a colour
+// context per band, band 0 with the stage's own. Zeroed, it has made nothing
+// yet.
 struct PictureBands {
-  ka::BandPool* pool;
-  int32_t count;  // 0 until first use, then the bands made (1: none)
-  KaColorContext* colors[ka::kBandPoolMax];
+  ka::WorkPool* pool;  // the engine's, not owned
+  int32_t count;       // 0 until first use, then the bands made (1: none)
+  KaColorContext* colors[ka::kWorkPoolMaxThreads];
 };
 
-// Converts as Picture_Convert does with `own` (made): in a threaded engine
-// in bands on the pool, which is made on first use with a context per band;
-// else, or when any of that cannot be made, in one call.
-int32_t PictureBands_Convert(PictureBands* bands, KaColorContext* own, bool threaded,
+// Converts as Picture_Convert does with `own` (made): with a pool (a
+// threaded engine's) in as many bands as it has threads, with a context per
+// band made on first use; else, or when any of that cannot be made, in one
+// call.
+int32_t PictureBands_Convert(PictureBands* bands, KaColorContext* own, ka::WorkPool* pool,
                              const PictureRef& dst, const PictureRef& src, int32_t width,
                              int32_t height, int32_t fieldMask,
                              const PictureBandWork* also = nullptr);
-// Frees the pool and the contexts of bands 1 and up (band 0's is the stage's).
+// Frees the contexts of bands 1 and up (band 0's is the stage's).
 void PictureBands_Destroy(PictureBands* bands);

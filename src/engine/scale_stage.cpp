@@ -10,7 +10,7 @@
 #include "engine/scale/scale_kernels.h"
 #include "engine/base/stage_failure.h"
 #include "engine/stage_chain.h"
-#include "engine/thread/band_pool.h"
+#include "platform/sync/work_pool.h"
 #include "resample/resampler.h"
 
 namespace {
@@ -68,16 +68,11 @@ void ScaleBand(void* context, int32_t band, int32_t bandCount) {
     job->failed.store(1);
 }
 
-// The band count for a new resampler: twice the pool's threads in a threaded
-// engine (the pool made on first use), else one. A pool that cannot be made
-// leaves one band.
-int32_t StageBands(ScaleStage* stage) {
-  if (!stage->engine->threaded) return 1;
-  if (!stage->bands && stage->bandCount == 0) {
-    stage->bands = ka::BandPool_CreateDefault();
-    stage->bandCount = stage->bands ? ScaleStage_BandsForThreads(ka::BandPool_Bands(stage->bands)) : 1;
-  }
-  return stage->bandCount;
+// The band count for a new resampler: twice the threads of the engine's pool
+// (a threaded engine's), else one.
+int32_t StageBands(const ScaleStage* stage) {
+  const ka::WorkPool* pool = stage->engine->workPool;
+  return pool ? ScaleStage_BandsForThreads(ka::WorkPool_Threads(pool)) : 1;
 }
 
 }  // namespace
@@ -96,7 +91,6 @@ void ScaleStage_Destroy(void* handle) {
   ScaleStage* stage = static_cast<ScaleStage*>(handle);
   if (!stage) return;
   DestroyResampler(stage);
-  ka::BandPool_Destroy(stage->bands);
   std::free(stage);
   // The chain is going away, and with it any performance console that the AI
   // stage opened for it.
@@ -228,12 +222,14 @@ int32_t ScaleStage_Resample(ScaleStage* stage, const BufferDescriptor* srcDesc, 
     if (Resampler_Create(&handle, kResamplerFormatPlanar420, &from, &to, kResamplerFilterCustom,
                          flags, &filter) != kResamplerOk)
       return KVPROC_E_MEMORY;
-    if (Resampler_SetBands(handle, StageBands(stage)) != kResamplerOk) {
+    const int32_t bands = StageBands(stage);
+    if (Resampler_SetBands(handle, bands) != kResamplerOk) {
       Resampler_Destroy(handle);
       return KVPROC_E_MEMORY;
     }
     stage->resampler = handle;
     stage->resamplerMoves = onDoubledGrid;
+    stage->bandCount = bands;
     std::memcpy(stage->key, key, sizeof key);
   }
 
@@ -259,7 +255,7 @@ int32_t ScaleStage_Resample(ScaleStage* stage, const BufferDescriptor* srcDesc, 
   if (border) BorderFill_Top(planes, uint32_t(dstFormat->width), rect, colour);
 
   ScaleBands job = {stage->resampler, from, to, {0}};
-  ka::BandPool_Run(stage->bands, stage->bands ? stage->bandCount : 1, ScaleBand, &job);
+  ka::WorkPool_Run(stage->engine->workPool, stage->bandCount, ScaleBand, &job);
   if (job.failed.load()) return KVPROC_E_PROCESS;
   if (border)
     BorderFill_SidesAndBottom(planes, uint32_t(dstFormat->width), uint32_t(dstFormat->height), rect,

@@ -10,9 +10,6 @@
 #include "engine/base/stage_object.h"
 
 struct ResamplerHandle;
-namespace ka {
-struct BandPool;
-}
 
 struct ScaleStage {
   KvprocEngine* engine;
@@ -25,13 +22,10 @@ struct ScaleStage {
   // What the resampler was built for: source stride, width, height;
   // destination stride, width, height; horizontal and vertical kernel codes.
   int32_t key[8];
-  // Threads with which a threaded engine's stage scales one frame in bands of
-  // output rows; null scales in one band.
-  ka::BandPool* bands;
-  int32_t bandCount;
+  int32_t bandCount;  // bands of output rows the resampler was made for
 };
 
-// The bands a pool of `threads` threads scales one frame in: more bands than
+// The bands a stage scales one frame in on a pool of `threads` threads: more bands than
 // threads, taken as threads come free, so that a thread that starts late
 // (the processors busy elsewhere) holds up the frame by one small band, not
 // by a whole share. Output rows are split, not their inputs, so a band costs

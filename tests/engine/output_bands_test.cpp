@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/output_stage.h"
-#include "engine/thread/band_pool.h"
+#include "platform/sync/work_pool.h"
 #include "engine_harness.h"
 
 namespace {
@@ -64,7 +64,7 @@ TEST(OutputBands, ConversionWritesTheOneCallBytes) {
             Scramble(&dst, seed + 11);  // kept lines and bars must stay as they were
             if (flip) FlipRows(&dst);
             ASSERT_EQ(0, OutStage_Convert(stage, src.desc, srcFormat, &dst.desc, outFormat, mask));
-            EXPECT_EQ(stage->bands.count, threaded ? ka::BandPool_DefaultBands() : 0);
+            EXPECT_EQ(stage->bands.count, threaded ? ka::WorkPool_DefaultThreads() : 0);
             OutStage_Destroy(stage);
             bytes[threaded] = dst.memory;
             rect[threaded] = dst.desc;

@@ -11,7 +11,7 @@
 
 #include "engine/convert_stage.h"
 #include "engine/picture_convert.h"
-#include "engine/thread/band_pool.h"
+#include "platform/sync/work_pool.h"
 #include "engine_harness.h"
 
 namespace {
@@ -35,9 +35,9 @@ void Scramble(TestPicture* p, uint32_t seed) {
 }
 
 TEST(PictureBands, AnyBandCountGivesTheBytesOfOneCall) {
-  ka::BandPool* pool = ka::BandPool_Create(ka::kBandPoolMax);
+  ka::WorkPool* pool = ka::WorkPool_Create(ka::kWorkPoolMaxThreads);
   ASSERT_NE(pool, nullptr);
-  KaColorContext* contexts[ka::kBandPoolMax] = {};
+  KaColorContext* contexts[ka::kWorkPoolMaxThreads] = {};
   for (KaColorContext*& c : contexts) ASSERT_EQ(KVPROC_OK, Picture_EnsureColor(&c));
   KaColorContext* whole = nullptr;
   ASSERT_EQ(KVPROC_OK, Picture_EnsureColor(&whole));
@@ -61,7 +61,7 @@ TEST(PictureBands, AnyBandCountGivesTheBytesOfOneCall) {
           TestPicture want = MakePicture(to, w, h, 0xEE, 5);
           Scramble(&want, seed + 7);  // kept lines must stay as they were
           const int32_t code = Picture_Convert(whole, RefOf(want, false), RefOf(src, interlaced), w, h, mask);
-          for (int32_t bands : {2, 3, 5, int32_t(ka::kBandPoolMax)}) {
+          for (int32_t bands : {2, 3, 5, int32_t(ka::kWorkPoolMaxThreads)}) {
             SCOPED_TRACE(testing::Message() << bands << " bands");
             TestPicture got = MakePicture(to, w, h, 0xEE, 5);
             Scramble(&got, seed + 7);
@@ -75,24 +75,24 @@ TEST(PictureBands, AnyBandCountGivesTheBytesOfOneCall) {
   EXPECT_GT(checked, 100);
   KaColor_Destroy(whole);
   for (KaColorContext* c : contexts) KaColor_Destroy(c);
-  ka::BandPool_Destroy(pool);
+  ka::WorkPool_Destroy(pool);
 }
 
 // Work joined to a conversion runs once per band with the band count the
 // conversion used: in bands where the picture allows them, else as band 0
 // of 1 after one call; and the conversion's bytes stay those of one call.
 TEST(PictureBands, JoinedWorkRunsOncePerBand) {
-  ka::BandPool* pool = ka::BandPool_Create(ka::kBandPoolMax);
+  ka::WorkPool* pool = ka::WorkPool_Create(ka::kWorkPoolMaxThreads);
   ASSERT_NE(pool, nullptr);
-  KaColorContext* contexts[ka::kBandPoolMax] = {};
+  KaColorContext* contexts[ka::kWorkPoolMaxThreads] = {};
   for (KaColorContext*& c : contexts) ASSERT_EQ(KVPROC_OK, Picture_EnsureColor(&c));
   struct Seen {
-    std::atomic<int32_t> calls[ka::kBandPoolMax];
+    std::atomic<int32_t> calls[ka::kWorkPoolMaxThreads];
     std::atomic<int32_t> count;
   };
   const struct {
     int32_t bands, height, used;
-  } cases[] = {{ka::kBandPoolMax, 64, ka::kBandPoolMax}, {3, 64, 3}, {ka::kBandPoolMax, 12, 3}, {4, 3, 1}, {1, 64, 1}};
+  } cases[] = {{ka::kWorkPoolMaxThreads, 64, ka::kWorkPoolMaxThreads}, {3, 64, 3}, {ka::kWorkPoolMaxThreads, 12, 3}, {4, 3, 1}, {1, 64, 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.bands << " bands, height " << c.height);
     TestPicture src = MakePicture(PIXEL_YV12, 40, c.height, 0);
@@ -114,10 +114,10 @@ TEST(PictureBands, JoinedWorkRunsOncePerBand) {
     EXPECT_TRUE(got.memory == want.memory);
     EXPECT_FALSE(got.memory == untouched);
     EXPECT_EQ(seen.count.load(), c.used);
-    for (int32_t b = 0; b < ka::kBandPoolMax; ++b) EXPECT_EQ(seen.calls[b].load(), b < c.used ? 1 : 0) << b;
+    for (int32_t b = 0; b < ka::kWorkPoolMaxThreads; ++b) EXPECT_EQ(seen.calls[b].load(), b < c.used ? 1 : 0) << b;
   }
   for (KaColorContext* c : contexts) KaColor_Destroy(c);
-  ka::BandPool_Destroy(pool);
+  ka::WorkPool_Destroy(pool);
 }
 
 TEST(PictureBands, ThreadedConversionStageWritesTheUnthreadedBytes) {
@@ -140,7 +140,7 @@ TEST(PictureBands, ThreadedConversionStageWritesTheUnthreadedBytes) {
       ASSERT_NE(stage, nullptr);
       TestPicture dst = MakePicture(j.to, j.w, j.h, 0);
       ASSERT_EQ(0, CvtStage_Convert(stage, src.desc, inFormat, dst.desc, outFormat, 0));
-      EXPECT_EQ(stage->bands.count, threaded ? ka::BandPool_DefaultBands() : 0);
+      EXPECT_EQ(stage->bands.count, threaded ? ka::WorkPool_DefaultThreads() : 0);
       CvtStage_Destroy(stage);
       results[threaded] = dst.memory;
     }

@@ -8,7 +8,7 @@
 #include "engine/border_color.h"
 #include "engine/base/frame_record.h"
 #include "engine/scale_stage.h"
-#include "engine/thread/band_pool.h"
+#include "platform/sync/work_pool.h"
 #include "engine_harness.h"
 
 namespace {
@@ -226,8 +226,8 @@ TEST(ScaleStageBands, BandedFramesHaveTheBytesOfOneBand) {
       dst.desc.rectWidth = j.tw;
       dst.desc.rectHeight = j.th;
       ASSERT_EQ(0, ScaleStage_Resample(s.stage, &src.desc, &inFormat, &dst.desc, &out));
-      const int32_t threads = ka::BandPool_DefaultBands();
-      EXPECT_EQ(s.stage->bandCount, !threaded ? 0 : threads > 1 ? ScaleStage_BandsForThreads(threads) : 1);
+      const int32_t threads = ka::WorkPool_DefaultThreads();
+      EXPECT_EQ(s.stage->bandCount, threaded && threads > 1 ? ScaleStage_BandsForThreads(threads) : 1);
       results[threaded] = dst.memory;
     }
     EXPECT_TRUE(results[0] == results[1]);

@@ -174,7 +174,7 @@ HRESULT GrabberGraph::Build(const std::wstring& avi_path, const std::vector<IBas
   if (FAILED(hr)) return hr;
 
   IMediaFilter* mf = nullptr;
-  if (SUCCEEDED(graph_->QueryInterface(IID_IMediaFilter, reinterpret_cast<void**>(&mf)))) {
+  if (!keep_clock_ && SUCCEEDED(graph_->QueryInterface(IID_IMediaFilter, reinterpret_cast<void**>(&mf)))) {
     mf->SetSyncSource(nullptr);
     mf->Release();
   }

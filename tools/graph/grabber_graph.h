@@ -2,7 +2,9 @@
 //
 //   File Source -> AVI Splitter -> [input counter] -> [filters...] -> Sample Grabber -> Null Renderer
 //
-// run without a clock, so samples flow as fast as the filters go. Each sample
+// run without a clock, so samples flow as fast as the filters go (or, when
+// asked, with the graph's own clock, so the renderer takes them at their
+// times, as in a player). Each sample
 // that reaches the final grabber is either handed to a sink or copied with its
 // times and flags.
 #pragma once
@@ -40,6 +42,8 @@ class GrabberGraph {
   // passes on to the middle filters (Build with count_input); it may change
   // the sample, as a damaged source would deliver it.
   void SetInputSink(Sink sink) { input_sink_ = std::move(sink); }
+  // Before Build: keep the reference clock the graph manager chooses.
+  void KeepClock() { keep_clock_ = true; }
 
   // Builds the graph; `middle` filters (may be empty) are added and connected
   // in order. `count_input` puts a counting grabber in front of them.
@@ -81,6 +85,7 @@ class GrabberGraph {
   AM_MEDIA_TYPE grabbed_type_{};
   long end_code_ = 0;
   LONG_PTR end_param_ = 0;
+  bool keep_clock_ = false;
 };
 
 // Waits up to `timeout_ms` for the event that ends a stream: EC_COMPLETE,

@@ -17,6 +17,7 @@
 #include <dvdmedia.h>
 #include <oleauto.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -166,8 +167,18 @@ void PrintCounts(const kagraph::GrabberGraph& graph, bool without_input_counter,
     printf("kvrun: %ld frames in, %ld frames out%s", graph.input_samples(), graph.output_samples(), end);
 }
 
-int Process(const std::string& module_path, Interlacing interlacing, const std::string& input,
-            const std::string& config_path, const std::string& output) {
+// The processor time of the whole process so far (user and kernel), in seconds.
+double ProcessSeconds() {
+  FILETIME created, exited, kernel, user;
+  if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return 0;
+  auto seconds = [](const FILETIME& t) {
+    return double((uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e7;
+  };
+  return seconds(kernel) + seconds(user);
+}
+
+int Process(const std::string& module_path, Interlacing interlacing, bool with_clock,
+            const std::string& input, const std::string& config_path, const std::string& output) {
   std::ifstream in(config_path, std::ios::binary);
   if (!in) {
     fprintf(stderr, "kvrun: cannot read the configuration %s\n", config_path.c_str());
@@ -221,6 +232,7 @@ int Process(const std::string& module_path, Interlacing interlacing, const std::
     // on the splitter's thread).
     const bool discard = output == "-";
     kagraph::GrabberGraph graph;
+    if (with_clock) graph.KeepClock();
     hr = graph.Build(Widen(input), chain, /*count_input=*/!discard);
     OutputPicture pic;
     if (FAILED(hr) || !DescribeOutput(graph.grabbed_type(), &pic)) {
@@ -333,6 +345,8 @@ int Process(const std::string& module_path, Interlacing interlacing, const std::
   }
   if (tagger) tagger->Release();
   if (filter) filter->Release();
+  // Everything the process spent, the filter's start and end included.
+  printf("kvrun: %.3f s of processor time\n", ProcessSeconds());
   return status;
 }
 
@@ -340,10 +354,11 @@ void Usage() {
   fprintf(stderr,
           "usage: kvrun --make-sample OUT.avi\n"
           "       kvrun --make-clip WIDTH HEIGHT YUY2|YV12 FRAMES OUT.avi\n"
-          "       kvrun [--module KaVideoProc.ax|none] [--interlaced tff|bff] INPUT.avi CONFIG.xml\n"
-          "             OUTPUT.y4m|OUTPUT.avi|-\n"
+          "       kvrun [--module KaVideoProc.ax|none] [--interlaced tff|bff] [--clock] INPUT.avi\n"
+          "             CONFIG.xml OUTPUT.y4m|OUTPUT.avi|-\n"
           "  --module none: the graph without the filter (CONFIG.xml is read, not used)\n"
-          "  --interlaced: the AVI holds interlaced frames (AVI cannot say so itself)\n");
+          "  --interlaced: the AVI holds interlaced frames (AVI cannot say so itself)\n"
+          "  --clock: the graph runs with its clock, so frames come at their real rate\n");
 }
 
 }  // namespace
@@ -362,8 +377,12 @@ int main(int argc, char** argv) {
                     yv12 ? kamedia::Layout::kYV12 : kamedia::Layout::kYUY2, argv[4], atoi(argv[5]));
   }
   Interlacing interlacing = Interlacing::kAsDelivered;
+  bool with_clock = false;
   for (; i + 1 < argc && strncmp(argv[i], "--", 2) == 0; i += 2) {
-    if (strcmp(argv[i], "--module") == 0) {
+    if (strcmp(argv[i], "--clock") == 0) {
+      with_clock = true;
+      --i;  // no value
+    } else if (strcmp(argv[i], "--module") == 0) {
       module_path = argv[i + 1];
     } else if (strcmp(argv[i], "--interlaced") == 0 && strcmp(argv[i + 1], "tff") == 0) {
       interlacing = Interlacing::kTopFirst;
@@ -378,5 +397,5 @@ int main(int argc, char** argv) {
     Usage();
     return 2;
   }
-  return Process(module_path, interlacing, argv[i], argv[i + 1], argv[i + 2]);
+  return Process(module_path, interlacing, with_clock, argv[i], argv[i + 1], argv[i + 2]);
 }

@@ -59,6 +59,24 @@ ka_rate_config() {
 XML
 }
 
+# ka_stretch_config FILE COLORSPACE WIDTH HEIGHT METHOD RATE [DEINTERLACE]: the
+# filter's settings for a bench job, the picture stretched to the output,
+# deinterlaced by DEINTERLACE when given.
+ka_stretch_config() {
+  local deint=""
+  [ -n "${7:-}" ] && deint="	<framestructure deinterlacemethod=\"$7\">progressive</framestructure>"
+  cat >"$1" <<XML
+<?xml version="1.0" encoding="utf-8" ?>
+<configuration>
+	<colorspace>$2</colorspace>
+	<resolution width="$3" height="$4" resizemethod="$5" />
+	<framerate num="$6" denom="1" />
+	<frameplacement>stretch</frameplacement>
+$deint
+</configuration>
+XML
+}
+
 KA_STARTED_WINESERVER=0
 KA_XVFB_PID=
 

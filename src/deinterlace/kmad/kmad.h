@@ -47,7 +47,9 @@ struct KmadBlockVectors {
   int32_t unused;
 };
 
-class KmadWorkers;
+namespace ka {
+class WorkPool;
+}
 
 struct KmadContext {
   KmadKernels k;
@@ -72,8 +74,8 @@ struct KmadContext {
   uint32_t fourcc;
   uint32_t cpu_mask;
   int32_t chroma_step;   // bytes per chroma sample pair: 2 'NV12', 1 'YV12'
-  int32_t motion_threads;  // workers of the motion pass (1: the caller alone)
-  KmadWorkers* workers;    // the motion pass's helper threads (null: none)
+  int32_t motion_threads;  // threads of the motion pass and the bands (1: the caller alone)
+  ka::WorkPool* pool;      // the owner's worker threads, lent (null: none)
   uint32_t simd_flags;     // processor features AND the caller's mask: the kernels in use
   KmadBlockVectors* block_vectors;  // one per block record, for the current field's pass
 };
@@ -97,6 +99,9 @@ int32_t kmad_MotionWorkers(unsigned processors);
 KmadContext* kmad_Create(int32_t width, int32_t height, int32_t mode_bit0, int32_t mode_bit1,
                          uint32_t fourcc, uint32_t cpu_mask);
 void kmad_SetMode(KmadContext* c, int32_t bit0, int32_t bit1);
+// Lends the context its owner's worker pool (null: the caller alone) for the
+// motion pass and the bands; the pool must outlive the context's calls.
+void kmad_UsePool(KmadContext* c, ka::WorkPool* pool);
 void kmad_Reset(KmadContext* c);
 void kmad_Destroy(KmadContext* c);
 

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <thread>
 
-#include "deinterlace/kmad/kmad_workers.h"
+#include "platform/sync/work_pool.h"
 
 KmadBandPlan kmad_PlanBands(int rows, int bands, const std::function<bool(int row)>& may_start) {
   if (bands > kKmadMaxBands) bands = kKmadMaxBands;
@@ -23,19 +23,31 @@ KmadBandPlan kmad_PlanBands(int rows, int bands, const std::function<bool(int ro
   return plan;
 }
 
+namespace {
+
+struct BandRun {
+  KmadContext* c;
+  const std::function<void(int, bool)>* band;
+  std::thread::id caller;
+};
+
+void RunBand(void* context, int32_t b, int32_t) {
+  const BandRun* run = static_cast<const BandRun*>(context);
+  const bool on_caller = std::this_thread::get_id() == run->caller;
+  (*run->band)(b, on_caller);
+  // The pool's workers run other stages' kernels next.
+  if (!on_caller) run->c->k.end_simd();
+}
+
+}  // namespace
+
 void kmad_RunBands(KmadContext* c, int count, const std::function<void(int, bool)>& band) {
-  const int threads = c->motion_threads < count ? c->motion_threads : count;
-  if (!c->workers || threads < 2) {
+  if (!c->pool || c->motion_threads < 2 || count < 2) {
     for (int b = 0; b < count; ++b) band(b, true);
     return;
   }
-  // Each run takes the next band not taken yet, so a run that starts late
-  // leaves its share to the others.
-  std::atomic<int> next{0};
-  const std::thread::id caller = std::this_thread::get_id();
-  c->workers->Run(threads - 1, [&] {
-    const bool on_caller = std::this_thread::get_id() == caller;
-    for (int b; (b = next.fetch_add(1, std::memory_order_relaxed)) < count;) band(b, on_caller);
-    if (!on_caller) c->k.end_simd();
-  });
+  // The pool hands out bands as threads come free, so a thread that starts
+  // late leaves its share to the others.
+  BandRun run = {c, &band, std::this_thread::get_id()};
+  ka::WorkPool_Run(c->pool, count, RunBand, &run);
 }

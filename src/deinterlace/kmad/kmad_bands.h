@@ -1,6 +1,6 @@
 // The spatial pass and the interpolation split one field into horizontal
-// bands of block rows that run at the same time on the context's kept
-// workers and the caller.
+// bands of block rows that run at the same time on the pool lent to the
+// context and on the caller.
 // Every band writes only lines no other band writes, so the bytes do not
 // depend on the number of bands or on the order they run in.
 #pragma once
@@ -23,10 +23,11 @@ struct KmadBandPlan {
 // Fewer bands come out when there are not enough rows or allowed starts.
 KmadBandPlan kmad_PlanBands(int rows, int bands, const std::function<bool(int row)>& may_start);
 
-// Calls `band(b, on_caller)` once for every b below `count`: on up to
-// min(motion_threads, count) - 1 helpers and on the caller, which is the only
-// run with `on_caller` set. Returns when every band has returned. Helpers
-// leave the SIMD state clean behind them.
+// Calls `band(b, on_caller)` once for every b below `count`: on the pool
+// lent to the context and on the caller, whose runs are the only ones with
+// `on_caller` set (all on the caller without a pool or with motion_threads
+// below 2). Returns when every band has returned. The pool's threads leave
+// the SIMD state clean behind them.
 void kmad_RunBands(KmadContext* c, int count,
                    const std::function<void(int band, bool on_caller)>& band);
 

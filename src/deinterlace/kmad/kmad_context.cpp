@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "deinterlace/kmad/kmad.h"
-#include "deinterlace/kmad/kmad_workers.h"
+#include "platform/sync/work_pool.h"
 #include "platform/cpu/cpu_probe.h"
 
 void* kmad_AlignedMalloc(uint64_t size) {
@@ -92,8 +92,7 @@ KmadContext* kmad_Create(int32_t width, int32_t height, int32_t mode_bit0, int32
   c->chroma_step = nv12 ? 2 : 1;
   c->block_slots = static_cast<int32_t>(slots);
   c->last_parity = -1;
-  c->motion_threads = kmad_MotionWorkers(std::thread::hardware_concurrency());
-  if (c->motion_threads > 1) c->workers = new (std::nothrow) KmadWorkers(c->motion_threads - 1);
+  c->motion_threads = 1;
   c->work = static_cast<uint8_t*>(kmad_AlignedMalloc(work_size));
   c->rows[0] = static_cast<uint8_t*>(kmad_AlignedMalloc(row_size));
   c->rows[1] = static_cast<uint8_t*>(kmad_AlignedMalloc(row_size));
@@ -126,11 +125,17 @@ void kmad_SetMode(KmadContext* c, int32_t bit0, int32_t bit1) {
   memset(c->blocks, 0, sizeof(KmadBlock) * c->block_slots);
 }
 
+void kmad_UsePool(KmadContext* c, ka::WorkPool* pool) {
+  c->pool = pool;
+  const int32_t threads = ka::WorkPool_Threads(pool);
+  const int32_t wanted = kmad_MotionWorkers(unsigned(ka::ProcessorCount()));
+  c->motion_threads = pool ? (wanted < threads ? wanted : threads) : 1;
+}
+
 void kmad_Reset(KmadContext* c) { memset(c->motion_map, 0, sizeof(int32_t) * c->block_slots); }
 
 void kmad_Destroy(KmadContext* c) {
   if (!c) return;
-  delete c->workers;
   kmad_AlignedFree(c->work);
   kmad_AlignedFree(c->rows[0]);
   kmad_AlignedFree(c->rows[1]);

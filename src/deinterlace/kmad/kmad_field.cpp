@@ -97,7 +97,7 @@ int SpatialBlockRows(const KmadContext* c) { return (c->height / 2 + 7) / 8; }
 // band per this many blocks, so that small fields stay on the caller.
 int SpatialBands(const KmadContext* c) {
   constexpr int kBlocksPerBand = 200;
-  if (!c->workers || c->motion_threads < 2) return 1;
+  if (!c->pool || c->motion_threads < 2) return 1;
   const int blocks = SpatialBlockRows(c) * ((c->width + 15) / 16);
   const int bands = blocks / kBlocksPerBand;
   return bands < 1 ? 1 : bands > c->motion_threads ? c->motion_threads : bands;

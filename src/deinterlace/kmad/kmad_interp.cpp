@@ -1,7 +1,7 @@
 // Interpolation: the missing lines are assembled one block row at a time in
 // a row buffer, blending the overlapping columns of neighbouring blocks, and
 // written to the output with cross-faded seams between block rows. Large
-// fields are split into bands of block rows run on the kept workers.
+// fields are split into bands of block rows run on the owner's worker pool.
 #include <string.h>
 
 #include "deinterlace/kmad/kmad.h"
@@ -260,7 +260,7 @@ void kmad_Interpolate(KmadContext* c) {
   // caller, larger ones get a band per this many blocks.
   constexpr int kBlocksPerBand = 1000;
   int bands = 1;
-  if (c->workers && c->motion_threads > 1) {
+  if (c->pool && c->motion_threads > 1) {
     bands = c->blocks_across * c->blocks_down / kBlocksPerBand;
     if (bands > c->motion_threads) bands = c->motion_threads;
     if (bands < 1) bands = 1;

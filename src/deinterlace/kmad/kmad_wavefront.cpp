@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "deinterlace/kmad/kmad.h"
-#include "deinterlace/kmad/kmad_workers.h"
 #include "platform/sync/spin_wait.h"
+#include "platform/sync/work_pool.h"
 
 namespace {
 
@@ -63,17 +63,35 @@ int kmad_WavefrontWorkers(const KmadContext* c) {
   // Fewer than two rows per worker leaves the extra workers waiting.
   if (n > c->blocks_down / 2) n = c->blocks_down / 2;
   if (n > kKmadMaxWorkers) n = kKmadMaxWorkers;
-  if (!c->workers) n = 1;
-  if (c->workers && n > c->workers->helpers() + 1) n = c->workers->helpers() + 1;
+  // Rows wait for the rows above: more workers than the pool gives a job now
+  // would wait for threads that are not coming.
+  if (n > ka::WorkPool_ThreadsNow(c->pool)) n = ka::WorkPool_ThreadsNow(c->pool);
   return n < 1 ? 1 : n;
 }
 
+namespace {
+
+struct WavefrontRun {
+  Wavefront* wavefront;
+  KmadBlockJob* const* jobs;
+};
+
+// Part p of the run is worker p of the wavefront, with its own job.
+void RunWavefrontPart(void* context, int32_t part, int32_t) {
+  WavefrontRun* run = static_cast<WavefrontRun*>(context);
+  run->wavefront->Rows(run->jobs[part]);
+}
+
+}  // namespace
+
 void kmad_RunWavefront(KmadContext* c, KmadBlockJob* const* jobs, int n) {
   Wavefront w(c->blocks_across, c->blocks_down);
-  if (n <= 1 || !c->workers) {
+  if (n <= 1 || !c->pool) {
     w.Rows(jobs[0]);
     return;
   }
-  std::atomic<int> slot{0};
-  c->workers->Run(n - 1, [&] { w.Rows(jobs[slot.fetch_add(1, std::memory_order_relaxed)]); });
+  // A worker that starts late finds the rows taken and returns: the rows
+  // wait only for rows already taken, never for a part not yet started.
+  WavefrontRun run = {&w, jobs};
+  ka::WorkPool_Run(c->pool, n, RunWavefrontPart, &run);
 }

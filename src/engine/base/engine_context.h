@@ -11,6 +11,9 @@
 
 struct IKvproc_Filter;
 struct KvprocEngine;
+namespace ka {
+class WorkPool;
+}
 
 constexpr int kEngineFrameCount = 64;
 constexpr int kEnginePoolCapacity = 64;
@@ -101,6 +104,9 @@ struct KvprocEngine {
   std::atomic<int32_t> deliveryError;
   std::atomic<int32_t> stageError;
   IKvproc_Filter* head;
+  // The threaded engine's one set of workers, on which every stage splits its
+  // work on a frame (null: unthreaded, one processor, or none could be made).
+  ka::WorkPool* workPool;
   BufferPool pool;
   FrameRecord frames[kEngineFrameCount];
   BlockingQueue* freeQueue;

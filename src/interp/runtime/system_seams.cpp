@@ -4,6 +4,7 @@
 #include <mmsystem.h>
 
 #include "interp/runtime/tweener_testing.h"
+#include "platform/sync/work_pool.h"
 
 namespace {
 
@@ -22,9 +23,7 @@ void TweenerResetTestSeams() {
 
 int32_t TweenerProcessorCount() {
   if (g_seams.processor_count > 0) return g_seams.processor_count;
-  SYSTEM_INFO info;
-  GetSystemInfo(&info);
-  return info.dwNumberOfProcessors < 1 ? 1 : int32_t(info.dwNumberOfProcessors);
+  return ka::ProcessorCount();
 }
 
 uint32_t TweenerTimeBeginPeriod(uint32_t period) {

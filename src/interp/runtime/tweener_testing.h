@@ -9,7 +9,7 @@ struct TweenerWorker;
 typedef void (*TweenerRenderHook)(TweenerWorker* worker, void* user);
 
 struct TweenerTestSeams {
-  int32_t processor_count;       // above 0: replaces the count of GetSystemInfo
+  int32_t processor_count;       // above 0: replaces the machine's processor count
   int32_t replace_time_begin;    // non-zero: timeBeginPeriod is not called ...
   uint32_t time_begin_result;    // ... and this is its result
   int32_t time_begin_calls;      // timer periods raised and ended, counted always

@@ -1,5 +1,5 @@
 // The spatial pass and the interpolation in bands: any number of bands, run
-// in any order, on the kept workers or on the caller, writes exactly the
+// in any order, on a work pool or on the caller, writes exactly the
 // bytes of one band; a still picture comes out as the progressive original
 // in every band count.
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 
 #include "deinterlace/kmad/kmad.h"
 #include "deinterlace/kmad/kmad_bands.h"
-#include "deinterlace/kmad/kmad_workers.h"
+#include "platform/sync/work_pool.h"
 
 namespace {
 
@@ -110,6 +110,7 @@ const BandCase kCases[] = {
 struct Scene {
   Frame frames[3], out;
   KmadContext* c;
+  ka::WorkPool* pool = nullptr;
   explicit Scene(const BandCase& k)
       : frames{{k.w, k.h, k.pad, k.nv12}, {k.w, k.h, k.pad, k.nv12}, {k.w, k.h, k.pad, k.nv12}},
         out(k.w, k.h, k.pad, k.nv12) {
@@ -128,11 +129,15 @@ struct Scene {
     kmad_ProcessField(c, &o, &own, &before, &after, k.parity);
     c->k.end_simd();
   }
-  ~Scene() { kmad_Destroy(c); }
+  ~Scene() {
+    kmad_Destroy(c);
+    ka::WorkPool_Destroy(pool);
+  }
   // Exactly `n` threads for the bands (1: the caller alone).
   void Workers(int n) {
-    delete c->workers;
-    c->workers = n > 1 ? new KmadWorkers(n - 1) : nullptr;
+    ka::WorkPool_Destroy(pool);
+    pool = ka::WorkPool_Create(n);
+    kmad_UsePool(c, pool);
     c->motion_threads = n;
   }
 };
@@ -198,7 +203,7 @@ TEST(KmadBands, AnyBandsInAnyOrderWriteTheOneBandBytes) {
       c->k.end_simd();
       EXPECT_TRUE(s.out.mem == one_band);
     }
-    // On the kept workers, more and fewer bands than threads.
+    // On a work pool, more and fewer bands than threads.
     for (int threads : {2, 4}) {
       s.Workers(threads);
       for (int n : {2, 3, 4, 7, 16}) {

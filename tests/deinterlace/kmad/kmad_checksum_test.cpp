@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "deinterlace/kmad/kmad.h"
-#include "deinterlace/kmad/kmad_workers.h"
+#include "platform/sync/work_pool.h"
 #include "deinterlace/method_kmad.h"
 
 namespace {
@@ -83,14 +83,12 @@ uint32_t RunSequence(const SeqCase& c) {
                                   c.cpu, &option, 1);
   EXPECT_NE(s, nullptr);
   if (!s) return 0;
-  if (c.workers > 0) {
-    // The context made its helpers from this machine's processor count:
-    // give it exactly the helpers the case asks for.
-    KmadContext* k = static_cast<KmadMethodState*>(s)->kmad;
-    delete k->workers;
-    k->workers = c.workers > 1 ? new KmadWorkers(c.workers - 1) : nullptr;
-    k->motion_threads = c.workers;
-  }
+  // Without a count the context gets this machine's pool, as an engine
+  // lends it; with one, exactly the threads the case asks for.
+  KmadContext* k = static_cast<KmadMethodState*>(s)->kmad;
+  ka::WorkPool* pool = c.workers > 0 ? ka::WorkPool_Create(c.workers) : ka::WorkPool_CreateDefault();
+  kmad_UsePool(k, pool);
+  if (c.workers > 0) k->motion_threads = c.workers;
   std::vector<std::vector<uint8_t>> in(c.frames);
   for (int n = 0; n < c.frames; ++n) MakeFrame(in[n], c, n);
   std::vector<uint8_t> a, b;
@@ -112,6 +110,7 @@ uint32_t RunSequence(const SeqCase& c) {
     h = Fnv(h, b.data(), b.size());
   }
   kKmadMethodOps.destroy(s);
+  ka::WorkPool_Destroy(pool);
   return h;
 }
 

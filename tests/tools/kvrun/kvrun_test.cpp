@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <cwchar>
 #include <fstream>
 #include <sstream>
@@ -174,5 +175,24 @@ TEST(Y4m, FractionsAreReduced) {
     kamedia::ReduceFraction(&num, &den);
     EXPECT_EQ(c.reducedNum, num) << c.num << ":" << c.den;
     EXPECT_EQ(c.reducedDen, den) << c.num << ":" << c.den;
+  }
+}
+
+// With --clock the graph keeps its reference clock and the renderer takes
+// each frame at its time: four frames of 25 per second last at least the
+// 120 ms from the first frame's start to the last one's. Both ways print
+// the process's processor time.
+TEST_F(Kvrun, TheClockPacesTheFramesAtTheirRate) {
+  const std::wstring config = Scratch(L"kvrun_config.xml");
+  WriteText(config, Config(64, 25, 1));
+  for (bool clock : {false, true}) {
+    SCOPED_TRACE(clock ? "with the clock" : "without a clock");
+    const Outcome run = RunKvrun((clock ? L"--clock " : L"") + Args(config, L"-"));
+    EXPECT_EQ(0u, run.code) << run.output;
+    const size_t at = run.output.find(" s, ");
+    ASSERT_NE(std::string::npos, at) << run.output;
+    const double seconds = std::atof(run.output.c_str() + run.output.rfind(' ', at - 1) + 1);
+    if (clock) EXPECT_GE(seconds, 0.11) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find(" s of processor time")) << run.output;
   }
 }

@@ -23,6 +23,7 @@ set(KA_NATIVE_FOLDERS
   src/mcihq
   src/superres
   plugins/nn
+  plugins/upscale2x
   tests/platform/cpu
   tests/platform/sync
   tests/color
@@ -42,11 +43,6 @@ add_link_options(${KA_SANITIZE})
 
 include(cmake/KaBuild.cmake)
 ka_use_googletest()
-
-# The enlarger of our inference plug-ins shares plugins/ with the plug-ins
-# themselves, which are Win32 DLLs: only its portable core joins here.
-add_library(ka_upscale2x STATIC plugins/upscale/upscale2x.cpp)
-target_include_directories(ka_upscale2x PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/plugins)
 
 foreach(dir ${KA_NATIVE_FOLDERS})
   add_subdirectory(${dir} ${CMAKE_BINARY_DIR}/${dir})

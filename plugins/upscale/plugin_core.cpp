@@ -7,7 +7,7 @@
 #include "nn/nn_kernels.h"
 #include "nn/nn_workers.h"
 #include "upscale/picture_planes.h"
-#include "upscale/upscale2x.h"
+#include "upscale2x/upscale2x.h"
 
 namespace {
 // Larger pictures than this are refused: the output alone would pass 1 GiB.

@@ -13,7 +13,7 @@
 #include "nn/nn_reference.h"
 #include "nn_test_models.h"
 #include "upscale/plugin_core.h"
-#include "upscale/upscale2x.h"
+#include "upscale2x/upscale2x.h"
 
 namespace {
 

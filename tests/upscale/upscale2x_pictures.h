@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "upscale/upscale2x.h"
+#include "upscale2x/upscale2x.h"
 
 namespace upscale_pictures {
 

@@ -353,46 +353,68 @@ class alignas(64) BlockPass final : public KmadBlockJob {
     return worst > 12;
   }
 
+  // Which own rows a block row may read around its missing rows: own rows
+  // around missing row i are i and i + 1 (own even), i - 1 and i (own odd).
+  // Only rows the own field has are read: at the bottom of small pictures a
+  // moved-up block row can reach past them.
+  struct OwnRows {
+    bool even, first_row, last_row;
+    int above_off;  // the own row above missing row i is i + above_off
+    int rows, chroma_rows;
+    bool above_allowed, below_allowed;
+  };
+  OwnRows OwnRowsOf(int r) const {
+    OwnRows o;
+    o.even = c_->own_even;
+    o.first_row = r == 0;
+    o.last_row = r == c_->blocks_down - 1;
+    o.above_off = o.even ? 0 : -1;
+    o.rows = c_->height / 2;
+    o.chroma_rows = o.even ? (c_->chroma_height + 1) / 2 : c_->chroma_height / 2;
+    o.above_allowed = o.even || !o.first_row;
+    o.below_allowed = !o.even || !o.last_row;
+    return o;
+  }
+
   void Decide(int r, KmadBlock& b, int mm) {
-    const int confidence = b.confidence;
-    const int sym_zero = b.sym_vx == 0 && b.sym_vy == 0;
-    const bool first_row = r == 0, last_row = r == c_->blocks_down - 1;
+    const OwnRows own = OwnRowsOf(r);
+    TakeForwardRows(b);
+    MeasureAgainstOwnRows(own, b);
+    int s_luma[8], s_chroma[4];
+    SpatialCosts(own, s_luma, s_chroma);
+    SetMasks(b, mm, s_luma, s_chroma);
+  }
 
-    // The forward rows that beat the backward ones.
-    if (NeedsForward(b)) {
-      int32_t offset[8], cost[8], chroma_cost[4];
-      RowCosts(after_, b.fwd_vx, b.fwd_vy, confidence, offset, cost, chroma_cost);
-      for (int k = 0; k < 8; ++k)
-        if (cost[k] < b.row_cost[k]) {
-          b.row_cost[k] = cost[k];
-          b.row_offset[k] = offset[k];
-          b.row_source[k] = 2;
-        }
-      for (int j = 0; j < 4; ++j)
-        if (chroma_cost[j] < b.chroma_cost[j]) {
-          b.chroma_cost[j] = chroma_cost[j];
-          b.chroma_source[j] = 2;
-        }
-    }
+  // The forward rows that beat the backward ones.
+  void TakeForwardRows(KmadBlock& b) {
+    if (!NeedsForward(b)) return;
+    int32_t offset[8], cost[8], chroma_cost[4];
+    RowCosts(after_, b.fwd_vx, b.fwd_vy, b.confidence, offset, cost, chroma_cost);
+    for (int k = 0; k < 8; ++k)
+      if (cost[k] < b.row_cost[k]) {
+        b.row_cost[k] = cost[k];
+        b.row_offset[k] = offset[k];
+        b.row_source[k] = 2;
+      }
+    for (int j = 0; j < 4; ++j)
+      if (chroma_cost[j] < b.chroma_cost[j]) {
+        b.chroma_cost[j] = chroma_cost[j];
+        b.chroma_source[j] = 2;
+      }
+  }
 
-    // Second temporal measure: the temporal row against the own rows around
-    // the missing row. Own rows around missing row i: i and i + 1 (own even),
-    // i - 1 and i (own odd). Only rows the own field has are read: at the
-    // bottom of small pictures a moved-up block row can reach past them.
-    const bool even = c_->own_even;
-    const int above_off = even ? 0 : -1;
-    const int own_rows = c_->height / 2;
-    const int own_crows = even ? (c_->chroma_height + 1) / 2 : c_->chroma_height / 2;
-    const bool above_allowed = even || !first_row;
-    const bool below_allowed = !even || !last_row;
+  // Second temporal measure: each row's temporal source against the own rows
+  // around the missing row; the lower cost stays.
+  void MeasureAgainstOwnRows(const OwnRows& own, KmadBlock& b) {
     for (int k = 0; k < 8; ++k) {
       const Field& f = b.row_source[k] == 1 ? before_ : after_;
       const int vy = b.row_source[k] == 1 ? b.back_vy : b.fwd_vy;
       const uint8_t* t = L(f, g_.x + b.row_offset[k], g_.y + k + vy);
-      const int ya = g_.y + k + above_off;
+      const int ya = g_.y + k + own.above_off;
       int m = b.row_cost[k];
-      if (above_allowed && ya >= 0) m = Min(m, k_.LumaRowSad(t, L(own_, g_.x, ya)));
-      if (below_allowed && ya + 1 < own_rows) m = Min(m, k_.LumaRowSad(t, L(own_, g_.x, ya + 1)));
+      if (own.above_allowed && ya >= 0) m = Min(m, k_.LumaRowSad(t, L(own_, g_.x, ya)));
+      if (own.below_allowed && ya + 1 < own.rows)
+        m = Min(m, k_.LumaRowSad(t, L(own_, g_.x, ya + 1)));
       b.row_cost[k] = m;
     }
     for (int j = 0; j < 4; ++j) {
@@ -402,28 +424,30 @@ class alignas(64) BlockPass final : public KmadBlockJob {
       const int ty = ChromaY(fwd ? b.fwd_vy : b.back_vy) + j;
       const uint8_t* t1 = C1(f, tx, ty);
       const uint8_t* t2 = C2(f, tx, ty);
-      const int ya = g_.cy + j + above_off;
+      const int ya = g_.cy + j + own.above_off;
       int m = b.chroma_cost[j];
-      if (above_allowed && ya >= 0)
+      if (own.above_allowed && ya >= 0)
         m = Min(m, k_.ChromaRowSad(t1, t2, C1(own_, g_.cx, ya), C2(own_, g_.cx, ya)));
-      if (below_allowed && ya + 1 < own_crows)
+      if (own.below_allowed && ya + 1 < own.chroma_rows)
         m = Min(m, k_.ChromaRowSad(t1, t2, C1(own_, g_.cx, ya + 1), C2(own_, g_.cx, ya + 1)));
       b.chroma_cost[j] = m;
     }
+  }
 
-    // Spatial costs; a missing row with only one own neighbour takes its
-    // neighbouring row's value.
-    int s_luma[8], s_chroma[4];
+  // Spatial costs; a missing row with only one own neighbour takes its
+  // neighbouring row's value.
+  void SpatialCosts(const OwnRows& own, int s_luma[8], int s_chroma[4]) const {
     for (int k = 0; k < 8; ++k) {
-      const int ya = g_.y + k + above_off;
-      const bool lone = (!even && first_row && k == 0) || (even && last_row && k == 7) || ya < 0 ||
-                        ya + 1 >= own_rows;
+      const int ya = g_.y + k + own.above_off;
+      const bool lone = (!own.even && own.first_row && k == 0) ||
+                        (own.even && own.last_row && k == 7) || ya < 0 || ya + 1 >= own.rows;
       s_luma[k] = lone ? -1 : k_.LumaRowSad(L(own_, g_.x, ya), L(own_, g_.x, ya + 1)) >> 1;
     }
     for (int j = 0; j < 4; ++j) {
-      const int ya = g_.cy + j + above_off;
-      const bool lone = (!even && first_row && j == 0) || (even && last_row && j == 3) || ya < 0 ||
-                        ya + 1 >= own_crows;
+      const int ya = g_.cy + j + own.above_off;
+      const bool lone = (!own.even && own.first_row && j == 0) ||
+                        (own.even && own.last_row && j == 3) || ya < 0 ||
+                        ya + 1 >= own.chroma_rows;
       s_chroma[j] = lone ? -1
                          : k_.ChromaRowSad(C1(own_, g_.cx, ya), C2(own_, g_.cx, ya),
                                            C1(own_, g_.cx, ya + 1), C2(own_, g_.cx, ya + 1)) >>
@@ -431,8 +455,12 @@ class alignas(64) BlockPass final : public KmadBlockJob {
     }
     FillLoneRows(s_luma, 8);
     FillLoneRows(s_chroma, 4);
+  }
 
-    // Masks.
+  // The rows that take the spatial estimate rather than the temporal one.
+  void SetMasks(KmadBlock& b, int mm, const int s_luma[8], const int s_chroma[4]) const {
+    const int confidence = b.confidence;
+    const int sym_zero = b.sym_vx == 0 && b.sym_vy == 0;
     int t_sum = 0, s_sum = 0;
     for (int k = 0; k < 8; ++k) {
       t_sum += b.row_cost[k];

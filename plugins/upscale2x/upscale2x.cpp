@@ -1,4 +1,4 @@
-#include "upscale/upscale2x.h"
+#include "upscale2x/upscale2x.h"
 
 namespace {
 

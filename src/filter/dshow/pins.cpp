@@ -31,8 +31,13 @@ CInputPin::CInputPin(CFilter* filter, HRESULT* phr)
   m_bCanReconnectWhenActive = TRUE;
 }
 
-CInputPin::~CInputPin() {
-  if (m_OwnAllocator) m_OwnAllocator->Detach();
+CInputPin::~CInputPin() { LetOwnAllocatorGo(); }
+
+void CInputPin::LetOwnAllocatorGo() {
+  if (!m_OwnAllocator) return;
+  m_OwnAllocator->Detach();
+  m_OwnAllocator->Release();
+  m_OwnAllocator = nullptr;
 }
 
 STDMETHODIMP CInputPin::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
@@ -129,9 +134,13 @@ STDMETHODIMP CInputPin::GetAllocator(IMemAllocator** ppAllocator) {
       delete allocator;
       return hr;
     }
+    LetOwnAllocatorGo();
     m_pAllocator = allocator;
-    m_OwnAllocator = allocator;
     m_pAllocator->AddRef();
+    // A reference of its own: the base lets m_pAllocator go when upstream
+    // names another allocator, and this one must live until it is detached.
+    m_OwnAllocator = allocator;
+    m_OwnAllocator->AddRef();
   }
   *ppAllocator = m_pAllocator;
   m_pAllocator->AddRef();

@@ -36,7 +36,10 @@ class CInputPin : public CTransformInputPin, public IPinConnection {
   CFilter* m_Owner;
   CCritSec m_PinLock;  // guards m_NotifyEvent
   HANDLE m_NotifyEvent = nullptr;
-  CAllocator* m_OwnAllocator = nullptr;  // the one GetAllocator made, if any
+  // The one GetAllocator made, if any, with a reference of the pin's: it is
+  // detached from the filter when the pin goes, whoever else still holds it.
+  CAllocator* m_OwnAllocator = nullptr;
+  void LetOwnAllocatorGo();
 };
 
 class COutputPin : public CTransformOutputPin {

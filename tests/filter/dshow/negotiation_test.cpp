@@ -248,6 +248,31 @@ TEST_F(Negotiation, InputAllocatorFollowsTheEngineCounts) {
   EXPECT_EQ(3, rig.source->granted.cBuffers);
 }
 
+// The allocator the pin made is detached from the filter when the pin goes,
+// also after upstream named another allocator and let the pin's go: the pin
+// keeps a reference of its own until then, so the detach never writes to a
+// freed object.
+TEST_F(Negotiation, OwnAllocatorOutlivesItsReplacementUntilThePinGoes) {
+  IMemAllocator* own = nullptr;
+  IMemAllocator* other = nullptr;
+  {
+    FilterRig rig;
+    IMemInputPin* mem = nullptr;
+    ASSERT_EQ(S_OK, rig.In()->QueryInterface(IID_IMemInputPin, reinterpret_cast<void**>(&mem)));
+    ASSERT_EQ(S_OK, mem->GetAllocator(&own));
+    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_MemoryAllocator, nullptr, CLSCTX_INPROC_SERVER,
+                                     IID_IMemAllocator, reinterpret_cast<void**>(&other)));
+    ASSERT_EQ(S_OK, mem->NotifyAllocator(other, FALSE));
+    mem->Release();
+    // Ours is still held: by the pin alone once this reference goes.
+    own->AddRef();
+    EXPECT_GE(own->Release(), 1u);
+  }
+  // The pin has gone and detached ours; this is the last reference.
+  EXPECT_EQ(0u, own->Release());
+  other->Release();
+}
+
 // The engine takes pictures from 30 x 20 up: a smaller input would connect
 // and then fail every sample and end of stream, so it is refused at once.
 TEST_F(Negotiation, InputsBelowTheEngineSmallestPictureAreRefusedAtConnection) {

@@ -25,7 +25,6 @@ import tempfile
 
 import numpy as np
 import torch
-import torch.nn.functional as F
 from PIL import Image
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -37,8 +36,6 @@ BIN_NAME = "scale2.0x_model.bin"
 PARAM_NAME = "scale2.0x_model.param"
 BIN_MD5 = "e3d3f363494b6f2cdd877c4612149445"
 FP16_TAG = 0x01306B47
-# The edge replication around the input that gives exactly 2W x 2H.
-PAD = 7
 
 # Photographs the converter checks on (python3-skimage's samples, CC0 or
 # public domain); the fixture is cut from the first.
@@ -156,20 +153,9 @@ def torch_layers(records, deconv_layout):
     return layers
 
 
-@torch.no_grad()
 def run(layers, rgb):
     """The network on float RGB [h][w][3] in [0,1]: [2h][2w][3], unclamped."""
-    x = torch.from_numpy(np.ascontiguousarray(rgb.transpose(2, 0, 1), np.float32))[None]
-    x = F.pad(x, (PAD, PAD, PAD, PAD), mode="replicate")
-    for layer in layers:
-        if layer["kind"] == kaw.KIND_CONV:
-            x = F.conv2d(x, layer["weight"], layer["bias"], layer["stride"], layer["padding"])
-        else:
-            x = F.conv_transpose2d(x, layer["weight"], layer["bias"], layer["stride"],
-                                   layer["padding"])
-        if layer["activation"] == kaw.ACT_LEAKY:
-            x = F.leaky_relu(x, 0.1)
-    return x[0].numpy().transpose(1, 2, 0).astype(np.float64)
+    return kaw.run_layers(kaw.MODEL_UPCONV7, layers, rgb)
 
 
 def measure(layers, names, quiet=False):

@@ -7,6 +7,7 @@ import struct
 
 import numpy as np
 import torch
+import torch.nn.functional as F
 from PIL import Image
 
 SKIMAGE_DATA = "/usr/lib/python3/dist-packages/skimage/data"
@@ -45,6 +46,57 @@ def write_kaw(path, model, layers):
             assert bias.shape == (layer["out"],)
             f.write(weight.astype("<f4").tobytes())
             f.write(bias.astype("<f4").tobytes())
+
+
+def read_kaw(path):
+    """(model, layers) of a KAW1 file, layers as write_kaw takes them."""
+    with open(path, "rb") as f:
+        data = f.read()
+    assert data[:4] == b"KAW1", path
+    model, count = struct.unpack_from("<II", data, 4)
+    at = 12
+    layers = []
+    for _ in range(count):
+        kind, cin, cout, k, stride, padding, activation = struct.unpack_from("<7I", data, at)
+        at += 28
+        layer = dict(kind=kind, **{"in": cin}, out=cout, kernel=k, stride=stride, padding=padding,
+                     activation=activation)
+        if kind != KIND_SHUFFLE:
+            shape = (cout, cin, k, k) if kind == KIND_CONV else (cin, cout, k, k)
+            n = int(np.prod(shape))
+            layer["weight"] = torch.from_numpy(np.frombuffer(data, "<f4", n, at).reshape(shape).copy())
+            at += 4 * n
+            layer["bias"] = torch.from_numpy(np.frombuffer(data, "<f4", cout, at).copy())
+            at += 4 * cout
+        layers.append(layer)
+    assert at == len(data), path
+    return model, layers
+
+
+# The edge replication around an upconv_7 input that gives exactly 2W x 2H.
+UPCONV7_PAD = 7
+
+
+@torch.no_grad()
+def run_layers(model, layers, picture):
+    """A network as the plug-ins run it, on float [h][w][c] in [0,1] (RGB for
+    upconv7, luma with c = 1 for espcn): [2h][2w][c], not yet clamped."""
+    x = torch.from_numpy(np.ascontiguousarray(picture.transpose(2, 0, 1), np.float32))[None]
+    if model == MODEL_UPCONV7:
+        x = F.pad(x, (UPCONV7_PAD,) * 4, mode="replicate")
+    for layer in layers:
+        if layer["kind"] == KIND_CONV:
+            x = F.conv2d(x, layer["weight"], layer["bias"], layer["stride"], layer["padding"])
+        elif layer["kind"] == KIND_DECONV:
+            x = F.conv_transpose2d(x, layer["weight"], layer["bias"], layer["stride"],
+                                   layer["padding"])
+        else:
+            x = F.pixel_shuffle(x, layer["stride"])
+        if layer["activation"] == ACT_LEAKY:
+            x = F.leaky_relu(x, 0.1)
+        elif layer["activation"] == ACT_TANH:
+            x = torch.tanh(x)
+    return x[0].numpy().transpose(1, 2, 0).astype(np.float64)
 
 
 def to_bytes(x):
@@ -90,16 +142,20 @@ def luma(rgb):
     return 0.299 * rgb[..., 0] + 0.587 * rgb[..., 1] + 0.114 * rgb[..., 2]
 
 
-def enlarge_pil(x, method):
-    """2x by PIL (Image.LANCZOS: Lanczos-3, Image.BICUBIC) on 8-bit planes."""
+def resize_pil(x, width, height, method=Image.LANCZOS):
+    """Float planes [h][w][c] or [h][w] to width x height by PIL on 8 bits."""
     planes = x[..., None] if x.ndim == 2 else x
     out = []
     for c in range(planes.shape[2]):
         plane = Image.fromarray(to_bytes(planes[..., c]), mode="L")
-        big = plane.resize((2 * plane.width, 2 * plane.height), method)
-        out.append(np.asarray(big, dtype=np.float64) / 255.0)
+        out.append(np.asarray(plane.resize((width, height), method), dtype=np.float64) / 255.0)
     out = np.stack(out, axis=2)
     return out[..., 0] if x.ndim == 2 else out
+
+
+def enlarge_pil(x, method):
+    """2x by PIL (Image.LANCZOS: Lanczos-3, Image.BICUBIC) on 8-bit planes."""
+    return resize_pil(x, 2 * x.shape[1], 2 * x.shape[0], method)
 
 
 def psnr(a, b, border=0):

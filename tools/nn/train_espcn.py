@@ -10,9 +10,9 @@ are in skimage/data/_fetchers.py; see plugins/weights/README.md). Two of
 those photographs are kept out of the training and only measured: the
 figures for both sets are printed against Lanczos-3 and bicubic.
 
-CPU only, fixed seed and thread count, a few minutes. Run by hand, not part
+CPU only, fixed seed and thread count, some minutes. Run by hand, not part
 of the build:
-  /usr/bin/python3 tools/nn/train_espcn.py [--steps N] [--lr RATE] [--scales 0.5,0.75]
+  /usr/bin/python3 tools/nn/train_espcn.py [--steps N] [--lr RATE] [--scales LIST] [--out DIR]
 """
 
 import argparse
@@ -125,9 +125,9 @@ def report(model, title, names, pairs):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--steps", type=int, default=40000)
+    parser.add_argument("--steps", type=int, default=60000)
     parser.add_argument("--lr", type=float, default=1e-3)
-    parser.add_argument("--scales", default="",
+    parser.add_argument("--scales", default="0.5,0.75",
                         help="comma-separated sizes (below 1) at which the training images are"
                         " also trained on")
     parser.add_argument("--out", default=OUT_DIR, help="folder for the weights and the fixture")

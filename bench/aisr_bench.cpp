@@ -106,17 +106,16 @@ void StageCase(kabench::Run& run, uint32_t w, uint32_t h, int32_t hwa, bool thre
 
   // Packing and tile copies alone, on a frame held for the purpose.
   FrameRecord* held = newFrame();
-  std::vector<uint8_t> tileIn(size_t(c.tileWidth) * c.tileHeight * 4), tileOut(tileIn.size() * 4),
+  std::vector<uint8_t> tileIn(size_t(c.windowWidth) * c.windowHeight * 4), tileOut(tileIn.size() * 4),
       enlarged(size_t(w) * h * 16);
   const double copies_s = Seconds([&] {
     AISR::PackRows(held);
     if (!c.tiled) return;
-    for (uint32_t i = 0; i < c.tilesAcross; ++i)
-      for (uint32_t j = 0; j < c.tilesDown; ++j) {
-        const uint32_t x = AISR::TileOrigin(i, c.tileWidth, w), y = AISR::TileOrigin(j, c.tileHeight, h);
-        AISR::CopyTileIn(held->desc.plane0, w, x, y, c.tileWidth, c.tileHeight, tileIn.data());
-        AISR::CopyTileOut(tileOut.data(), c.tileWidth, c.tileHeight, 2, enlarged.data(), 2 * w, x, y);
-      }
+    AISR::ForEachTile(c, [&](const AISR::TilePlace& tile) {
+      AISR::CopyTileIn(held->desc.plane0, c, tile, tileIn.data());
+      AISR::CopyTileOut(tileOut.data(), c, tile, enlarged.data());
+      return true;
+    });
   });
   Frame_Release(held);
   AisrStage_Destroy(stage);
@@ -124,12 +123,14 @@ void StageCase(kabench::Run& run, uint32_t w, uint32_t h, int32_t hwa, bool thre
 
   const bool marlin = hwa != 0;
   const double whole_s = PluginSeconds(marlin, w, h, 1);
-  const double tiles_s = c.tiled ? PluginSeconds(marlin, c.tileWidth, c.tileHeight, tiles) : whole_s;
-  std::printf("  %s, %s, %s: stage %.2f fps; plug-in alone %.2f fps whole, %.2f fps in %u tiles of %ux%u;"
-              " packing and tile copies %.2f ms a frame (%.1f%% of the stage)\n",
+  const double tiles_s = c.tiled ? PluginSeconds(marlin, c.windowWidth, c.windowHeight, tiles) : whole_s;
+  std::printf("  %s, %s, %s: stage %.2f fps; plug-in alone %.2f fps whole, %.2f fps in %u tiles of"
+              " %ux%u (windows of %ux%u); packing and tile copies %.2f ms a frame (%.1f%% of the"
+              " stage)\n",
               c.is64 ? "64-bit system" : "32-bit system", c.tiled ? "tiled" : "untiled",
               c.asynchronous ? "asynchronous" : "synchronous", 1 / stage_s,
-              1 / whole_s, 1 / tiles_s, tiles, c.tileWidth, c.tileHeight, copies_s * 1e3,
+              1 / whole_s, 1 / tiles_s, tiles, c.tileWidth, c.tileHeight, c.windowWidth,
+              c.windowHeight, copies_s * 1e3,
               100 * copies_s / stage_s);
 }
 

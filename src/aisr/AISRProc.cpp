@@ -1,10 +1,12 @@
 #include "aisr/AISRProc.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "aisr/error_line.h"
+#include "aisr/plugin/model_reach.h"
 #include "aisr/proxies.h"
 #include "aisr/resources.h"
 #include "engine/base/frame_record.h"
@@ -48,18 +50,27 @@ void PackRows(FrameRecord* frame) {
     std::memmove(plane + row * rowBytes, plane + row * uint32_t(pitch), rowBytes);
 }
 
-void CopyTileIn(const uint8_t* picture, uint32_t width, uint32_t x, uint32_t y, uint32_t tileWidth,
-                uint32_t tileHeight, uint8_t* tile) {
-  for (uint32_t row = 0; row < tileHeight; ++row)
-    std::memcpy(tile + size_t(row) * tileWidth * 4, picture + (size_t(y + row) * width + x) * 4,
-                size_t(tileWidth) * 4);
+void CopyTileIn(const uint8_t* picture, const Config& c, const TilePlace& t, uint8_t* window) {
+  for (uint32_t row = 0; row < c.windowHeight; ++row)
+    std::memcpy(window + size_t(row) * c.windowWidth * 4,
+                picture + (size_t(t.windowY + row) * c.width + t.windowX) * 4, size_t(c.windowWidth) * 4);
 }
 
-void CopyTileOut(const uint8_t* tile, uint32_t tileWidth, uint32_t tileHeight, uint32_t scale,
-                 uint8_t* picture, uint32_t outputWidth, uint32_t x, uint32_t y) {
-  for (uint32_t row = 0; row < scale * tileHeight; ++row)
-    std::memcpy(picture + (size_t(scale * y + row) * outputWidth + scale * x) * 4,
-                tile + size_t(row) * scale * tileWidth * 4, size_t(scale) * tileWidth * 4);
+void CopyTileOut(const uint8_t* window, const Config& c, const TilePlace& t, uint8_t* picture) {
+  const uint32_t s = c.scale;
+  const uint8_t* own = window + (size_t(s) * (t.y - t.windowY) * s * c.windowWidth + s * (t.x - t.windowX)) * 4;
+  for (uint32_t row = 0; row < s * c.tileHeight; ++row)
+    std::memcpy(picture + (size_t(s * t.y + row) * c.outputWidth + s * t.x) * 4,
+                own + size_t(row) * s * c.windowWidth * 4, size_t(s) * c.tileWidth * 4);
+}
+
+TilePlace PlaceTile(const Config& c, uint32_t column, uint32_t row) {
+  TilePlace t;
+  t.x = TileOrigin(column, c.tileWidth, c.width);
+  t.y = TileOrigin(row, c.tileHeight, c.height);
+  t.windowX = WindowOrigin(t.x, c.marginX, c.windowWidth, c.width);
+  t.windowY = WindowOrigin(t.y, c.marginY, c.windowHeight, c.height);
+  return t;
 }
 
 bool IsArchitecture64(WORD architecture) {
@@ -110,9 +121,10 @@ ProxyParams ComputeProxyParams(int32_t inputWidth, int32_t inputHeight, int32_t 
 }
 
 void ComputeTiling(uint32_t width, uint32_t height, bool is64, bool hwa, Config* config) {
-  config->tileWidth = width;
-  config->tileHeight = height;
+  config->tileWidth = config->windowWidth = width;
+  config->tileHeight = config->windowHeight = height;
   config->tilesAcross = config->tilesDown = 0;
+  config->marginX = config->marginY = 0;
   const uint32_t maxWidth = is64 ? kTile64Width : kTile32Width;
   const uint32_t maxHeight = is64 ? kTile64Height : kTile32Height;
   config->tiled = (!is64 || hwa) && width * height > maxWidth * maxHeight;
@@ -123,6 +135,23 @@ void ComputeTiling(uint32_t width, uint32_t height, bool is64, bool hwa, Config*
     config->tileWidth = (width + config->tilesAcross - 1) / config->tilesAcross;
   if (config->tilesDown > 1)
     config->tileHeight = (height + config->tilesDown - 1) / config->tilesDown;
+  config->windowWidth = config->tileWidth;
+  config->windowHeight = config->tileHeight;
+}
+
+uint32_t ModelReach(int32_t aiModel) { return aiModel == 2 ? kEspcnReach : kUpconv7Reach; }
+
+void AddTileMargins(uint32_t reach, Config* config) {
+  if (!config->tiled) return;
+  // Along an axis of one tile the tile is the whole picture; elsewhere a
+  // window of tile + 2 x margin must fit in it.
+  auto margin = [reach](uint32_t tiles, uint32_t tile, uint32_t whole) {
+    return tiles > 1 ? std::min(reach, (whole - tile) / 2) : 0u;
+  };
+  config->marginX = margin(config->tilesAcross, config->tileWidth, config->width);
+  config->marginY = margin(config->tilesDown, config->tileHeight, config->height);
+  config->windowWidth = config->tileWidth + 2 * config->marginX;
+  config->windowHeight = config->tileHeight + 2 * config->marginY;
 }
 
 Proc::Proc(KvprocEngine* engine, StageDeliverFn deliver, void* deliverContext)
@@ -323,7 +352,8 @@ bool Proc::FillConfig(const FrameRecord* frame, bool is64, Config& config) {
   config.outputHeight = config.height * 2;
   ComputeTiling(config.width, config.height, is64, engine_->config.hwa != 0, &config);
   if (!config.tiled) return true;
-  const size_t tileBytes = size_t(config.tileWidth) * config.tileHeight * 4;
+  AddTileMargins(ModelReach(engine_->config.aiModel), &config);
+  const size_t tileBytes = size_t(config.windowWidth) * config.windowHeight * 4;
   std::free(tileInput_);
   std::free(tileOutput_);
   tileInput_ = static_cast<uint8_t*>(AllocateZeroed(tileBytes, 1));
@@ -348,26 +378,25 @@ HRESULT Proc::_process_single(const uint8_t* input, uint8_t* output) {
 
 HRESULT Proc::_process_batch(FrameRecord* input, FrameRecord* output) {
   if (!input || !output) return E_FAIL;
-  const uint32_t scale = config_.scale, tw = config_.tileWidth, th = config_.tileHeight;
   const uint8_t* picture = input->desc.plane0;
   uint8_t* enlarged = output->desc.plane0;
   HRESULT r = S_OK;
-  for (uint32_t i = 0; i < config_.tilesAcross; ++i) {
-    const uint32_t x = TileOrigin(i, tw, config_.width);
-    for (uint32_t j = 0; j < config_.tilesDown; ++j) {
-      // A flush does not wait for the rest of a picture nobody will see.
-      if (flushing_.load()) return E_ABORT;
-      const uint32_t y = TileOrigin(j, th, config_.height);
-      CopyTileIn(picture, config_.width, x, y, tw, th, tileInput_);
-      r = _process_single(tileInput_, tileOutput_);
-      if (FAILED(r)) {
-        LogBackendError(kStem, L"AISR::Proc::_process_batch", 345, r);
-        return r;
-      }
-      ++submittedTiles_;
-      if (!config_.asynchronous) CopyTileOut(tileOutput_, tw, th, scale, enlarged, config_.outputWidth, x, y);
+  ForEachTile(config_, [&](const TilePlace& tile) {
+    // A flush does not wait for the rest of a picture nobody will see.
+    if (flushing_.load()) {
+      r = E_ABORT;
+      return false;
     }
-  }
+    CopyTileIn(picture, config_, tile, tileInput_);
+    r = _process_single(tileInput_, tileOutput_);
+    if (FAILED(r)) {
+      LogBackendError(kStem, L"AISR::Proc::_process_batch", 345, r);
+      return false;
+    }
+    ++submittedTiles_;
+    if (!config_.asynchronous) CopyTileOut(tileOutput_, config_, tile, enlarged);
+    return true;
+  });
   return r;
 }
 

@@ -33,24 +33,53 @@ ProxyParams ComputeProxyParams(int32_t inputWidth, int32_t inputHeight, int32_t 
                                int32_t outputHeight);
 
 // The tiling of a width x height picture: tiled, tile size and counts; an
-// untiled picture is one tile of its own size.
+// untiled picture is one tile of its own size, its window the same.
 void ComputeTiling(uint32_t width, uint32_t height, bool is64, bool hwa, Config* config);
+// How far the network of an AI model ("upconv7" 1, "espcn" 2) looks; the
+// widest for any other value.
+uint32_t ModelReach(int32_t aiModel);
+// Gives each tile `reach` pixels of context on every side along an axis of
+// more than one tile (less only where the picture is too small for it), and
+// sets the window size the plug-in works on.
+void AddTileMargins(uint32_t reach, Config* config);
 // Where tile `index` of `tile` pixels starts in `whole`: the last one is moved
 // back to end at the edge.
 inline uint32_t TileOrigin(uint32_t index, uint32_t tile, uint32_t whole) {
   const uint32_t at = index * tile;
   return at + tile > whole ? whole - tile : at;
 }
+// Where the window of `window` pixels around a tile at `origin` starts: margin
+// pixels before it, moved to stay inside the picture. A window that meets the
+// picture's edge is enlarged at that edge just as the whole picture is.
+inline uint32_t WindowOrigin(uint32_t origin, uint32_t margin, uint32_t window, uint32_t whole) {
+  const uint32_t at = origin > margin ? origin - margin : 0;
+  return at + window > whole ? whole - window : at;
+}
+
+// One tile: the part of the picture it owns (tile width x tile height at x,
+// y) and the window around it that the plug-in enlarges (window width x
+// window height at windowX, windowY).
+struct TilePlace {
+  uint32_t x, y, windowX, windowY;
+};
+TilePlace PlaceTile(const Config& config, uint32_t column, uint32_t row);
+// Visits the tiles in the order they go to the plug-in: columns left to right,
+// each column top to bottom; stops early when visit returns false.
+template <class Visit>
+void ForEachTile(const Config& config, Visit visit) {
+  for (uint32_t i = 0; i < config.tilesAcross; ++i)
+    for (uint32_t j = 0; j < config.tilesDown; ++j)
+      if (!visit(PlaceTile(config, i, j))) return;
+}
 
 // Rows of width x 4 bytes one after another in the frame's own buffer; row 0
 // stays, the pitch field is left as it was.
 void PackRows(FrameRecord* frame);
-// A tile of a packed picture into a packed tile buffer, and an enlarged tile
-// (scale x the tile's size) into the packed enlarged picture at scale x (x, y).
-void CopyTileIn(const uint8_t* picture, uint32_t width, uint32_t x, uint32_t y, uint32_t tileWidth,
-                uint32_t tileHeight, uint8_t* tile);
-void CopyTileOut(const uint8_t* tile, uint32_t tileWidth, uint32_t tileHeight, uint32_t scale,
-                 uint8_t* picture, uint32_t outputWidth, uint32_t x, uint32_t y);
+// A tile's window of a packed picture into a packed window buffer, and the
+// tile's own part of an enlarged window (scale x the window's size) into the
+// packed enlarged picture.
+void CopyTileIn(const uint8_t* picture, const Config& config, const TilePlace& tile, uint8_t* window);
+void CopyTileOut(const uint8_t* window, const Config& config, const TilePlace& tile, uint8_t* picture);
 
 class Proc {
  public:

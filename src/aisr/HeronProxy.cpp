@@ -11,7 +11,7 @@ HeronProxy* CreateHeronProxy(int32_t count, ProxyParams params, std::wstring* wh
 }
 
 HRESULT HeronProxy::Initialize(KvprocEngine* engine, Config& config) {
-  const HRESULT r = plugin_->Initialize(config.tileWidth, config.tileHeight,
+  const HRESULT r = plugin_->Initialize(config.windowWidth, config.windowHeight,
                                         EngineAiModel(engine) == 2 ? 0 : 1, 1);
   if (FAILED(r)) {
     LogBackendError(L"HeronProxy", L"AISR::HeronProxy::Initialize", 34, r);

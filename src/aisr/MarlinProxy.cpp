@@ -23,7 +23,7 @@ HRESULT MarlinProxy::Initialize(KvprocEngine* engine, Config& config) {
   if (engine && (engine->config.luidLow || engine->config.luidHigh))
     adapter = reinterpret_cast<const LUID*>(&engine->config.luidLow);
   const bool espcn = EngineAiModel(engine) == 2;
-  const HRESULT r = plugin_->Initialize(config.tileWidth, config.tileHeight, espcn ? 1 : 2,
+  const HRESULT r = plugin_->Initialize(config.windowWidth, config.windowHeight, espcn ? 1 : 2,
                                         espcn ? 0 : 1, 1, adapter);
   if (FAILED(r)) LogBackendError(kStem, L"AISR::MarlinProxy::Initialize", 50, r);
   return r;

@@ -15,7 +15,7 @@ PloverProxy* CreatePloverProxy(ProxyParams params, std::wstring* why) {
 
 HRESULT PloverProxy::Initialize(KvprocEngine* engine, Config& config) {
   const HRESULT r =
-      plugin_->Initialize(config.tileWidth, config.tileHeight, EngineAiModel(engine) == 1 ? 1 : 0);
+      plugin_->Initialize(config.windowWidth, config.windowHeight, EngineAiModel(engine) == 1 ? 1 : 0);
   if (FAILED(r)) {
     LogBackendError(L"PloverProxy", L"AISR::PloverProxy::Initialize", 32, r);
     return r;
@@ -27,7 +27,7 @@ HRESULT PloverProxy::Initialize(KvprocEngine* engine, Config& config) {
   if (!EngineThreaded(engine)) return r;
   if (config.tiled) {
     try {
-      tileResult_.assign(size_t(config.tileWidth) * config.tileHeight * config.scale * config.scale * 4, 0);
+      tileResult_.assign(size_t(config.windowWidth) * config.windowHeight * config.scale * config.scale * 4, 0);
     } catch (const std::bad_alloc&) {
       LogError("No memory for the AI super-resolution tile results.");
       return E_OUTOFMEMORY;

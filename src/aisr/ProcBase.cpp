@@ -81,18 +81,14 @@ HRESULT ProcBase::FetchFrame(FrameRecord* frame, const Config&) {
 
 HRESULT ProcBase::FetchTiles(FrameRecord* frame, const Config& c, uint8_t* result) {
   HRESULT first = S_OK;
-  for (uint32_t i = 0; i < c.tilesAcross; ++i) {
-    const uint32_t x = TileOrigin(i, c.tileWidth, c.width);
-    for (uint32_t j = 0; j < c.tilesDown; ++j) {
-      const uint32_t y = TileOrigin(j, c.tileHeight, c.height);
-      const HRESULT r = GetOutput(result);
-      if (FAILED(r)) {
-        if (SUCCEEDED(first)) first = r;
-        continue;  // the tile's result is consumed all the same
-      }
-      CopyTileOut(result, c.tileWidth, c.tileHeight, c.scale, frame->desc.plane0, c.outputWidth, x, y);
-    }
-  }
+  ForEachTile(c, [&](const TilePlace& tile) {
+    const HRESULT r = GetOutput(result);
+    if (SUCCEEDED(r))
+      CopyTileOut(result, c, tile, frame->desc.plane0);
+    else if (SUCCEEDED(first))
+      first = r;  // the tile's result is consumed all the same; so are the rest
+    return true;
+  });
   return first;
 }
 

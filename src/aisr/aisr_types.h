@@ -24,6 +24,11 @@ struct Config {
   uint32_t scale;        // always 2
   uint32_t tileWidth, tileHeight;      // the whole picture when untiled
   uint32_t tilesAcross, tilesDown;     // only set when tiled
+  // Context around each tile, on each side where the picture has it: the
+  // plug-in works on windows of the tile plus both margins and only the
+  // tile's own part of each result is kept. Zero along an axis of one tile.
+  uint32_t marginX, marginY;
+  uint32_t windowWidth, windowHeight;  // what the plug-in is initialised with
   uint32_t width, height;              // the initialising frame's picture
   uint32_t outputWidth, outputHeight;  // scale x width, scale x height
   StageDeliverFn deliver;

@@ -83,6 +83,107 @@ TEST(AisrTables, Tiling) {
   }
 }
 
+// Context around the tiles: each model's reach on every side where the
+// picture has it, none along an axis of one tile; windows stay inside the
+// picture, and a tile's own part keeps at least the margin from every window
+// edge that is not the picture's edge.
+TEST(AisrTables, TileMargins) {
+  EXPECT_EQ(7u, ModelReach(1));  // "upconv7"
+  EXPECT_EQ(4u, ModelReach(2));  // "espcn"
+  struct Row {
+    uint32_t w, h;
+    bool is64;
+    uint32_t reach, marginX, marginY, windowW, windowH;
+    std::vector<uint32_t> windowXs, windowYs;
+  };
+  const Row rows[] = {
+      {640, 360, false, 7, 7, 7, 334, 194, {0, 306}, {0, 166}},
+      {1920, 1080, true, 4, 4, 4, 968, 548, {0, 952}, {0, 532}},
+      {1024, 768, false, 4, 4, 4, 264, 162, {0, 252, 508, 760}, {0, 150, 304, 458, 606}},
+      {200, 400, false, 7, 0, 7, 200, 148, {0}, {0, 127, 252}},
+      {321, 180, false, 7, 7, 0, 175, 180, {0, 146}, {0}},
+      {961, 540, true, 7, 7, 0, 495, 540, {0, 466}, {0}},
+      {960, 540, true, 7, 0, 0, 960, 540, {}, {}},  // untiled: the window is the picture
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.w << "x" << r.h << (r.is64 ? " 64" : " 32") << " reach " << r.reach);
+    Config c = {};
+    c.width = r.w;
+    c.height = r.h;
+    c.scale = 2;
+    ComputeTiling(r.w, r.h, r.is64, true, &c);
+    AddTileMargins(r.reach, &c);
+    EXPECT_EQ(r.marginX, c.marginX);
+    EXPECT_EQ(r.marginY, c.marginY);
+    EXPECT_EQ(r.windowW, c.windowWidth);
+    EXPECT_EQ(r.windowH, c.windowHeight);
+    std::vector<uint32_t> xs, ys;
+    ForEachTile(c, [&](const TilePlace& t) {
+      if (t.y == 0) xs.push_back(t.windowX);
+      if (t.x == 0) ys.push_back(t.windowY);
+      EXPECT_LE(t.windowX + c.windowWidth, r.w);
+      EXPECT_LE(t.windowY + c.windowHeight, r.h);
+      EXPECT_LE(t.windowX, t.x);
+      EXPECT_LE(t.windowY, t.y);
+      EXPECT_TRUE(t.windowX == 0 || t.x - t.windowX >= c.marginX);
+      EXPECT_TRUE(t.windowY == 0 || t.y - t.windowY >= c.marginY);
+      EXPECT_TRUE(t.windowX + c.windowWidth == r.w || t.windowX + c.windowWidth >= t.x + c.tileWidth + c.marginX);
+      EXPECT_TRUE(t.windowY + c.windowHeight == r.h ||
+                  t.windowY + c.windowHeight >= t.y + c.tileHeight + c.marginY);
+      return true;
+    });
+    EXPECT_EQ(r.windowXs, xs);
+    EXPECT_EQ(r.windowYs, ys);
+  }
+}
+
+// The tile's own part of an enlarged window lands at twice its place, and
+// nothing else of the window is copied.
+TEST(AisrTables, TileCopies) {
+  Config c = {};
+  c.width = 10;
+  c.height = 6;
+  c.scale = 2;
+  c.outputWidth = 20;
+  c.outputHeight = 12;
+  c.tileWidth = 4;
+  c.tileHeight = 3;
+  c.windowWidth = 6;
+  c.windowHeight = 5;
+  const TilePlace t = {5, 2, 4, 1};
+  std::vector<uint8_t> picture(size_t(c.width) * c.height * 4);
+  for (size_t i = 0; i < picture.size(); ++i) picture[i] = uint8_t(i);
+  std::vector<uint8_t> window(size_t(c.windowWidth) * c.windowHeight * 4);
+  CopyTileIn(picture.data(), c, t, window.data());
+  for (uint32_t y = 0; y < c.windowHeight; ++y)
+    for (uint32_t x = 0; x < c.windowWidth * 4; ++x)
+      ASSERT_EQ(picture[(size_t(t.windowY + y) * c.width + t.windowX) * 4 + x],
+                window[size_t(y) * c.windowWidth * 4 + x]);
+  // An enlarged window whose every pixel names its place in the window.
+  std::vector<uint8_t> enlargedWindow(window.size() * 4);
+  for (uint32_t y = 0; y < 2 * c.windowHeight; ++y)
+    for (uint32_t x = 0; x < 2 * c.windowWidth; ++x) {
+      uint8_t* px = &enlargedWindow[(size_t(y) * 2 * c.windowWidth + x) * 4];
+      px[0] = uint8_t(x);
+      px[1] = uint8_t(y);
+      px[2] = px[3] = 1;
+    }
+  std::vector<uint8_t> out(size_t(c.outputWidth) * c.outputHeight * 4, 0);
+  CopyTileOut(enlargedWindow.data(), c, t, out.data());
+  for (uint32_t y = 0; y < c.outputHeight; ++y)
+    for (uint32_t x = 0; x < c.outputWidth; ++x) {
+      SCOPED_TRACE(testing::Message() << x << "," << y);
+      const uint8_t* px = &out[(size_t(y) * c.outputWidth + x) * 4];
+      const bool own = x >= 2 * t.x && x < 2 * (t.x + c.tileWidth) && y >= 2 * t.y && y < 2 * (t.y + c.tileHeight);
+      if (!own) {
+        ASSERT_EQ(0, px[2]);
+        continue;
+      }
+      ASSERT_EQ(x - 2 * t.windowX, px[0]);
+      ASSERT_EQ(y - 2 * t.windowY, px[1]);
+    }
+}
+
 TEST(AisrTables, BackendChoice) {
   struct Row {
     int32_t hwa, hwaEngine;

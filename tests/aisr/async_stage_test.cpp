@@ -173,8 +173,8 @@ TEST_F(AsyncStage, AProxyDestroyedWithFramesQueuedDeliversThemFirst) {
   AISR::Config config = {};
   config.is64 = 1;
   config.scale = 2;
-  config.width = config.tileWidth = kW;
-  config.height = config.tileHeight = kH;
+  config.width = config.tileWidth = config.windowWidth = kW;
+  config.height = config.tileHeight = config.windowHeight = kH;
   config.outputWidth = 2 * kW;
   config.outputHeight = 2 * kH;
   config.deliver = &CollectFirstByte;

@@ -91,7 +91,8 @@ TEST(AisrGraph, EspcnGoesThroughThePluginForEveryFrameInOrder) {
   auto count = reinterpret_cast<TestPluginCallCountFn>(GetProcAddress(plugin, "TestPlugin_CallCount"));
   auto get = reinterpret_cast<TestPluginGetCallFn>(GetProcAddress(plugin, "TestPlugin_GetCall"));
   ExpectEveryFrameInOrder(RunClip());
-  // hwa 0: Heron, "espcn" its model 0; on a 32-bit system in 2 x 2 tiles.
+  // hwa 0: Heron, "espcn" its model 0; on a 32-bit system in 2 x 2 tiles,
+  // each with "espcn"'s reach of 4 pixels of context on every side.
   const bool is64 = aisrtest::Is64BitSystem();
   const int tiles = is64 ? 1 : 4;
   int submits = 0, fetches = 0;
@@ -101,8 +102,8 @@ TEST(AisrGraph, EspcnGoesThroughThePluginForEveryFrameInOrder) {
   EXPECT_EQ(kTestFactorySlot, calls[0].slot);
   EXPECT_EQ(is64 ? 4 : 1, calls[0].args[0]);
   EXPECT_EQ(1, calls[1].slot);
-  EXPECT_EQ(is64 ? kW : kW / 2, calls[1].args[0]);
-  EXPECT_EQ(is64 ? kH : kH / 2, calls[1].args[1]);
+  EXPECT_EQ(is64 ? kW : kW / 2 + 8, calls[1].args[0]);
+  EXPECT_EQ(is64 ? kH : kH / 2 + 8, calls[1].args[1]);
   EXPECT_EQ(0, calls[1].args[2]);
   for (const TestPluginCall& c : calls) {
     submits += c.slot == 3;

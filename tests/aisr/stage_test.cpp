@@ -122,9 +122,12 @@ TEST(AisrStage, BuildsTheChosenBackendAndDrivesItsSlotsInOrder) {
 TEST(AisrStage, TiledPicturesComeBackWhole) {
   const bool is64 = Is64BitSystem();
   // 32-bit: 640x360 in 2 x 2 tiles of 320x180. 64-bit with hwa: 961x540 in
-  // 2 x 1 tiles of 481x540, the second starting at 480.
+  // 2 x 1 tiles of 481x540, the second starting at 480. The plug-in works on
+  // windows of each tile with "espcn"'s reach of 4 pixels of context on each
+  // side across an axis of more than one tile.
   const uint32_t w = is64 ? 961 : 640, h = is64 ? 540 : 360;
   const uint32_t tw = is64 ? 481 : 320, th = is64 ? 540 : 180, tiles = is64 ? 2 : 4;
+  const uint32_t ww = tw + 8, wh = is64 ? th : th + 8;
   TestPlugin plugin(L"Marlin.dll");
   ASSERT_TRUE(plugin.loaded());
   StageSetup setup;
@@ -144,8 +147,8 @@ TEST(AisrStage, TiledPicturesComeBackWhole) {
   }
   const std::vector<TestPluginCall> calls = OfKind(plugin.Calls(), kTestMarlin);
   ASSERT_EQ(size_t(2 + 2 * tiles * 3 + 1), calls.size());
-  EXPECT_EQ(int32_t(tw), calls[1].args[0]);
-  EXPECT_EQ(int32_t(th), calls[1].args[1]);
+  EXPECT_EQ(int32_t(ww), calls[1].args[0]);
+  EXPECT_EQ(int32_t(wh), calls[1].args[1]);
 }
 
 TEST(AisrStage, FramesNotSmallerThanTheOutputPassUnchanged) {

@@ -65,20 +65,32 @@ void Nv12Layout(const Geometry420& g, bool crop, int64_t cx, int64_t cy, Planes*
   }
 }
 
-// An input sample exactly the size of the padded layout, where that differs
-// from the tight one, holds padded rows; any other holds tight ones.
-Geometry420 InputPlanar420(int64_t w, int64_t h, size_t bufferSize, bool interleaved) {
+// Which rows an input sample holds, where tight and padded rows differ: a
+// sample exactly the size of one layout holds that one; otherwise the type's
+// image size names it; a sample too short for padded rows can only hold tight
+// ones. A sample larger than both of which the type says nothing could hold
+// either, and reading it one way or the other would show a picture of the
+// wrong rows: false.
+bool InputPlanar420(int64_t w, int64_t h, size_t bufferSize, uint32_t imageSize, bool interleaved,
+                    Geometry420* g) {
   const Geometry420 padded = Planar420(w, h, true, interleaved);
   const Geometry420 tight = Planar420(w, h, false, interleaved);
-  return padded.Bytes() != tight.Bytes() && bufferSize == padded.Bytes() ? padded : tight;
+  *g = tight;
+  if (padded.Bytes() == tight.Bytes() || bufferSize == tight.Bytes()) return true;
+  if (bufferSize == padded.Bytes() || imageSize == padded.Bytes()) {
+    *g = padded;
+    return true;
+  }
+  return imageSize == tight.Bytes() || bufferSize < padded.Bytes();
 }
 
 // The layout of a 4:2:0 picture in a sample: an input sample's as its size
-// shows, an output sample's always tight.
-Geometry420 SampleGeometry420(int64_t w, int64_t h, bool isInput, size_t bufferSize,
-                              bool interleaved) {
-  return isInput ? InputPlanar420(w, h, bufferSize, interleaved)
-                 : Planar420(w, h, false, interleaved);
+// and type show, an output sample's always tight.
+bool SampleGeometry420(int64_t w, int64_t h, bool isInput, size_t bufferSize, uint32_t imageSize,
+                       bool interleaved, Geometry420* g) {
+  if (isInput) return InputPlanar420(w, h, bufferSize, imageSize, interleaved, g);
+  *g = Planar420(w, h, false, interleaved);
+  return true;
 }
 
 }  // namespace
@@ -108,14 +120,17 @@ bool FillPicturePlanes(BufferDescriptor* desc, uint8_t* buffer, size_t bufferSiz
   Planes p;
   switch (pixelCode) {
     case PIXEL_NV12:
-      Nv12Layout(SampleGeometry420(w, h, isInput, bufferSize, true), isInput, cx, cy, &p);
-      break;
     case PIXEL_YV12:
     case PIXEL_IYUV:
-    case PIXEL_I420:
-      PlanarLayout(SampleGeometry420(w, h, isInput, bufferSize, false), pixelCode == PIXEL_YV12,
-                   isInput, cx, cy, &p);
+    case PIXEL_I420: {
+      const bool nv12 = pixelCode == PIXEL_NV12;
+      Geometry420 g;
+      if (!SampleGeometry420(w, h, isInput, bufferSize, view.bmi->biSizeImage, nv12, &g))
+        return false;
+      if (nv12) Nv12Layout(g, isInput, cx, cy, &p);
+      else PlanarLayout(g, pixelCode == PIXEL_YV12, isInput, cx, cy, &p);
       break;
+    }
     case PIXEL_YUY2:
     case PIXEL_UYVY:
     case PIXEL_HDYC:

@@ -19,11 +19,13 @@ uint64_t Yuv420PictureBytes(int64_t width, int64_t height);
 // the type's biWidth x |biHeight| in a buffer of bufferSize bytes. Bottom-up
 // RGB gets its last line as plane0 and a negative pitch. On the input side
 // the planes move by the crop offsets (rounded so that chroma and packed
-// pixels stay whole). A 4:2:0 input sample (planar or NV12) whose size is that of
-// rows padded to 4 bytes (and not that of tight rows) is read with padded
-// rows. False for a type without a usable video-info block, a
-// subtype of unknown layout, negative crop offsets, or a buffer too small
-// for the picture; desc is then untouched. pictureBytes, when given, receives
+// pixels stay whole). A 4:2:0 input sample (planar or NV12) may hold tight
+// rows or rows padded to 4 bytes: the sample's size tells which when it is
+// that of one of them, else the type's biSizeImage, else a sample too short
+// for padded rows holds tight ones. False for a type without a usable
+// video-info block, a subtype of unknown layout, negative crop offsets, a
+// buffer too small for the picture, or a 4:2:0 sample larger than both
+// layouts of which the type says neither; desc is then untouched. pictureBytes, when given, receives
 // the bytes the whole picture takes in the buffer.
 bool FillPicturePlanes(BufferDescriptor* desc, uint8_t* buffer, size_t bufferSize,
                        const AM_MEDIA_TYPE* type, bool isInput, int32_t cropX, int32_t cropY,

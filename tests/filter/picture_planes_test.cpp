@@ -66,7 +66,9 @@ TEST(FillPicturePlanes, LayoutsAndCropOnTheInputSide) {
 
 TEST(FillPicturePlanes, Input420RowsFollowTheSampleSize) {
   // 318 and 322 wide: tight rows (318 + 159 + 159) or rows padded to 4 bytes
-  // (320 + 160 + 160, 324 + 164 + 164), told apart by the sample's size.
+  // (320 + 160 + 160, 324 + 164 + 164), told apart by the sample's size, or
+  // by the type's image size when the sample is larger than both.
+  constexpr size_t kTight318 = 318 * 240 + 2 * 159 * 120, kPadded318 = 320 * 240 + 2 * 160 * 120;
   struct Case {
     const char* name;
     const GUID* subtype;
@@ -74,6 +76,7 @@ TEST(FillPicturePlanes, Input420RowsFollowTheSampleSize) {
     size_t bytes;
     bool ok;
     Layout expected;
+    DWORD imageSize = 0;
   } cases[] = {
       {"I420 318 tight", &kafilter::MEDIASUBTYPE_I420, 318, 240, 318 * 240 + 2 * 159 * 120, true,
        {0, 318 * 240, 318 * 240 + 159 * 120, 318, 159}},
@@ -98,10 +101,21 @@ TEST(FillPicturePlanes, Input420RowsFollowTheSampleSize) {
        {0, 324 * 240, -1, 324, 324}},
       {"NV12 321 odd height padded", &MEDIASUBTYPE_NV12, 321, 239, 324 * 240 + 324 * 120, true,
        {0, 324 * 240, -1, 324, 324}},
+      {"larger than both, the type silent", &kafilter::MEDIASUBTYPE_I420, 318, 240, kPadded318 + 64,
+       false, {}},
+      {"larger than both, the type's size padded", &kafilter::MEDIASUBTYPE_I420, 318, 240,
+       kPadded318 + 64, true, {0, 320 * 240, 320 * 240 + 160 * 120, 320, 160}, kPadded318},
+      {"larger than both, the type's size tight", &MEDIASUBTYPE_YV12, 318, 240, kPadded318 + 64,
+       true, {0, 318 * 240 + 159 * 120, 318 * 240, 318, 159}, kTight318},
+      {"padded rows cut short", &kafilter::MEDIASUBTYPE_I420, 318, 240, kPadded318 - 4, false, {},
+       kPadded318},
+      {"NV12 larger than both, the type silent", &MEDIASUBTYPE_NV12, 322, 240,
+       324 * 240 + 324 * 120 + 2, false, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TestMediaType type(*c.subtype, true, c.w, c.h);
+    type.Bmi()->biSizeImage = c.imageSize;
     std::vector<uint8_t> buffer(c.bytes);
     BufferDescriptor desc;
     std::memset(&desc, 0, sizeof desc);

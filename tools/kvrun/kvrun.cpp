@@ -286,15 +286,17 @@ int Process(const std::string& module_path, Interlacing interlacing, bool with_c
       BYTE* p = nullptr;
       if (FAILED(s->GetPointer(&p)) || !p) return;
       const size_t luma = size_t(pic.width) * pic.height;
+      const int cw = (pic.width + 1) / 2;
+      const size_t chroma = size_t(cw) * ((pic.height + 1) / 2);
       const long have = s->GetActualDataLength();
       if (yuv_out) {
-        if (have < long(luma * 3 / 2)) return;
+        if (have < long(luma + 2 * chroma)) return;
         if (nv12) {
-          y4m.WriteFrameNv12(p, pic.width, p + luma, pic.width);
+          y4m.WriteFrameNv12(p, pic.width, p + luma, 2 * cw);
         } else {  // YV12 keeps Cr before Cb
           const BYTE* cr = p + luma;
-          const BYTE* cb = cr + luma / 4;
-          y4m.WriteFrame(p, pic.width, cb, cr, pic.width / 2);
+          const BYTE* cb = cr + chroma;
+          y4m.WriteFrame(p, pic.width, cb, cr, cw);
         }
       } else if (have >= long(luma * 4)) {
         avi.WriteFrame(p, uint32_t(luma * 4));

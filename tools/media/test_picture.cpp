@@ -31,7 +31,7 @@ size_t FrameBytes(Layout layout, int w, int h) {
     case Layout::kUYVY: return size_t(w) * h * 2;
     case Layout::kYV12:
     case Layout::kI420:
-    case Layout::kNV12: return size_t(w) * h * 3 / 2;
+    case Layout::kNV12: return size_t(w) * h + 2 * size_t((w + 1) / 2) * ((h + 1) / 2);
     case Layout::kRGB24: return size_t((w * 3 + 3) & ~3) * h;
     case Layout::kRGB32: return size_t(w) * h * 4;
   }
@@ -86,24 +86,26 @@ void DrawTestPicture(Layout layout, int w, int h, int n, bool interlaced, std::v
     case Layout::kYV12:
     case Layout::kI420:
     case Layout::kNV12: {
+      // An odd last column or line has chroma of its own.
+      const int cw = (w + 1) / 2, ch = (h + 1) / 2;
       uint8_t* luma = d;
       uint8_t* second = d + size_t(w) * h;
-      uint8_t* third = second + size_t(w / 2) * (h / 2);
+      uint8_t* third = second + size_t(cw) * ch;
       for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) luma[size_t(y) * w + x] = at(x, y).y;
       // Chroma of a 2x2 block comes from the line of the block's own field.
-      for (int cy = 0; cy < h / 2; ++cy)
-        for (int cx = 0; cx < w / 2; ++cx) {
+      for (int cy = 0; cy < ch; ++cy)
+        for (int cx = 0; cx < cw; ++cx) {
           const int src_y = interlaced ? (cy & ~1) * 2 + (cy & 1) : cy * 2;
-          Yuv p = at(cx * 2, src_y);
+          Yuv p = at(cx * 2, std::min(src_y, h - 1));
           if (layout == Layout::kNV12) {
-            second[size_t(cy) * w + 2 * cx] = p.u;
-            second[size_t(cy) * w + 2 * cx + 1] = p.v;
+            second[size_t(cy) * 2 * cw + 2 * cx] = p.u;
+            second[size_t(cy) * 2 * cw + 2 * cx + 1] = p.v;
           } else {
             uint8_t* cb = layout == Layout::kI420 ? second : third;
             uint8_t* cr = layout == Layout::kI420 ? third : second;
-            cb[size_t(cy) * (w / 2) + cx] = p.u;
-            cr[size_t(cy) * (w / 2) + cx] = p.v;
+            cb[size_t(cy) * cw + cx] = p.u;
+            cr[size_t(cy) * cw + cx] = p.v;
           }
         }
       break;

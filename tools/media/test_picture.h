@@ -11,7 +11,8 @@ namespace kamedia {
 
 enum class Layout { kYUY2, kUYVY, kYV12, kI420, kNV12, kRGB24, kRGB32 };
 
-// Bytes of one tightly packed frame.
+// Bytes of one tightly packed frame; 4:2:0 chroma has ceil(width / 2) x
+// ceil(height / 2) samples.
 size_t FrameBytes(Layout layout, int width, int height);
 // FOURCC for the AVI stream format (0 for RGB) and bits per pixel.
 uint32_t LayoutFourcc(Layout layout);

@@ -15,7 +15,7 @@ void ReduceFraction(uint32_t* num, uint32_t* den) {
 
 bool Y4mWriter::Open(const std::string& path, const Y4mFormat& format) {
   Close();
-  if (format.width <= 0 || format.height <= 0 || (format.width | format.height) & 1) return false;
+  if (format.width <= 0 || format.height <= 0) return false;
   file_ = fopen(path.c_str(), "wb");
   if (!file_) return false;
   format_ = format;
@@ -31,18 +31,18 @@ bool Y4mWriter::Open(const std::string& path, const Y4mFormat& format) {
 bool Y4mWriter::WriteFrame(const uint8_t* y, ptrdiff_t y_stride, const uint8_t* cb,
                            const uint8_t* cr, ptrdiff_t c_stride) {
   if (!file_ || !ok_) return false;
-  const int w = format_.width, h = format_.height;
+  const int w = format_.width, h = format_.height, cw = (w + 1) / 2, ch = (h + 1) / 2;
   fputs("FRAME\n", file_);
   for (int r = 0; r < h; ++r) fwrite(y + r * y_stride, 1, w, file_);
-  for (int r = 0; r < h / 2; ++r) fwrite(cb + r * c_stride, 1, w / 2, file_);
-  for (int r = 0; r < h / 2; ++r) fwrite(cr + r * c_stride, 1, w / 2, file_);
+  for (int r = 0; r < ch; ++r) fwrite(cb + r * c_stride, 1, cw, file_);
+  for (int r = 0; r < ch; ++r) fwrite(cr + r * c_stride, 1, cw, file_);
   ok_ = !ferror(file_);
   return ok_;
 }
 
 bool Y4mWriter::WriteFrameNv12(const uint8_t* y, ptrdiff_t y_stride, const uint8_t* cbcr,
                                ptrdiff_t c_stride) {
-  const int cw = format_.width / 2, ch = format_.height / 2;
+  const int cw = (format_.width + 1) / 2, ch = (format_.height + 1) / 2;
   std::vector<uint8_t> cb(size_t(cw) * ch), cr(size_t(cw) * ch);
   for (int r = 0; r < ch; ++r)
     for (int x = 0; x < cw; ++x) {

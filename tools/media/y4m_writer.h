@@ -23,7 +23,8 @@ class Y4mWriter {
  public:
   ~Y4mWriter() { Close(); }
   bool Open(const std::string& path, const Y4mFormat& format);
-  // Planar 4:2:0: luma, Cb and Cr planes with their strides.
+  // Planar 4:2:0: luma, Cb and Cr planes with their strides; an odd last
+  // column or line has chroma of its own (ceil(width / 2) x ceil(height / 2)).
   bool WriteFrame(const uint8_t* y, ptrdiff_t y_stride, const uint8_t* cb, const uint8_t* cr,
                   ptrdiff_t c_stride);
   // NV12: luma and interleaved Cb/Cr pairs.

@@ -356,42 +356,76 @@ TEST(WineGraph, OddOutputSizesAreWrittenWhole) {
   DeleteFileW(path.c_str());
 }
 
-// I420 and YV12 clips whose width is not a multiple of 4, stored with rows
-// padded to 4 bytes (the layout in which Wine's splitter delivers them,
-// while the media type gives the plain width): each output frame is the
-// original picture.
+namespace {
+
+// Largest difference between the planes of a grabbed YV12 picture of w x h
+// and frame n of the test picture drawn as YV12: luma first, then chroma;
+// over pixel pairs and pairs of lines, as the engine's 4:2:0 work goes (an
+// odd last column or line is given from its neighbour).
+std::pair<int, int> Yv12Differences(const std::vector<BYTE>& got, int w, int h, int n) {
+  std::vector<uint8_t> want;
+  kamedia::DrawTestPicture(Layout::kYV12, w, h, n, false, want);
+  std::pair<int, int> worst(256, 256);
+  if (got.size() != want.size()) return worst;
+  worst = {0, 0};
+  auto plane = [&](size_t start, int cols, int rows, int pitch, int* bound) {
+    for (int y = 0; y < rows; ++y)
+      for (int x = 0; x < cols; ++x) {
+        const size_t i = start + size_t(y) * pitch + x;
+        *bound = std::max(*bound, std::abs(int(got[i]) - int(want[i])));
+      }
+  };
+  const int cw = (w + 1) / 2, ch = (h + 1) / 2;
+  plane(0, w & ~1, h & ~1, w, &worst.first);
+  plane(size_t(w) * h, w / 2, h / 2, cw, &worst.second);
+  plane(size_t(w) * h + size_t(cw) * ch, w / 2, h / 2, cw, &worst.second);
+  return worst;
+}
+
+}  // namespace
+
+// I420 and YV12 clips whose rows GStreamer pads (a width not a multiple of 8,
+// an odd height), stored in the layout in which Wine's splitter delivers
+// them: every plane's rows padded to 4 bytes, the luma plane an even number
+// of rows long, while the media type gives the plain size. Each output frame
+// is the original picture, luma and chroma. (Wine's splitter cannot pass
+// tight frames of these sizes: GStreamer refuses the short buffer and the
+// splitter sends samples it never filled.)
 TEST(WineGraph, PlanarInputWithPaddedRowsIsReadAsPadded) {
-  constexpr int kHeight = 64, kClipFrames = 3;
+  constexpr int kClipFrames = 3;
   struct Case {
     const char* name;
     Layout layout;
-    int width;
-  } cases[] = {{"I420 318", Layout::kI420, 318}, {"YV12 322", Layout::kYV12, 322}};
+    int width, height;
+  } cases[] = {{"I420 318x64", Layout::kI420, 318, 64},  {"YV12 322x64", Layout::kYV12, 322, 64},
+               {"I420 636x356", Layout::kI420, 636, 356}, {"I420 100x58", Layout::kI420, 100, 58},
+               {"I420 98x63", Layout::kI420, 98, 63},    {"YV12 101x45", Layout::kYV12, 101, 45}};
   kagraph::ComScope com;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const int w = c.width, cw = (w + 1) / 2, ch = kHeight / 2;
-    const int lumaPitch = (w + 3) & ~3, chromaPitch = (cw + 3) & ~3;
+    const int w = c.width, h = c.height, cw = (w + 1) / 2, ch = (h + 1) / 2;
+    const int lumaPitch = (w + 3) & ~3, chromaPitch = (cw + 3) & ~3, lumaRows = h + (h & 1);
     const std::wstring path = kagraph::PathBesideProgram(L"ka_filter_padded.avi");
     const std::string narrow(path.begin(), path.end());
     {
       kamedia::AviVideoFormat format;
       format.width = w;
-      format.height = kHeight;
+      format.height = h;
       format.fourcc = kamedia::LayoutFourcc(c.layout);
       format.bit_count = 12;
-      const size_t bytes = size_t(lumaPitch) * kHeight + 2 * size_t(chromaPitch) * ch;
+      const size_t chromaStart = size_t(lumaPitch) * lumaRows;
+      const size_t bytes = chromaStart + 2 * size_t(chromaPitch) * ch;
       kamedia::AviWriter avi;
       ASSERT_TRUE(avi.Open(narrow, format, uint32_t(bytes)));
       for (int n = 0; n < kClipFrames; ++n) {
         std::vector<uint8_t> tight, padded(bytes, 0);
-        kamedia::DrawTestPicture(c.layout, w, kHeight, n, false, tight);
-        for (int y = 0; y < kHeight; ++y)
+        kamedia::DrawTestPicture(c.layout, w, h, n, false, tight);
+        for (int y = 0; y < h; ++y)
           memcpy(&padded[size_t(y) * lumaPitch], &tight[size_t(y) * w], w);
         for (int p = 0; p < 2; ++p)
           for (int y = 0; y < ch; ++y)
-            memcpy(&padded[size_t(lumaPitch) * kHeight + (size_t(p) * ch + y) * chromaPitch],
-                   &tight[size_t(w) * kHeight + (size_t(p) * ch + y) * cw], cw);
+            memcpy(&padded[chromaStart + (size_t(p) * ch + y) * chromaPitch],
+                   &tight[size_t(w) * h + (size_t(p) * ch + y) * cw], cw);
         ASSERT_TRUE(avi.WriteFrame(padded.data(), uint32_t(padded.size())));
       }
       ASSERT_TRUE(avi.Close());
@@ -399,7 +433,7 @@ TEST(WineGraph, PlanarInputWithPaddedRowsIsReadAsPadded) {
     HRESULT hr = S_OK;
     auto* filter = static_cast<CFilter*>(CFilter::CreateInstance(nullptr, &hr));
     filter->NonDelegatingAddRef();
-    ASSERT_EQ(S_OK, filter->SetXMLConfig(ConfigText("yv12", w, kHeight).c_str()));
+    ASSERT_EQ(S_OK, filter->SetXMLConfig(ConfigText("yv12", w, h).c_str()));
     {
       kagraph::GrabberGraph graph;
       ASSERT_EQ(S_OK, graph.Build(path, {filter}, true));
@@ -407,9 +441,7 @@ TEST(WineGraph, PlanarInputWithPaddedRowsIsReadAsPadded) {
       const std::vector<kagraph::GrabbedSample> got = graph.TakeSamples();
       ASSERT_EQ(size_t(kClipFrames), got.size());
       for (int n = 0; n < kClipFrames; ++n) {
-        std::vector<uint8_t> original;
-        kamedia::DrawTestPicture(Layout::kYV12, w, kHeight, n, false, original);
-        EXPECT_TRUE(original == got[n].data) << "frame " << n;
+        EXPECT_EQ(std::make_pair(0, 0), Yv12Differences(got[n].data, w, h, n)) << "frame " << n;
       }
     }
     filter->NonDelegatingRelease();
@@ -456,25 +488,6 @@ TEST(WineGraph, SuperResolutionDoublesEveryFrameInOrder) {
   filter->NonDelegatingRelease();
   DeleteFileW(path.c_str());
 }
-
-namespace {
-
-// Largest difference between the planes of a grabbed YV12 picture of w x h
-// and frame n of the test picture drawn as YV12: luma first, then chroma.
-std::pair<int, int> Yv12Differences(const std::vector<BYTE>& got, int w, int h, int n) {
-  std::vector<uint8_t> want;
-  kamedia::DrawTestPicture(Layout::kYV12, w, h, n, false, want);
-  std::pair<int, int> worst(256, 256);
-  if (got.size() != want.size()) return worst;
-  worst = {0, 0};
-  for (size_t i = 0; i < want.size(); ++i) {
-    int& bound = i < size_t(w) * h ? worst.first : worst.second;
-    bound = std::max(bound, std::abs(int(got[i]) - int(want[i])));
-  }
-  return worst;
-}
-
-}  // namespace
 
 // A filter nobody configured takes the input's size and rate: every frame
 // comes out at its own time showing the input's picture: exactly where the

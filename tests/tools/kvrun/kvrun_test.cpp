@@ -196,3 +196,32 @@ TEST_F(Kvrun, TheClockPacesTheFramesAtTheirRate) {
     EXPECT_NE(std::string::npos, run.output.find(" s of processor time")) << run.output;
   }
 }
+
+// A 3 x 3 picture: 9 luma samples, then 2 x 2 of Cb and of Cr, the last
+// column and line of chroma their own.
+TEST(Y4m, OddSizesKeepTheirLastChromaColumnAndLine) {
+  const std::wstring wide = Scratch(L"kvrun_odd.y4m");
+  const std::string path = Narrow(wide);
+  kamedia::Y4mFormat format;
+  format.width = format.height = 3;
+  const uint8_t y[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+  const uint8_t cb[4] = {10, 11, 12, 13}, cr[4] = {20, 21, 22, 23};
+  {
+    kamedia::Y4mWriter writer;
+    ASSERT_TRUE(writer.Open(path, format));
+    ASSERT_TRUE(writer.WriteFrame(y, 3, cb, cr, 2));
+    ASSERT_TRUE(writer.Close());
+  }
+  FILE* f = fopen(path.c_str(), "rb");
+  ASSERT_NE(nullptr, f);
+  std::string text(256, '\0');
+  text.resize(fread(&text[0], 1, text.size(), f));
+  fclose(f);
+  DeleteFileW(wide.c_str());
+  const std::string frame = "FRAME\n";
+  const size_t at = text.find(frame);
+  ASSERT_NE(std::string::npos, at);
+  EXPECT_EQ(0u, text.find("YUV4MPEG2 W3 H3 "));
+  auto bytes = [](const uint8_t* p, size_t n) { return std::string(p, p + n); };
+  EXPECT_EQ(bytes(y, 9) + bytes(cb, 4) + bytes(cr, 4), text.substr(at + frame.size()));
+}

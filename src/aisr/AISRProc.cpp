@@ -233,7 +233,7 @@ bool Proc::Initialize(FrameRecord* frame) {
     Uninitialise();
     return false;
   }
-  const HRESULT r = proxy_->Initialize(engine_, config_);
+  const HRESULT r = proxy_->Initialize(config_);
   if (FAILED(r)) {
     LogError("Initialize aisr proc failed.");
     wchar_t code[64];
@@ -350,9 +350,13 @@ bool Proc::FillConfig(const FrameRecord* frame, bool is64, Config& config) {
   config.scale = 2;
   config.outputWidth = config.width * 2;
   config.outputHeight = config.height * 2;
+  config.aiModel = engine_->config.aiModel;
+  config.adapter.LowPart = engine_->config.luidLow;
+  config.adapter.HighPart = engine_->config.luidHigh;
+  config.threaded = engine_->threaded != 0;
   ComputeTiling(config.width, config.height, is64, engine_->config.hwa != 0, &config);
   if (!config.tiled) return true;
-  AddTileMargins(ModelReach(engine_->config.aiModel), &config);
+  AddTileMargins(ModelReach(config.aiModel), &config);
   const size_t tileBytes = size_t(config.windowWidth) * config.windowHeight * 4;
   std::free(tileInput_);
   std::free(tileOutput_);

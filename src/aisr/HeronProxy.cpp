@@ -10,9 +10,9 @@ HeronProxy* CreateHeronProxy(int32_t count, ProxyParams params, std::wstring* wh
       [count, a](FARPROC f) { return reinterpret_cast<CreateHeronFn>(f)(count, a); }, why);
 }
 
-HRESULT HeronProxy::Initialize(KvprocEngine* engine, Config& config) {
-  const HRESULT r = plugin_->Initialize(config.windowWidth, config.windowHeight,
-                                        EngineAiModel(engine) == 2 ? 0 : 1, 1);
+HRESULT HeronProxy::Initialize(Config& config) {
+  const HRESULT r =
+      plugin_->Initialize(config.windowWidth, config.windowHeight, config.aiModel == 2 ? 0 : 1, 1);
   if (FAILED(r)) {
     LogBackendError(L"HeronProxy", L"AISR::HeronProxy::Initialize", 34, r);
     return r;
@@ -20,7 +20,7 @@ HRESULT HeronProxy::Initialize(KvprocEngine* engine, Config& config) {
   // Untiled pictures on a 64-bit system are fetched by a worker, so that the
   // next picture's submission overlaps. Its deliveries need a threaded engine:
   // in an unthreaded one the stages behind would run on a second thread.
-  if (!config.tiled && config.is64 && EngineThreaded(engine)) {
+  if (!config.tiled && config.is64 && config.threaded) {
     if (!StartWorker(config)) return E_FAIL;
     config.asynchronous = 1;
   }

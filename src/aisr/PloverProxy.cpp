@@ -2,7 +2,6 @@
 
 #include "aisr/error_line.h"
 #include "aisr/proxies.h"
-#include "engine/base/engine_context.h"
 
 namespace AISR {
 
@@ -13,9 +12,8 @@ PloverProxy* CreatePloverProxy(ProxyParams params, std::wstring* why) {
       [a](FARPROC f) { return reinterpret_cast<CreatePloverFn>(f)(a); }, why);
 }
 
-HRESULT PloverProxy::Initialize(KvprocEngine* engine, Config& config) {
-  const HRESULT r =
-      plugin_->Initialize(config.windowWidth, config.windowHeight, EngineAiModel(engine) == 1 ? 1 : 0);
+HRESULT PloverProxy::Initialize(Config& config) {
+  const HRESULT r = plugin_->Initialize(config.windowWidth, config.windowHeight, config.aiModel == 1 ? 1 : 0);
   if (FAILED(r)) {
     LogBackendError(L"PloverProxy", L"AISR::PloverProxy::Initialize", 32, r);
     return r;
@@ -24,7 +22,7 @@ HRESULT PloverProxy::Initialize(KvprocEngine* engine, Config& config) {
   if (!config.is64) return E_FAIL;
   // Fetched by a worker; in an unthreaded engine, whose stages behind would
   // then run on a second thread, on the stage thread instead.
-  if (!EngineThreaded(engine)) return r;
+  if (!config.threaded) return r;
   if (config.tiled) {
     try {
       tileResult_.assign(size_t(config.windowWidth) * config.windowHeight * config.scale * config.scale * 4, 0);

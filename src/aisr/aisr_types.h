@@ -2,6 +2,8 @@
 // the construction parameters of its back-end proxy and its tiling.
 #pragma once
 
+#include <windows.h>
+
 #include <cstdint>
 
 #include "engine/base/stage_object.h"
@@ -33,6 +35,13 @@ struct Config {
   uint32_t outputWidth, outputHeight;  // scale x width, scale x height
   StageDeliverFn deliver;
   void* deliverContext;
+  // What the back-end is initialised with from the engine's configuration,
+  // so that no proxy reads the engine itself.
+  int32_t aiModel;  // 0 none, 1 "upconv7", 2 "espcn"
+  LUID adapter;     // the display adapter's; both halves 0 when none is named
+  // The engine runs its stages on threads of their own: only then may a
+  // proxy deliver from a worker thread.
+  uint8_t threaded;
 };
 
 // The back-end that the configuration and the system call for.

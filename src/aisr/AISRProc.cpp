@@ -22,6 +22,9 @@ const char kTimingLabel[] = "AISRPROC";
 
 // Output areas above this use the smallest queues.
 constexpr uint32_t kLargeOutputArea = 0x900000;
+// The input area, in units of 65,536 pixels, that the pictures held by the
+// plug-in's queue and the frame ring together stay within.
+constexpr int32_t kQueueBudget = 480;
 
 // The most input pixels one back-end call may take.
 constexpr uint32_t kTile64Width = 960, kTile64Height = 540;
@@ -108,15 +111,16 @@ const wchar_t* BackendLibrary(Backend backend) {
 
 ProxyParams ComputeProxyParams(int32_t inputWidth, int32_t inputHeight, int32_t outputWidth,
                                int32_t outputHeight) {
-  ProxyParams p = {inputWidth, inputHeight, outputWidth, outputHeight, 480, 1, 3};
+  ProxyParams p = {inputWidth, inputHeight, outputWidth, outputHeight, kQueueBudget, 1, 3};
   if (uint32_t(outputWidth) * uint32_t(outputHeight) > kLargeOutputArea) return p;
-  // m: the input area in units of 65,536 pixels.
+  // m: the input area in units of 65,536 pixels; q: how many pictures of it
+  // fit in the budget beside the four that the shortest queues hold.
   const double m = double(uint32_t(inputWidth) * uint32_t(inputHeight) * 16u) * 9.5367431640625e-07;
-  const double q = (480.0 - 4.0 * m) / m;
+  const double q = (double(kQueueBudget) - 4.0 * m) / m;
   int32_t k = 0;
   if (q > 0.0) k = q >= 16.0 ? 16 : int32_t(q);
-  p.a = k / 2 + 1;
-  p.b = k / 2 + 3;
+  p.pluginQueue = k / 2 + 1;
+  p.ringCapacity = k / 2 + 3;
   return p;
 }
 

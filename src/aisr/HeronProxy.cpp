@@ -4,10 +4,10 @@
 namespace AISR {
 
 HeronProxy* CreateHeronProxy(int32_t count, ProxyParams params, std::wstring* why) {
-  const int32_t a = params.a;
+  const int32_t queue = params.pluginQueue;
   return MakePluginProxy<HeronProxy>(
       L"Heron.dll", "CreateHeron", params,
-      [count, a](FARPROC f) { return reinterpret_cast<CreateHeronFn>(f)(count, a); }, why);
+      [count, queue](FARPROC f) { return reinterpret_cast<CreateHeronFn>(f)(count, queue); }, why);
 }
 
 HRESULT HeronProxy::Initialize(Config& config) {

@@ -6,10 +6,10 @@
 namespace AISR {
 
 PloverProxy* CreatePloverProxy(ProxyParams params, std::wstring* why) {
-  const int32_t a = params.a;
+  const int32_t queue = params.pluginQueue;
   return MakePluginProxy<PloverProxy>(
       L"Plover.dll", "CreatePlover", params,
-      [a](FARPROC f) { return reinterpret_cast<CreatePloverFn>(f)(a); }, why);
+      [queue](FARPROC f) { return reinterpret_cast<CreatePloverFn>(f)(queue); }, why);
 }
 
 HRESULT PloverProxy::Initialize(Config& config) {

@@ -2,7 +2,7 @@
 // asynchronous half every proxy can use: a worker thread that fetches the
 // enlarged pictures and delivers their frames while the stage thread submits
 // the next ones. Output frames travel to the worker, in submission order,
-// through a bounded ring; at most `b` (ProxyParams) wait there.
+// through a bounded ring; at most ProxyParams::ringCapacity wait there.
 #pragma once
 
 #include <windows.h>

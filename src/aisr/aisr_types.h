@@ -10,13 +10,18 @@
 
 namespace AISR {
 
-// Handed by value to the proxy factories.
+// Handed by value to the proxy factories and to the proxy base. The queue
+// lengths grow as the input picture shrinks, up to 9 and 11: the pictures
+// both queues hold (pluginQueue + ringCapacity of the input's size) stay
+// within queueBudget, except that they are never shorter than 1 and 3, the
+// lengths every output of more than 0x900000 pixels gets.
 struct ProxyParams {
   int32_t inputWidth, inputHeight;    // the engine's input picture
   int32_t outputWidth, outputHeight;  // the engine's output picture
-  int32_t constant480;
-  int32_t a;  // 1..9: the plug-in factories' queue argument
-  int32_t b;  // 3..11: how many output frames may wait for an asynchronous worker
+  int32_t queueBudget;   // always 480: input pixels in units of 65,536
+  int32_t pluginQueue;   // 1..9: what "CreateHeron" and "CreatePlover" are given
+  int32_t ringCapacity;  // 3..11 (pluginQueue + 2): how many output frames may
+                         // wait in the ring for an asynchronous worker
 };
 
 struct Config {

@@ -17,7 +17,6 @@ namespace AISR {
 
 namespace {
 
-const wchar_t kStem[] = L"AISRProc";
 const char kTimingLabel[] = "AISRPROC";
 
 // Output areas above this use the smallest queues.
@@ -375,12 +374,12 @@ bool Proc::FillConfig(const FrameRecord* frame, bool is64, Config& config) {
 HRESULT Proc::_process_single(const uint8_t* input, uint8_t* output) {
   HRESULT r = proxy_->Receive(input);
   if (FAILED(r)) {
-    LogBackendError(kStem, L"AISR::Proc::_process_single", 308, r);
+    LogBackendError(ErrorStem::kProc, L"AISR::Proc::_process_single", 308, r);
     return r;
   }
   if (config_.asynchronous) return r;  // the worker fetches
   r = proxy_->GetOutput(output);
-  if (FAILED(r)) LogBackendError(kStem, L"AISR::Proc::_process_single", 310, r);
+  if (FAILED(r)) LogBackendError(ErrorStem::kProc, L"AISR::Proc::_process_single", 310, r);
   return r;
 }
 
@@ -398,7 +397,7 @@ HRESULT Proc::_process_batch(FrameRecord* input, FrameRecord* output) {
     CopyTileIn(picture, config_, tile, tileInput_);
     r = _process_single(tileInput_, tileOutput_);
     if (FAILED(r)) {
-      LogBackendError(kStem, L"AISR::Proc::_process_batch", 345, r);
+      LogBackendError(ErrorStem::kProc, L"AISR::Proc::_process_batch", 345, r);
       return false;
     }
     ++submittedTiles_;

@@ -14,7 +14,7 @@ HRESULT HeronProxy::Initialize(Config& config) {
   const HRESULT r =
       plugin_->Initialize(config.windowWidth, config.windowHeight, config.aiModel == 2 ? 0 : 1, 1);
   if (FAILED(r)) {
-    LogBackendError(L"HeronProxy", L"AISR::HeronProxy::Initialize", 34, r);
+    LogBackendError(ErrorStem::kHeronProxy, L"AISR::HeronProxy::Initialize", 34, r);
     return r;
   }
   // Untiled pictures on a 64-bit system are fetched by a worker, so that the

@@ -3,10 +3,6 @@
 
 namespace AISR {
 
-namespace {
-const wchar_t kStem[] = L"MarlinProxy";
-}
-
 MarlinProxy* CreateMarlinProxy(ProxyParams params, std::wstring* why) {
   return MakePluginProxy<MarlinProxy>(
       L"Marlin.dll", "CreateMarlin", params,
@@ -14,22 +10,23 @@ MarlinProxy* CreateMarlinProxy(ProxyParams params, std::wstring* why) {
 }
 
 HRESULT MarlinProxy::Initialize(Config& config) {
-  const LUID* adapter = config.adapter.LowPart || config.adapter.HighPart ? &config.adapter : nullptr;
+  const bool named = config.adapter.LowPart || config.adapter.HighPart;
+  const LUID* adapter = named ? &config.adapter : nullptr;
   const bool espcn = config.aiModel == 2;
   const HRESULT r = plugin_->Initialize(config.windowWidth, config.windowHeight, espcn ? 1 : 2,
                                         espcn ? 0 : 1, 1, adapter);
-  if (FAILED(r)) LogBackendError(kStem, L"AISR::MarlinProxy::Initialize", 50, r);
+  if (FAILED(r)) LogBackendError(ErrorStem::kMarlinProxy, L"AISR::MarlinProxy::Initialize", 50, r);
   return r;
 }
 
 HRESULT MarlinProxy::Receive(const uint8_t* input) {
   HRESULT r = plugin_->Submit(input);
   if (FAILED(r)) {
-    LogBackendError(kStem, L"AISR::MarlinProxy::Receive", 57, r);
+    LogBackendError(ErrorStem::kMarlinProxy, L"AISR::MarlinProxy::Receive", 57, r);
     return r;
   }
   r = plugin_->Run();
-  if (FAILED(r)) LogBackendError(kStem, L"AISR::MarlinProxy::Receive", 58, r);
+  if (FAILED(r)) LogBackendError(ErrorStem::kMarlinProxy, L"AISR::MarlinProxy::Receive", 58, r);
   return r;
 }
 

@@ -13,9 +13,10 @@ PloverProxy* CreatePloverProxy(ProxyParams params, std::wstring* why) {
 }
 
 HRESULT PloverProxy::Initialize(Config& config) {
-  const HRESULT r = plugin_->Initialize(config.windowWidth, config.windowHeight, config.aiModel == 1 ? 1 : 0);
+  const HRESULT r =
+      plugin_->Initialize(config.windowWidth, config.windowHeight, config.aiModel == 1 ? 1 : 0);
   if (FAILED(r)) {
-    LogBackendError(L"PloverProxy", L"AISR::PloverProxy::Initialize", 32, r);
+    LogBackendError(ErrorStem::kPloverProxy, L"AISR::PloverProxy::Initialize", 32, r);
     return r;
   }
   // This back-end is made for 64-bit systems only.

@@ -17,11 +17,13 @@ namespace AISR {
 
 namespace {
 
-const wchar_t kStem[] = L"AISRProc";
 const char kTimingLabel[] = "AISRPROC";
 
 // Output areas above this use the smallest queues.
 constexpr uint32_t kLargeOutputArea = 0x900000;
+// The input area, in units of 65,536 pixels, that the pictures held by the
+// plug-in's queue and the frame ring together stay within.
+constexpr int32_t kQueueBudget = 480;
 
 // The most input pixels one back-end call may take.
 constexpr uint32_t kTile64Width = 960, kTile64Height = 540;
@@ -108,15 +110,16 @@ const wchar_t* BackendLibrary(Backend backend) {
 
 ProxyParams ComputeProxyParams(int32_t inputWidth, int32_t inputHeight, int32_t outputWidth,
                                int32_t outputHeight) {
-  ProxyParams p = {inputWidth, inputHeight, outputWidth, outputHeight, 480, 1, 3};
+  ProxyParams p = {inputWidth, inputHeight, outputWidth, outputHeight, kQueueBudget, 1, 3};
   if (uint32_t(outputWidth) * uint32_t(outputHeight) > kLargeOutputArea) return p;
-  // m: the input area in units of 65,536 pixels.
+  // m: the input area in units of 65,536 pixels; q: how many pictures of it
+  // fit in the budget beside the four that the shortest queues hold.
   const double m = double(uint32_t(inputWidth) * uint32_t(inputHeight) * 16u) * 9.5367431640625e-07;
-  const double q = (480.0 - 4.0 * m) / m;
+  const double q = (double(kQueueBudget) - 4.0 * m) / m;
   int32_t k = 0;
   if (q > 0.0) k = q >= 16.0 ? 16 : int32_t(q);
-  p.a = k / 2 + 1;
-  p.b = k / 2 + 3;
+  p.pluginQueue = k / 2 + 1;
+  p.ringCapacity = k / 2 + 3;
   return p;
 }
 
@@ -233,7 +236,7 @@ bool Proc::Initialize(FrameRecord* frame) {
     Uninitialise();
     return false;
   }
-  const HRESULT r = proxy_->Initialize(engine_, config_);
+  const HRESULT r = proxy_->Initialize(config_);
   if (FAILED(r)) {
     LogError("Initialize aisr proc failed.");
     wchar_t code[64];
@@ -350,9 +353,13 @@ bool Proc::FillConfig(const FrameRecord* frame, bool is64, Config& config) {
   config.scale = 2;
   config.outputWidth = config.width * 2;
   config.outputHeight = config.height * 2;
+  config.aiModel = engine_->config.aiModel;
+  config.adapter.LowPart = engine_->config.luidLow;
+  config.adapter.HighPart = engine_->config.luidHigh;
+  config.threaded = engine_->threaded != 0;
   ComputeTiling(config.width, config.height, is64, engine_->config.hwa != 0, &config);
   if (!config.tiled) return true;
-  AddTileMargins(ModelReach(engine_->config.aiModel), &config);
+  AddTileMargins(ModelReach(config.aiModel), &config);
   const size_t tileBytes = size_t(config.windowWidth) * config.windowHeight * 4;
   std::free(tileInput_);
   std::free(tileOutput_);
@@ -367,12 +374,12 @@ bool Proc::FillConfig(const FrameRecord* frame, bool is64, Config& config) {
 HRESULT Proc::_process_single(const uint8_t* input, uint8_t* output) {
   HRESULT r = proxy_->Receive(input);
   if (FAILED(r)) {
-    LogBackendError(kStem, L"AISR::Proc::_process_single", 308, r);
+    LogBackendError(ErrorStem::kProc, L"AISR::Proc::_process_single", 308, r);
     return r;
   }
   if (config_.asynchronous) return r;  // the worker fetches
   r = proxy_->GetOutput(output);
-  if (FAILED(r)) LogBackendError(kStem, L"AISR::Proc::_process_single", 310, r);
+  if (FAILED(r)) LogBackendError(ErrorStem::kProc, L"AISR::Proc::_process_single", 310, r);
   return r;
 }
 
@@ -390,7 +397,7 @@ HRESULT Proc::_process_batch(FrameRecord* input, FrameRecord* output) {
     CopyTileIn(picture, config_, tile, tileInput_);
     r = _process_single(tileInput_, tileOutput_);
     if (FAILED(r)) {
-      LogBackendError(kStem, L"AISR::Proc::_process_batch", 345, r);
+      LogBackendError(ErrorStem::kProc, L"AISR::Proc::_process_batch", 345, r);
       return false;
     }
     ++submittedTiles_;

@@ -2,29 +2,28 @@
 
 #include "aisr/error_line.h"
 #include "aisr/proxies.h"
-#include "engine/base/engine_context.h"
 
 namespace AISR {
 
 PloverProxy* CreatePloverProxy(ProxyParams params, std::wstring* why) {
-  const int32_t a = params.a;
+  const int32_t queue = params.pluginQueue;
   return MakePluginProxy<PloverProxy>(
       L"Plover.dll", "CreatePlover", params,
-      [a](FARPROC f) { return reinterpret_cast<CreatePloverFn>(f)(a); }, why);
+      [queue](FARPROC f) { return reinterpret_cast<CreatePloverFn>(f)(queue); }, why);
 }
 
-HRESULT PloverProxy::Initialize(KvprocEngine* engine, Config& config) {
+HRESULT PloverProxy::Initialize(Config& config) {
   const HRESULT r =
-      plugin_->Initialize(config.windowWidth, config.windowHeight, EngineAiModel(engine) == 1 ? 1 : 0);
+      plugin_->Initialize(config.windowWidth, config.windowHeight, config.aiModel == 1 ? 1 : 0);
   if (FAILED(r)) {
-    LogBackendError(L"PloverProxy", L"AISR::PloverProxy::Initialize", 32, r);
+    LogBackendError(ErrorStem::kPloverProxy, L"AISR::PloverProxy::Initialize", 32, r);
     return r;
   }
   // This back-end is made for 64-bit systems only.
   if (!config.is64) return E_FAIL;
   // Fetched by a worker; in an unthreaded engine, whose stages behind would
   // then run on a second thread, on the stage thread instead.
-  if (!EngineThreaded(engine)) return r;
+  if (!config.threaded) return r;
   if (config.tiled) {
     try {
       tileResult_.assign(size_t(config.windowWidth) * config.windowHeight * config.scale * config.scale * 4, 0);

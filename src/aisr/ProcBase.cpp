@@ -21,7 +21,7 @@ ProcBase::ProcBase(ProxyParams params) : params_(params) {}
 ProcBase::~ProcBase() { StopWorker(); }
 
 bool ProcBase::StartWorker(const Config& config) {
-  if (!ring_.created() && !ring_.Create(params_.b)) {
+  if (!ring_.created() && !ring_.Create(params_.ringCapacity)) {
     LogError("No memory or semaphore for the AI super-resolution frame ring.");
     return false;
   }

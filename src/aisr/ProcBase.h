@@ -2,7 +2,7 @@
 // asynchronous half every proxy can use: a worker thread that fetches the
 // enlarged pictures and delivers their frames while the stage thread submits
 // the next ones. Output frames travel to the worker, in submission order,
-// through a bounded ring; at most `b` (ProxyParams) wait there.
+// through a bounded ring; at most ProxyParams::ringCapacity wait there.
 #pragma once
 
 #include <windows.h>
@@ -19,7 +19,6 @@
 #include "aisr/spsc_ring.h"
 
 struct FrameRecord;
-struct KvprocEngine;
 
 namespace AISR {
 
@@ -33,8 +32,9 @@ class ProcBase {
   ProcBase(const ProcBase&) = delete;
   ProcBase& operator=(const ProcBase&) = delete;
 
-  // Once, before any picture; sets config.asynchronous when a worker runs.
-  virtual HRESULT Initialize(KvprocEngine* engine, Config& config) = 0;
+  // Once, before any picture, with everything it needs from the engine in
+  // config; sets config.asynchronous when a worker runs.
+  virtual HRESULT Initialize(Config& config) = 0;
   // Reads the picture before it returns: the caller reuses the buffer at once.
   virtual HRESULT Receive(const uint8_t* input) = 0;
   // Writes the complete enlarged picture of the oldest outstanding Receive;

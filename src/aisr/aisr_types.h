@@ -2,19 +2,26 @@
 // the construction parameters of its back-end proxy and its tiling.
 #pragma once
 
+#include <windows.h>
+
 #include <cstdint>
 
 #include "engine/base/stage_object.h"
 
 namespace AISR {
 
-// Handed by value to the proxy factories.
+// Handed by value to the proxy factories and to the proxy base. The queue
+// lengths grow as the input picture shrinks, up to 9 and 11: the pictures
+// both queues hold (pluginQueue + ringCapacity of the input's size) stay
+// within queueBudget, except that they are never shorter than 1 and 3, the
+// lengths every output of more than 0x900000 pixels gets.
 struct ProxyParams {
   int32_t inputWidth, inputHeight;    // the engine's input picture
   int32_t outputWidth, outputHeight;  // the engine's output picture
-  int32_t constant480;
-  int32_t a;  // 1..9: the plug-in factories' queue argument
-  int32_t b;  // 3..11: how many output frames may wait for an asynchronous worker
+  int32_t queueBudget;   // always 480: input pixels in units of 65,536
+  int32_t pluginQueue;   // 1..9: what "CreateHeron" and "CreatePlover" are given
+  int32_t ringCapacity;  // 3..11 (pluginQueue + 2): how many output frames may
+                         // wait in the ring for an asynchronous worker
 };
 
 struct Config {
@@ -33,6 +40,13 @@ struct Config {
   uint32_t outputWidth, outputHeight;  // scale x width, scale x height
   StageDeliverFn deliver;
   void* deliverContext;
+  // What the back-end is initialised with from the engine's configuration,
+  // so that no proxy reads the engine itself.
+  int32_t aiModel;  // 0 none, 1 "upconv7", 2 "espcn"
+  LUID adapter;     // the display adapter's; both halves 0 when none is named
+  // The engine runs its stages on threads of their own: only then may a
+  // proxy deliver from a worker thread.
+  uint8_t threaded;
 };
 
 // The back-end that the configuration and the system call for.

@@ -13,7 +13,7 @@ namespace AISR {
 class MarlinProxy final : public PluginProxy<MarlinPlugin> {
  public:
   using PluginProxy::PluginProxy;
-  HRESULT Initialize(KvprocEngine* engine, Config& config) override;
+  HRESULT Initialize(Config& config) override;
   HRESULT Receive(const uint8_t* input) override;
   HRESULT GetOutput(uint8_t* output) override;
 };
@@ -23,7 +23,7 @@ class HeronProxy final : public PluginProxy<HeronPlugin> {
   using PluginProxy::PluginProxy;
   // The worker calls this class's methods: it ends while they are all there.
   ~HeronProxy() override { StopWorker(); }
-  HRESULT Initialize(KvprocEngine* engine, Config& config) override;
+  HRESULT Initialize(Config& config) override;
   HRESULT Receive(const uint8_t* input) override;
   HRESULT GetOutput(uint8_t* output) override;
 };
@@ -34,7 +34,7 @@ class PloverProxy final : public PluginProxy<PloverPlugin> {
   // The worker calls this class's methods and fills its tile results: it
   // ends while they are all there.
   ~PloverProxy() override { StopWorker(); }
-  HRESULT Initialize(KvprocEngine* engine, Config& config) override;
+  HRESULT Initialize(Config& config) override;
   HRESULT Receive(const uint8_t* input) override;
   HRESULT GetOutput(uint8_t* output) override;
 
@@ -46,18 +46,11 @@ class PloverProxy final : public PluginProxy<PloverPlugin> {
   std::vector<uint8_t> tileResult_;
 };
 
-// Whether the engine runs its stages on worker threads of their own: only
-// then may a proxy deliver from a thread of its own.
-bool EngineThreaded(const KvprocEngine* engine);
-
 // Null with the reason in *why (may be null) when the library, its export or
 // the object is missing.
 MarlinProxy* CreateMarlinProxy(ProxyParams params, std::wstring* why = nullptr);
 // count: 4 on a 64-bit system, else 1.
 HeronProxy* CreateHeronProxy(int32_t count, ProxyParams params, std::wstring* why = nullptr);
 PloverProxy* CreatePloverProxy(ProxyParams params, std::wstring* why = nullptr);
-
-// The AI model of the engine's configuration (0 without an engine).
-int32_t EngineAiModel(const KvprocEngine* engine);
 
 }  // namespace AISR

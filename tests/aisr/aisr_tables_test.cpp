@@ -15,7 +15,7 @@ using namespace AISR;
 
 TEST(AisrTables, ProxyParameters) {
   struct Row {
-    int32_t inW, inH, outW, outH, a, b;
+    int32_t inW, inH, outW, outH, pluginQueue, ringCapacity;
   };
   const Row rows[] = {
       {640, 480, 1280, 960, 9, 11},     {1280, 720, 2560, 1440, 9, 11},
@@ -32,9 +32,9 @@ TEST(AisrTables, ProxyParameters) {
     EXPECT_EQ(r.inH, p.inputHeight);
     EXPECT_EQ(r.outW, p.outputWidth);
     EXPECT_EQ(r.outH, p.outputHeight);
-    EXPECT_EQ(480, p.constant480);
-    EXPECT_EQ(r.a, p.a);
-    EXPECT_EQ(r.b, p.b);
+    EXPECT_EQ(480, p.queueBudget);
+    EXPECT_EQ(r.pluginQueue, p.pluginQueue);
+    EXPECT_EQ(r.ringCapacity, p.ringCapacity);
   }
 }
 

@@ -179,7 +179,9 @@ TEST_F(AsyncStage, AProxyDestroyedWithFramesQueuedDeliversThemFirst) {
   config.outputHeight = 2 * kH;
   config.deliver = &CollectFirstByte;
   config.deliverContext = &collected;
-  ASSERT_EQ(S_OK, proxy->Initialize(rig.engine(), config));
+  config.aiModel = rig.engine()->config.aiModel;
+  config.threaded = rig.engine()->threaded != 0;
+  ASSERT_EQ(S_OK, proxy->Initialize(config));
   ASSERT_TRUE(config.asynchronous);
   FrameRecord frames[kFrames] = {};
   std::vector<uint8_t> pictures[kFrames], outputs[kFrames];

@@ -280,7 +280,7 @@ class SlowProxy : public ProcBase {
  public:
   explicit SlowProxy(ProxyParams p) : ProcBase(p) {}
   ~SlowProxy() override { StopWorker(); }
-  HRESULT Initialize(KvprocEngine*, Config& config) override {
+  HRESULT Initialize(Config& config) override {
     if (!StartWorker(config)) return E_FAIL;
     config.asynchronous = 1;
     return S_OK;
@@ -306,7 +306,7 @@ TEST(ProcBase, WaitExitReturnsOnlyWhenTheBusyWorkerHasDeliveredEverything) {
   SlowProxy proxy(params);
   Config config = {};
   config.deliver = &Count;
-  ASSERT_EQ(S_OK, proxy.Initialize(nullptr, config));
+  ASSERT_EQ(S_OK, proxy.Initialize(config));
   FrameRecord frames[6] = {};
   uint8_t pictures[6] = {};
   for (int i = 0; i < 6; ++i) {

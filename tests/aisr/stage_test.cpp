@@ -59,7 +59,7 @@ struct BackendCase {
   std::vector<int32_t> perFrame;  // slots, in order, for one picture
 };
 
-// 64x48 to 128x96: ProxyParams a = 9; never tiled.
+// 64x48 to 128x96: ProxyParams pluginQueue = 9; never tiled.
 std::vector<BackendCase> BackendCases() {
   return {
       {"heron_espcn_32", false, 2, 0, 0, 0, 0, L"Heron.dll", kTestHeron, {1, 9}, {64, 48, 0, 1}, {3, 2}},

@@ -1,7 +1,10 @@
-// Whole sequences through method 9 against checksums recorded from the
-// single-threaded block search: the speed work on the motion pass (the
-// wavefront over block rows, the kernels) must leave every output byte as it
-// was, in both layouts, every mode, both field orders and odd geometry.
+// A detector of changed output, not a check of correctness: whole sequences
+// through method 9 against checksums recorded from the library's own earlier
+// output (the single-threaded block search). Work on speed (the wavefront over
+// block rows, the bands, the kernels) must leave every output byte as it was,
+// in both layouts, every mode, both field orders and odd geometry. Whether the
+// bytes are right is for the tests against worked values and the progressive
+// originals.
 #include <gtest/gtest.h>
 #include <stdint.h>
 #include <string.h>
@@ -138,7 +141,7 @@ const SeqCase kCases[] = {
     {720, 576, 0, false, 3, true, 3, 0, 0xbb132c95, 8},
 };
 
-TEST(KmadChecksum, SequencesKeepTheirBytes) {
+TEST(KmadChangedOutput, SequencesKeepTheirRecordedBytes) {
   for (const SeqCase& c : kCases) {
     SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " pad " << c.pad
                                     << (c.nv12 ? " NV12" : " YV12") << " mode " << c.mode

@@ -60,8 +60,15 @@ NnBuildResult NnNetwork::Build(const NnModel& model, uint32_t width, uint32_t he
     return NnBuildResult::kBadSize;
   const bool upconv7 = model.kind == NnModelKind::kUpconv7;
   const uint32_t channels = upconv7 ? 3 : 1;
-  const int32_t input_pad = upconv7 ? 7 : 0;
   const std::vector<NnLayer>& layers = model.layers;
+  // The networks never learnt what lies beyond a picture's edge: the zeros
+  // of a convolution's padding there darken the enlarged picture's outer
+  // pixels by tens of levels. Each convolution's padding is therefore given
+  // as edge-replicated pixels around the input, and the convolutions run
+  // without padding of their own; upconv7's 7 pixels come on top.
+  int32_t input_pad = upconv7 ? 7 : 0;
+  for (const NnLayer& l : layers)
+    if (l.kind == NnLayerKind::kConv) input_pad += int32_t(l.padding);
   // Convolutions, then one step that doubles the picture: a pixel shuffle by
   // 2 after them, or a transposed convolution of stride 2 as the last layer.
   if (layers.empty()) return NnBuildResult::kBadNetwork;
@@ -91,7 +98,7 @@ NnBuildResult NnNetwork::Build(const NnModel& model, uint32_t width, uint32_t he
       uint32_t outs;
       if (!transposed) {
         s.k = k;
-        s.pad = p;
+        s.pad = 0;  // given around the input
         outs = l.out;
       } else {
         // Output pixel 2m + d of the transposed convolution takes input

@@ -76,7 +76,10 @@ NnTensor NnRefPadReplicate(const NnTensor& in, int pad) {
 }
 
 NnTensor NnRefRun(const NnModel& model, const NnTensor& input) {
-  NnTensor t = model.kind == NnModelKind::kUpconv7 ? NnRefPadReplicate(input, 7) : input;
+  int reach = 0;
+  for (const NnLayer& l : model.layers)
+    if (l.kind == NnLayerKind::kConv) reach += int(l.padding);
+  NnTensor t = NnRefPadReplicate(input, model.kind == NnModelKind::kUpconv7 ? 7 : reach);
   for (const NnLayer& l : model.layers) {
     switch (l.kind) {
       case NnLayerKind::kConv: t = NnRefConv2d(t, l); break;
@@ -84,7 +87,13 @@ NnTensor NnRefRun(const NnModel& model, const NnTensor& input) {
       case NnLayerKind::kPixelShuffle: t = NnRefPixelShuffle(t, int(l.stride)); break;
     }
   }
-  return t;
+  if (model.kind == NnModelKind::kUpconv7 || reach == 0) return t;
+  // The enlarged replicated border goes: what is left is 2W x 2H.
+  NnTensor kept(t.c, t.h - 4 * reach, t.w - 4 * reach);
+  for (int c = 0; c < kept.c; ++c)
+    for (int y = 0; y < kept.h; ++y)
+      for (int x = 0; x < kept.w; ++x) kept.at(c, y, x) = t.at(c, y + 2 * reach, x + 2 * reach);
+  return kept;
 }
 
 uint8_t NnToByte(float v) {

@@ -34,7 +34,9 @@ NnTensor NnRefPixelShuffle(const NnTensor& in, int factor);
 NnTensor NnRefPadReplicate(const NnTensor& in, int pad);
 
 // The whole model on an input of its channels (the 7-pixel padding of
-// upconv7 included); the result is not clamped.
+// upconv7 included; espcn's convolutions on the input with its reach of
+// edge-replicated pixels, whose enlargement is cut off); the result is not
+// clamped.
 NnTensor NnRefRun(const NnModel& model, const NnTensor& input);
 
 // The 8-bit value of a network output: clamped to [0,1], times 255, nearest.

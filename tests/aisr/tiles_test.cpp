@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -119,4 +120,35 @@ TEST(AisrTiles, ATileWithoutContextShowsItsSeam) {
         EXPECT_TRUE(x >= 2 * (tw - kEspcnReach) || y >= 2 * (th - kEspcnReach)) << x << "," << y;
       }
   EXPECT_TRUE(seam);
+}
+
+// A smooth picture comes back as the same smooth picture, up to its outer
+// pixels: a grey plane g(x, y) = 40 + x / 2 + 3y / 8 enlarged by each model's
+// real plug-in, every output pixel against the plane at its place in the
+// input (output pixel X lies at input position (X - 1/2) / 2). A network that
+// saw zeros beyond the picture's edge darkens the outer pixels by tens of
+// levels.
+TEST(AisrTiles, ASmoothPictureKeepsItsEdges) {
+  const uint32_t w = 96, h = 72;
+  const auto plane = [](double x, double y) { return 40.0 + x / 2 + 3.0 * y / 8; };
+  std::vector<uint8_t> picture(size_t(w) * h * 4, 255);
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x)
+      for (int c = 0; c < 3; ++c) picture[(size_t(y) * w + x) * 4 + c] = uint8_t(plane(x, y) + 0.5);
+  for (int32_t model : {1, 2}) {
+    SCOPED_TRACE(model == 1 ? "upconv7" : "espcn");
+    const std::vector<uint8_t> out = EnlargedWhole(picture, w, h, model);
+    ASSERT_EQ(picture.size() * 4, out.size());
+    int inner = 0, edge = 0;
+    for (uint32_t y = 0; y < 2 * h; ++y)
+      for (uint32_t x = 0; x < 2 * w; ++x)
+        for (int c = 0; c < 3; ++c) {
+          const double expected = plane((x - 0.5) / 2, (y - 0.5) / 2);
+          const int d = int(std::abs(out[(size_t(y) * 2 * w + x) * 4 + c] - expected) + 0.5);
+          const bool outer = x < 8 || y < 8 || x >= 2 * w - 8 || y >= 2 * h - 8;
+          (outer ? edge : inner) = std::max(outer ? edge : inner, d);
+        }
+    EXPECT_LE(inner, 4);
+    EXPECT_LE(edge, 4);
+  }
 }

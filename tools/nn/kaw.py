@@ -82,8 +82,13 @@ def run_layers(model, layers, picture):
     """A network as the plug-ins run it, on float [h][w][c] in [0,1] (RGB for
     upconv7, luma with c = 1 for espcn): [2h][2w][c], not yet clamped."""
     x = torch.from_numpy(np.ascontiguousarray(picture.transpose(2, 0, 1), np.float32))[None]
-    if model == MODEL_UPCONV7:
-        x = F.pad(x, (UPCONV7_PAD,) * 4, mode="replicate")
+    # espcn's zero-padded convolutions never learnt the picture's edge (its
+    # training leaves the border out): they get its reach of replicated
+    # pixels instead, and the enlarged border is cut off again.
+    reach = sum(layer["padding"] for layer in layers if layer["kind"] == KIND_CONV)
+    pad = UPCONV7_PAD if model == MODEL_UPCONV7 else reach
+    if pad:
+        x = F.pad(x, (pad,) * 4, mode="replicate")
     for layer in layers:
         if layer["kind"] == KIND_CONV:
             x = F.conv2d(x, layer["weight"], layer["bias"], layer["stride"], layer["padding"])
@@ -96,6 +101,8 @@ def run_layers(model, layers, picture):
             x = F.leaky_relu(x, 0.1)
         elif layer["activation"] == ACT_TANH:
             x = torch.tanh(x)
+    if model != MODEL_UPCONV7 and reach:
+        x = x[:, :, 2 * reach:-2 * reach, 2 * reach:-2 * reach]
     return x[0].numpy().transpose(1, 2, 0).astype(np.float64)
 
 

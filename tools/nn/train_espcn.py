@@ -24,6 +24,7 @@ import time
 import numpy as np
 import torch
 import torch.nn as nn
+import torch.nn.functional as F
 from PIL import Image
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -104,8 +105,10 @@ def batches(pairs, rng):
 
 @torch.no_grad()
 def enlarge(model, small):
-    x = torch.from_numpy(small[None, None].astype(np.float32))
-    return model(x)[0, 0].numpy().astype(np.float64)
+    # As the plug-in runs it: the network's reach of replicated pixels
+    # around the picture, their enlargement cut off (kaw.run_layers).
+    x = F.pad(torch.from_numpy(small[None, None].astype(np.float32)), (REACH,) * 4, mode="replicate")
+    return model(x)[0, 0, 2 * REACH:-2 * REACH, 2 * REACH:-2 * REACH].numpy().astype(np.float64)
 
 
 def report(model, title, names, pairs):

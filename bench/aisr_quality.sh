@@ -68,16 +68,7 @@ for clip in "${clips[@]}"; do
   echo "$name: $frames frames of $((w / 2))x$((h / 2)) (2x by area) enlarged to ${w}x$h, against the original"
   lanczos_y=""
   for model in none upconv7 espcn; do
-    cat > "$dir/$model.xml" <<XML
-<?xml version="1.0" encoding="utf-8" ?>
-<configuration>
-	<colorspace>yv12</colorspace>
-	<resolution width="$w" height="$h" resizemethod="lanczos" />
-	<framerate num="25" denom="1" />
-	<framestructure>progressive</framestructure>
-	<aisr model="$model" hwa="0" hwa_engine="0" luid_low="0" luid_high="0" />
-</configuration>
-XML
+    ka_enlarge_config "$dir/$model.xml" "$w" "$h" lanczos "$model"
     start=$(date +%s.%N)
     filter "$dir/half.avi" "$dir/$model.xml" "$dir/$model.y4m"
     seconds=$(echo "$(date +%s.%N) - $start" | bc)

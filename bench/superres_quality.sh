@@ -103,14 +103,7 @@ for size in 1280x720 1920x1080; do
   W=${size%x*}
   H=${size#*x}
   for method in $methods; do
-    cat > "$work/${method}_$size.xml" <<XML
-<?xml version="1.0" encoding="utf-8" ?>
-<configuration>
-	<colorspace>yv12</colorspace>
-	<resolution width="$W" height="$H" resizemethod="$method" />
-	<framerate num="25" denom="1" />
-</configuration>
-XML
+    ka_enlarge_config "$work/${method}_$size.xml" "$W" "$H" "$method"
   done
   for clip in panned camera; do
     orig=$(original "$clip" "$W" "$H")

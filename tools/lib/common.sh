@@ -77,6 +77,23 @@ $deint
 XML
 }
 
+# ka_enlarge_config FILE WIDTH HEIGHT METHOD [MODEL]: the filter's settings for
+# a quality bench: YV12 at 25 fps, resized by METHOD, through the AI model
+# MODEL when given ("none" keeps the AI stage out, as no model does).
+ka_enlarge_config() {
+  {
+    printf '<?xml version="1.0" encoding="utf-8" ?>\n<configuration>\n'
+    printf '\t<colorspace>yv12</colorspace>\n'
+    printf '\t<resolution width="%s" height="%s" resizemethod="%s" />\n' "$2" "$3" "$4"
+    printf '\t<framerate num="25" denom="1" />\n'
+    if [ -n "${5:-}" ]; then
+      printf '\t<framestructure>progressive</framestructure>\n'
+      printf '\t<aisr model="%s" hwa="0" hwa_engine="0" luid_low="0" luid_high="0" />\n' "$5"
+    fi
+    printf '</configuration>\n'
+  } >"$1"
+}
+
 KA_STARTED_WINESERVER=0
 KA_XVFB_PID=
 

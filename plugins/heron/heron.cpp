@@ -12,7 +12,8 @@ class Heron final : public HeronPlugin {
   }
   HRESULT AISR_PLUGIN_CALL Initialize(uint32_t tileWidth, uint32_t tileHeight, int32_t model,
                                       int32_t) override {
-    return InitializeWithEmbeddedWeights(core_, tileWidth, tileHeight, model == 0 ? NnModelKind::kEspcn : NnModelKind::kUpconv7);
+    return InitializeWithEmbeddedWeights(core_, tileWidth, tileHeight,
+                                         model == 0 ? NnModelKind::kEspcn : NnModelKind::kUpconv7);
   }
   HRESULT AISR_PLUGIN_CALL Fetch(uint8_t* output) override { return core_.Fetch(output); }
   HRESULT AISR_PLUGIN_CALL Submit(const uint8_t* input) override { return core_.Submit(input); }

@@ -13,7 +13,8 @@ class Marlin final : public MarlinPlugin {
   HRESULT AISR_PLUGIN_CALL Initialize(uint32_t tileWidth, uint32_t tileHeight, int32_t modelA,
                                       int32_t, int32_t, const LUID*) override {
     // The adapter only matters to hardware inference; ours runs on the CPU.
-    return InitializeWithEmbeddedWeights(core_, tileWidth, tileHeight, modelA == 1 ? NnModelKind::kEspcn : NnModelKind::kUpconv7);
+    return InitializeWithEmbeddedWeights(core_, tileWidth, tileHeight,
+                                         modelA == 1 ? NnModelKind::kEspcn : NnModelKind::kUpconv7);
   }
   HRESULT AISR_PLUGIN_CALL Fetch(uint8_t* output) override { return core_.Fetch(output); }
   HRESULT AISR_PLUGIN_CALL Unused3() override { return E_NOTIMPL; }

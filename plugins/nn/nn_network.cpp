@@ -74,8 +74,9 @@ NnBuildResult NnNetwork::Build(const NnModel& model, uint32_t width, uint32_t he
   if (layers.empty()) return NnBuildResult::kBadNetwork;
   const NnLayer& last = layers.back();
   const bool shuffle = last.kind == NnLayerKind::kPixelShuffle;
-  if (shuffle ? last.stride != 2 || last.out != channels
-              : last.kind != NnLayerKind::kTransposedConv || last.stride != 2 || last.out != channels)
+  if (shuffle
+          ? last.stride != 2 || last.out != channels
+          : last.kind != NnLayerKind::kTransposedConv || last.stride != 2 || last.out != channels)
     return NnBuildResult::kBadNetwork;
   if (layers.size() < (shuffle ? 2u : 1u)) return NnBuildResult::kBadNetwork;
   const size_t convs = shuffle ? layers.size() - 1 : layers.size();
@@ -212,7 +213,8 @@ struct FloatPicture {
 };
 void ReadFloats(const void* context, uint32_t x, uint32_t y, uint32_t n, float* out) {
   const FloatPicture& p = *static_cast<const FloatPicture*>(context);
-  std::memcpy(out, p.pixels + (size_t(y) * p.width + x) * p.channels, size_t(n) * p.channels * sizeof(float));
+  std::memcpy(out, p.pixels + (size_t(y) * p.width + x) * p.channels,
+              size_t(n) * p.channels * sizeof(float));
 }
 }  // namespace
 
@@ -244,7 +246,9 @@ void NnNetwork::RunTile(uint32_t index, Scratch& s, const Reader& input, uint8_t
     const Region& g = regions[0];
     const int32_t c = int32_t(in_channels_), ew = int32_t(width_) + 2 * input_pad_,
                   eh = int32_t(height_) + 2 * input_pad_;
-    const auto source = [&](int32_t px) { return std::min(std::max(px - input_pad_, 0), int32_t(width_) - 1); };
+    const auto source = [&](int32_t px) {
+      return std::min(std::max(px - input_pad_, 0), int32_t(width_) - 1);
+    };
     // The source columns of the region's pixels inside the padded picture.
     const int32_t first = source(std::max(g.x, 0)), last = source(std::min(g.x + g.w, ew) - 1);
     float* dst = s.planes[0].data();
@@ -253,7 +257,8 @@ void NnNetwork::RunTile(uint32_t index, Scratch& s, const Reader& input, uint8_t
       const bool inside = py >= 0 && py < eh;
       if (inside) {
         const int32_t sy = std::min(std::max(py - input_pad_, 0), int32_t(height_) - 1);
-        input.read(input.context, uint32_t(first), uint32_t(sy), uint32_t(last - first + 1), s.row.data());
+        input.read(input.context, uint32_t(first), uint32_t(sy), uint32_t(last - first + 1),
+                   s.row.data());
       }
       for (int32_t x = 0; x < g.w; ++x, dst += c) {
         const int32_t px = g.x + x;
@@ -293,7 +298,8 @@ void NnNetwork::RunTile(uint32_t index, Scratch& s, const Reader& input, uint8_t
       a.out = row;
       conv_row_(&a);
       std::fill(row, row + size_t(std::min(left, out.w)) * ocp, 0.0f);
-      if (right > 0) std::fill(row + size_t(std::max(out.w - right, 0)) * ocp, row + size_t(out.w) * ocp, 0.0f);
+      if (right > 0)
+        std::fill(row + size_t(std::max(out.w - right, 0)) * ocp, row + size_t(out.w) * ocp, 0.0f);
     }
   }
 

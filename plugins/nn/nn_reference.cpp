@@ -15,7 +15,8 @@ NnTensor NnRefConv2d(const NnTensor& in, const NnLayer& l) {
             for (int kx = 0; kx < k; ++kx) {
               const int iy = y * s - p + ky, ix = x * s - p + kx;
               if (iy < 0 || iy >= in.h || ix < 0 || ix >= in.w) continue;
-              sum += double(l.weights[((size_t(o) * in.c + i) * k + ky) * k + kx]) * in.at(i, iy, ix);
+              sum +=
+                  double(l.weights[((size_t(o) * in.c + i) * k + ky) * k + kx]) * in.at(i, iy, ix);
             }
         out.at(o, y, x) = float(sum);
       }

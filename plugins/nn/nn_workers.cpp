@@ -17,7 +17,8 @@ NnWorkers::~NnWorkers() { Stop(); }
 bool NnWorkers::Start(unsigned threads, bool sse) {
   sse_ = sse;
   try {
-    for (unsigned slot = 1; slot < threads; ++slot) threads_.emplace_back(&NnWorkers::Loop, this, slot);
+    for (unsigned slot = 1; slot < threads; ++slot)
+      threads_.emplace_back(&NnWorkers::Loop, this, slot);
   } catch (const std::system_error&) {
     Stop();
     return false;

@@ -15,7 +15,8 @@ class Plover final : public PloverPlugin {
   HRESULT AISR_PLUGIN_CALL Fetch(uint8_t* output) override { return core_.Fetch(output); }
   HRESULT AISR_PLUGIN_CALL Initialize(uint32_t tileWidth, uint32_t tileHeight,
                                       int32_t upconv7) override {
-    return InitializeWithEmbeddedWeights(core_, tileWidth, tileHeight, upconv7 ? NnModelKind::kUpconv7 : NnModelKind::kEspcn);
+    return InitializeWithEmbeddedWeights(core_, tileWidth, tileHeight,
+                                         upconv7 ? NnModelKind::kUpconv7 : NnModelKind::kEspcn);
   }
   HRESULT AISR_PLUGIN_CALL Submit(const uint8_t* input) override { return core_.Submit(input); }
 

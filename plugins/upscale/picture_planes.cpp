@@ -22,7 +22,8 @@ void Picture_ToRgb(const uint8_t* p, size_t n, float* rgb) {
 }
 
 void Picture_ToLuma(const uint8_t* p, size_t n, float* luma) {
-  for (size_t i = 0; i < n; ++i, p += 4) luma[i] = (0.299f * p[2] + 0.587f * p[1] + 0.114f * p[0]) * (1.0f / 255.0f);
+  for (size_t i = 0; i < n; ++i, p += 4)
+    luma[i] = (0.299f * p[2] + 0.587f * p[1] + 0.114f * p[0]) * (1.0f / 255.0f);
 }
 
 void Picture_ToChroma(const uint8_t* p, size_t n, uint8_t* chroma) {

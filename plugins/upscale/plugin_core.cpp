@@ -27,8 +27,8 @@ HRESULT PluginCore::Initialize(uint32_t width, uint32_t height, NnModelKind mode
   const size_t n = size_t(width) * height;
   try {
     std::unique_ptr<NnNetwork> network(new NnNetwork());
-    const NnBuildResult built =
-        network->Build(parsed, width, height, NnSelectKernels(cpuMask), threads ? threads : NnDefaultThreads());
+    const NnBuildResult built = network->Build(parsed, width, height, NnSelectKernels(cpuMask),
+                                               threads ? threads : NnDefaultThreads());
     if (built == NnBuildResult::kNoMemory) return E_OUTOFMEMORY;
     if (built == NnBuildResult::kBadSize) return E_INVALIDARG;
     if (built != NnBuildResult::kOk) return E_FAIL;
@@ -83,7 +83,8 @@ void PluginCore::ChromaBand(uint32_t band, unsigned slot, uint8_t* output) {
   uint8_t* chroma = bandChroma_[slot].data();
   uint8_t* big = bandOut_[slot].data();
   Picture_ToChroma(running_ + size_t(from) * width_ * 4, size_t(to - from) * width_, chroma);
-  Upscale2x(chroma, width_, to - from, big, bandScratch_[slot].data(), Upscale2xKernel::kCatmullRom);
+  Upscale2x(chroma, width_, to - from, big, bandScratch_[slot].data(),
+            Upscale2xKernel::kCatmullRom);
   const size_t row = size_t(width_) * 2;  // output pixels per row
   Picture_FromLumaChroma(netOut_.data() + 2 * y0 * row, big + 2 * (y0 - from) * row * 4,
                          2 * (y1 - y0) * row, output + 2 * y0 * row * 4);
@@ -99,7 +100,8 @@ void PluginCore::Enlarge(const uint8_t* input, uint8_t* output) {
   }
   // The network doubles the luma; the chroma is enlarged the conventional way.
   network_->Run(NnNetwork::Reader{ReadLuma, this}, netOut_.data());
-  network_->workers().ForEach(bands_, [&](uint32_t band, unsigned slot) { ChromaBand(band, slot, output); });
+  network_->workers().ForEach(
+      bands_, [&](uint32_t band, unsigned slot) { ChromaBand(band, slot, output); });
 }
 
 HRESULT PluginCore::Process() {

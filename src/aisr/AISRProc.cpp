@@ -55,12 +55,14 @@ void PackRows(FrameRecord* frame) {
 void CopyTileIn(const uint8_t* picture, const Config& c, const TilePlace& t, uint8_t* window) {
   for (uint32_t row = 0; row < c.windowHeight; ++row)
     std::memcpy(window + size_t(row) * c.windowWidth * 4,
-                picture + (size_t(t.windowY + row) * c.width + t.windowX) * 4, size_t(c.windowWidth) * 4);
+                picture + (size_t(t.windowY + row) * c.width + t.windowX) * 4,
+                size_t(c.windowWidth) * 4);
 }
 
 void CopyTileOut(const uint8_t* window, const Config& c, const TilePlace& t, uint8_t* picture) {
   const uint32_t s = c.scale;
-  const uint8_t* own = window + (size_t(s) * (t.y - t.windowY) * s * c.windowWidth + s * (t.x - t.windowX)) * 4;
+  const uint8_t* own =
+      window + (size_t(s) * (t.y - t.windowY) * s * c.windowWidth + s * (t.x - t.windowX)) * 4;
   for (uint32_t row = 0; row < s * c.tileHeight; ++row)
     std::memcpy(picture + (size_t(s * t.y + row) * c.outputWidth + s * t.x) * 4,
                 own + size_t(row) * s * c.windowWidth * 4, size_t(s) * c.tileWidth * 4);
@@ -76,7 +78,8 @@ TilePlace PlaceTile(const Config& c, uint32_t column, uint32_t row) {
 }
 
 bool IsArchitecture64(WORD architecture) {
-  return architecture == PROCESSOR_ARCHITECTURE_AMD64 || architecture == PROCESSOR_ARCHITECTURE_IA64;
+  return architecture == PROCESSOR_ARCHITECTURE_AMD64 ||
+         architecture == PROCESSOR_ARCHITECTURE_IA64;
 }
 
 bool Is64BitOS() {
@@ -212,8 +215,9 @@ void Proc::ProcessFrame(FrameRecord* frame) {
   }
   if (!initialised_ && !Initialize(frame)) {
     disabled_ = 1;
-    g_engineLogger.Log(1, L"%sAI super resolution is off for this stream: %s: %s; frames pass unchanged",
-                       kModuleLinePrefix, library_, failure_.c_str());
+    g_engineLogger.Log(
+        1, L"%sAI super resolution is off for this stream: %s: %s; frames pass unchanged",
+        kModuleLinePrefix, library_, failure_.c_str());
     return Deliver(frame);
   }
   PackRows(frame);
@@ -250,7 +254,8 @@ bool Proc::Initialize(FrameRecord* frame) {
   outputFormat_.format.height = int32_t(config_.outputHeight);
   initialised_ = 1;
   if (timing_ && config_.asynchronous) proxy_->SetTiming(&perf_, kTimingLabel);
-  g_engineLogger.Log(0, L"%sinit aisr succeed on thread %d", kModuleLinePrefix, int(GetCurrentThreadId()));
+  g_engineLogger.Log(0, L"%sinit aisr succeed on thread %d", kModuleLinePrefix,
+                     int(GetCurrentThreadId()));
   return true;
 }
 

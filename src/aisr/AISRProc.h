@@ -78,8 +78,10 @@ void PackRows(FrameRecord* frame);
 // A tile's window of a packed picture into a packed window buffer, and the
 // tile's own part of an enlarged window (scale x the window's size) into the
 // packed enlarged picture.
-void CopyTileIn(const uint8_t* picture, const Config& config, const TilePlace& tile, uint8_t* window);
-void CopyTileOut(const uint8_t* window, const Config& config, const TilePlace& tile, uint8_t* picture);
+void CopyTileIn(const uint8_t* picture, const Config& config, const TilePlace& tile,
+                uint8_t* window);
+void CopyTileOut(const uint8_t* window, const Config& config, const TilePlace& tile,
+                 uint8_t* picture);
 
 class Proc {
  public:

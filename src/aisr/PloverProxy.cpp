@@ -26,7 +26,8 @@ HRESULT PloverProxy::Initialize(Config& config) {
   if (!config.threaded) return r;
   if (config.tiled) {
     try {
-      tileResult_.assign(size_t(config.windowWidth) * config.windowHeight * config.scale * config.scale * 4, 0);
+      tileResult_.assign(
+          size_t(config.windowWidth) * config.windowHeight * config.scale * config.scale * 4, 0);
     } catch (const std::bad_alloc&) {
       LogError("No memory for the AI super-resolution tile results.");
       return E_OUTOFMEMORY;
@@ -38,7 +39,8 @@ HRESULT PloverProxy::Initialize(Config& config) {
 }
 
 HRESULT PloverProxy::FetchFrame(FrameRecord* frame, const Config& config) {
-  return config.tiled ? FetchTiles(frame, config, tileResult_.data()) : GetOutput(frame->desc.plane0);
+  return config.tiled ? FetchTiles(frame, config, tileResult_.data())
+                      : GetOutput(frame->desc.plane0);
 }
 
 HRESULT PloverProxy::Receive(const uint8_t* input) { return plugin_->Submit(input); }

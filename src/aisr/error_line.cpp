@@ -27,8 +27,8 @@ void LogBackendErrorTo(Logger& log, const wchar_t* stem, const wchar_t* function
     std::wostream& out = log.Stream();
     const std::ios_base::fmtflags flags = out.flags();
     log.WritePrefix(2);
-    out << kModuleLinePrefix << L"..\\..\\src\\" << stem << L", " << function << L", line(" << std::dec << line
-        << L"), ErrorCode: " << std::hex << std::nouppercase << uint32_t(code)
+    out << kModuleLinePrefix << L"..\\..\\src\\" << stem << L", " << function << L", line("
+        << std::dec << line << L"), ErrorCode: " << std::hex << std::nouppercase << uint32_t(code)
         << L", ErrorMessage: ";
     out.flags(flags);
     if (message) out << message;

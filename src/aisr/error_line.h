@@ -26,7 +26,8 @@ inline constexpr wchar_t kPloverProxy[] = L"PloverProxy";
 }  // namespace ErrorStem
 
 // The line of a failed back-end call:
-//   [Error] KaVideoProc: ..\..\src\<stem>, <function>, line(<line>), ErrorCode: <hr>, ErrorMessage: <text>
+//   [Error] KaVideoProc: ..\..\src\<stem>, <function>, line(<line>), ErrorCode: <hr>, ErrorMessage:
+//   <text>
 // with the code as its 32-bit pattern in lower-case hexadecimal and the
 // system's text for it (nothing when it has none). Written under the log's
 // mutex; the stream's number formatting is left as it was.

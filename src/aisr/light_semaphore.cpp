@@ -50,7 +50,8 @@ bool LightSemaphore::Wait(int64_t timeout) {
     // One Win32 wait takes at most 2^32 - 2 ms; anything longer, cut to 32
     // bits, would become some shorter wait: it waits for ever instead.
     const int64_t ms = timeout / 1000;
-    if (WaitForSingleObject(handle_, timeout < 0 || ms >= INFINITE ? INFINITE : DWORD(ms)) == WAIT_OBJECT_0)
+    if (WaitForSingleObject(handle_, timeout < 0 || ms >= INFINITE ? INFINITE : DWORD(ms)) ==
+        WAIT_OBJECT_0)
       return true;
   }
   Reached(SemaphorePoint::kWaitGaveUp);

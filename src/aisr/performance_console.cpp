@@ -14,11 +14,12 @@ std::string FormatTimingLine(const PerfCounter& c, const char* label) {
   const uint32_t minutes = uint32_t(rest / 60.0);
   const double seconds = rest - double(minutes * 60);
   char line[256];
-  std::snprintf(line, sizeof line,
-                "[%5lld][%10s]cur: %10.2lf, avg: %10.2lf, fps: %10.2lf total_time: %02llu:%02u:%05.2f\n",
-                static_cast<long long>(c.frameCount), label, c.current * 1000.0,
-                c.total / double(c.frameCount) * 1000.0, double(c.frameCount) / c.total,
-                static_cast<unsigned long long>(hours), minutes, seconds);
+  std::snprintf(
+      line, sizeof line,
+      "[%5lld][%10s]cur: %10.2lf, avg: %10.2lf, fps: %10.2lf total_time: %02llu:%02u:%05.2f\n",
+      static_cast<long long>(c.frameCount), label, c.current * 1000.0,
+      c.total / double(c.frameCount) * 1000.0, double(c.frameCount) / c.total,
+      static_cast<unsigned long long>(hours), minutes, seconds);
   return line;
 }
 
@@ -53,8 +54,9 @@ bool OpenPerfConsole() {
   for (int i = 0; i < 3; ++i) standard[i] = GetStdHandle(kinds[i]);
   if (!AllocConsole()) return false;
   for (int i = 0; i < 3; ++i) SetStdHandle(kinds[i], standard[i]);
-  HANDLE output = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE output =
+      CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, 0, nullptr);
   if (output == INVALID_HANDLE_VALUE) {
     FreeConsole();
     return false;

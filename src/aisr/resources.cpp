@@ -17,7 +17,9 @@ bool Refused() {
 
 }  // namespace
 
-void* AllocateZeroed(size_t count, size_t size) { return Refused() ? nullptr : std::calloc(count, size); }
+void* AllocateZeroed(size_t count, size_t size) {
+  return Refused() ? nullptr : std::calloc(count, size);
+}
 
 void* Allocate(size_t bytes) { return Refused() ? nullptr : std::malloc(bytes); }
 

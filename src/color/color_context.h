@@ -39,7 +39,8 @@ inline KaColorRowContext RowContextFor(KaColorContext* ctx) {
 // True when the field mask leaves line `y` (top-down, or memory order where
 // a converter says so) untouched.
 inline bool LineKept(int32_t fieldMask, int y) {
-  return (y & 1) ? (fieldMask & KACOLOR_KEEP_ODD_LINES) != 0 : (fieldMask & KACOLOR_KEEP_EVEN_LINES) != 0;
+  return (y & 1) ? (fieldMask & KACOLOR_KEEP_ODD_LINES) != 0
+                 : (fieldMask & KACOLOR_KEEP_EVEN_LINES) != 0;
 }
 
 // The top line of a picture side that may be stored bottom-up, and the step

@@ -38,7 +38,8 @@ bool RowsOf(int32_t code, int64_t w, PlaneRows* rows) {
   }
 }
 
-bool SideIsUsable(int32_t code, const uint8_t* const planes[3], const int32_t strides[3], int32_t width) {
+bool SideIsUsable(int32_t code, const uint8_t* const planes[3], const int32_t strides[3],
+                  int32_t width) {
   PlaneRows rows;
   if (!RowsOf(code, width, &rows)) return false;
   for (int p = 0; p < rows.count; ++p) {
@@ -89,7 +90,8 @@ bool ReserveTemp(KaColorContext* ctx, int32_t width, int32_t height) {
     ctx->tempCapacity = 0;
   }
   if (!ctx->temp) {
-    ctx->temp = static_cast<uint8_t*>(KaColor_AlignedMalloc(static_cast<size_t>(need), kTempAlignment));
+    ctx->temp =
+        static_cast<uint8_t*>(KaColor_AlignedMalloc(static_cast<size_t>(need), kTempAlignment));
     if (!ctx->temp) return false;
     ctx->tempCapacity = static_cast<int32_t>(need);
   }
@@ -97,7 +99,8 @@ bool ReserveTemp(KaColorContext* ctx, int32_t width, int32_t height) {
 }
 
 void RunTwoSteps(KaColorContext* ctx, const ColorConvertRecord* rec) {
-  const int32_t pitch = static_cast<int32_t>(Align32(rec->width));  // fits: the picture was reserved
+  const int32_t pitch =
+      static_cast<int32_t>(Align32(rec->width));  // fits: the picture was reserved
   const intptr_t lumaBytes = static_cast<intptr_t>(pitch) * rec->height;
   ColorConvertRecord first = *rec;
   first.dstCode = PIXEL_YV12;
@@ -135,7 +138,8 @@ uint32_t KaColor_InterfaceVersion(void) { return KACOLOR_INTERFACE_VERSION; }
 
 KaColorContext* KaColor_Create(const uint32_t* cpuMask) {
   if (KaColor_InterfaceVersion() != KACOLOR_INTERFACE_VERSION) return nullptr;
-  KaColorContext* ctx = static_cast<KaColorContext*>(KaColor_AlignedMalloc(sizeof(KaColorContext), kContextAlignment));
+  KaColorContext* ctx = static_cast<KaColorContext*>(
+      KaColor_AlignedMalloc(sizeof(KaColorContext), kContextAlignment));
   if (!ctx) return nullptr;
   memset(static_cast<void*>(ctx), 0, sizeof *ctx);
   ctx->coef = ColorMatrixBlock(kDefaultRange, kDefaultMatrix);
@@ -156,7 +160,8 @@ int32_t KaColor_Convert(KaColorContext* ctx, const ColorConvertRecord* rec) {
   if (!rec) return KACOLOR_ERR_BAD_PICTURE;
   if (rec->dstCode != ctx->lastDstCode || rec->srcCode != ctx->lastSrcCode) ForgetConverter(ctx);
   if (!SelectMatrix(ctx, rec->matrixSelector)) return KACOLOR_ERR_BAD_MATRIX;
-  if (ctx->secondStep && (rec->width != ctx->lastWidth || rec->height != ctx->lastHeight)) ForgetConverter(ctx);
+  if (ctx->secondStep && (rec->width != ctx->lastWidth || rec->height != ctx->lastHeight))
+    ForgetConverter(ctx);
   if ((rec->fieldMask & 3) == 3) return KACOLOR_OK;  // every line stays as it is
 
   if (!ctx->converter) {

@@ -36,8 +36,10 @@ KaColorConverter FromRgb32(int32_t dst, int32_t src) {
   switch (dst) {
     case PIXEL_YUY2: return KaColor_Cvt_RGB32ToYUY2;
     case PIXEL_YV12: case PIXEL_IYUV: case PIXEL_I420: return KaColor_Cvt_RGB32ToYV12;
-    case PIXEL_RGB32: return src == PIXEL_RGB32 ? KaColor_Cvt_RGB32ToRGB32 : KaColor_Cvt_RGB32ToARGB32;
-    case PIXEL_ARGB32: return src == PIXEL_ARGB32 ? KaColor_Cvt_RGB32ToRGB32 : KaColor_Cvt_RGB32ToARGB32;
+    case PIXEL_RGB32:
+      return src == PIXEL_RGB32 ? KaColor_Cvt_RGB32ToRGB32 : KaColor_Cvt_RGB32ToARGB32;
+    case PIXEL_ARGB32:
+      return src == PIXEL_ARGB32 ? KaColor_Cvt_RGB32ToRGB32 : KaColor_Cvt_RGB32ToARGB32;
     case PIXEL_RGB24: return KaColor_Cvt_RGB32ToRGB24;
     case PIXEL_GREY8: return KaColor_Cvt_RGB32ToGrey8;
     default: return nullptr;
@@ -47,12 +49,15 @@ KaColorConverter FromRgb32(int32_t dst, int32_t src) {
 struct PaletteConverters {
   KaColorConverter toYv12, toRgb32, toArgb32, toRgb24, copy;
 };
-const PaletteConverters kPal1 = {KaColor_Cvt_RGB1ToYV12, KaColor_Cvt_RGB1ToRGB32, KaColor_Cvt_RGB1ToARGB32,
-                                 KaColor_Cvt_RGB1ToRGB24, KaColor_Cvt_RGB1ToRGB1};
-const PaletteConverters kPal4 = {KaColor_Cvt_RGB4ToYV12, KaColor_Cvt_RGB4ToRGB32, KaColor_Cvt_RGB4ToARGB32,
-                                 KaColor_Cvt_RGB4ToRGB24, KaColor_Cvt_RGB4ToRGB4};
-const PaletteConverters kPal8 = {KaColor_Cvt_RGB8ToYV12, KaColor_Cvt_RGB8ToRGB32, KaColor_Cvt_RGB8ToARGB32,
-                                 KaColor_Cvt_RGB8ToRGB24, KaColor_Cvt_RGB8ToRGB8};
+const PaletteConverters kPal1 = {KaColor_Cvt_RGB1ToYV12, KaColor_Cvt_RGB1ToRGB32,
+                                 KaColor_Cvt_RGB1ToARGB32, KaColor_Cvt_RGB1ToRGB24,
+                                 KaColor_Cvt_RGB1ToRGB1};
+const PaletteConverters kPal4 = {KaColor_Cvt_RGB4ToYV12, KaColor_Cvt_RGB4ToRGB32,
+                                 KaColor_Cvt_RGB4ToARGB32, KaColor_Cvt_RGB4ToRGB24,
+                                 KaColor_Cvt_RGB4ToRGB4};
+const PaletteConverters kPal8 = {KaColor_Cvt_RGB8ToYV12, KaColor_Cvt_RGB8ToRGB32,
+                                 KaColor_Cvt_RGB8ToARGB32, KaColor_Cvt_RGB8ToRGB24,
+                                 KaColor_Cvt_RGB8ToRGB8};
 
 KaColorConverter FromPalette(int32_t dst, int32_t src, const PaletteConverters& p) {
   if (dst == src) return p.copy;

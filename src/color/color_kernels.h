@@ -72,7 +72,7 @@ struct KaColorDspTable {
   const KaColorRowTable* pal8Rows;       // 28
   KaColorRowKernel pal8To32;             // 29
   KaColorRowKernel pal8To24;             // 30
-  KaColorRowKernel paletteToYuvLut;      // 31: palette (src[0], width entries) to Y, Cb, Cr (palette)
+  KaColorRowKernel paletteToYuvLut;  // 31: palette (src[0], width entries) to Y, Cb, Cr (palette)
 };
 static_assert(sizeof(KaColorDspTable) == 32 * sizeof(void*), "32 entries");
 

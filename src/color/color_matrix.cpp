@@ -60,8 +60,8 @@ void FillBlock(ColorCoefficients& b, const RangeConstants& rc, const LumaWeights
   const int16_t luma[4] = {Fix(kb * s * 32768), Fix(kg * s * 32768), Fix(kr * s * 32768), 0};
   const int16_t cb[4] = {Fix(0.5 * t * 65536), Fix(-kg / (2 * (1 - kb)) * t * 65536),
                          Fix(-kr / (2 * (1 - kb)) * t * 65536), 0};
-  const int16_t cr[4] = {Fix(-kb / (2 * (1 - kr)) * t * 65536), Fix(-kg / (2 * (1 - kr)) * t * 65536),
-                         Fix(0.5 * t * 65536), 0};
+  const int16_t cr[4] = {Fix(-kb / (2 * (1 - kr)) * t * 65536),
+                         Fix(-kg / (2 * (1 - kr)) * t * 65536), Fix(0.5 * t * 65536), 0};
   for (int i = 0; i < 4; ++i) {
     b.lumaWeights[i] = luma[i];
     b.cbWeights[i] = cb[i];

@@ -21,8 +21,12 @@ using LumaPairShape = RowShape<true, true, false>;
 
 // Slots 0..7: pair, pair, odd luma, odd luma and chroma, even luma and
 // chroma, even luma, luma pair, luma pair.
-#define KACOLOR_ROW_GROUP(tmpl, arg)                                                             \
-  {{tmpl<arg, kacolor::PairShape>, tmpl<arg, kacolor::PairShape>, tmpl<arg, kacolor::OddLumaShape>, \
-    tmpl<arg, kacolor::OddLumaChromaShape>, tmpl<arg, kacolor::EvenLumaChromaShape>,              \
-    tmpl<arg, kacolor::EvenLumaShape>, tmpl<arg, kacolor::LumaPairShape>,                         \
-    tmpl<arg, kacolor::LumaPairShape>}}
+#define KACOLOR_ROW_GROUP(tmpl, arg)                                                  \
+  {                                                                                   \
+    {                                                                                 \
+      tmpl<arg, kacolor::PairShape>, tmpl<arg, kacolor::PairShape>,                   \
+          tmpl<arg, kacolor::OddLumaShape>, tmpl<arg, kacolor::OddLumaChromaShape>,   \
+          tmpl<arg, kacolor::EvenLumaChromaShape>, tmpl<arg, kacolor::EvenLumaShape>, \
+          tmpl<arg, kacolor::LumaPairShape>, tmpl<arg, kacolor::LumaPairShape>        \
+    }                                                                                 \
+  }

@@ -19,9 +19,15 @@ using namespace kacolor;
 
 namespace {
 
-inline __m256i Load256(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
-inline __m128i Load128(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-inline void Store256(uint8_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+inline __m256i Load256(const uint8_t* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+inline __m128i Load128(const uint8_t* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+inline void Store256(uint8_t* p, __m256i v) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+}
 
 // A coefficient's four lanes, four times.
 inline __m256i Coef(const int16_t* four) {
@@ -37,13 +43,18 @@ struct Rgb32 {
 struct Coefs32 {
   __m256i offset, gain, crToR, cbToB, crToG, cbToG;
   explicit Coefs32(const ColorCoefficients& k)
-      : offset(Coef(k.lumaOffset)), gain(Coef(k.lumaGain)), crToR(Coef(k.crToR)), cbToB(Coef(k.cbToB)),
-        crToG(Coef(k.crToG)), cbToG(Coef(k.cbToG)) {}
+      : offset(Coef(k.lumaOffset)),
+        gain(Coef(k.lumaGain)),
+        crToR(Coef(k.crToR)),
+        cbToB(Coef(k.cbToB)),
+        crToG(Coef(k.crToG)),
+        cbToG(Coef(k.cbToG)) {}
 };
 
 // Sixteen chroma samples as (c - 128) x 8 on sixteen 16-bit lanes.
 inline __m256i Chroma16(const uint8_t* c) {
-  return _mm256_slli_epi16(_mm256_sub_epi16(_mm256_cvtepu8_epi16(Load128(c)), _mm256_set1_epi16(128)), 3);
+  return _mm256_slli_epi16(
+      _mm256_sub_epi16(_mm256_cvtepu8_epi16(Load128(c)), _mm256_set1_epi16(128)), 3);
 }
 
 // Thirty-two pixels: thirty-two luma, sixteen Cb and sixteen Cr samples.
@@ -51,14 +62,15 @@ inline __m256i Chroma16(const uint8_t* c) {
 inline Rgb32 Convert32(const Coefs32& k, const uint8_t* y, const uint8_t* cb, const uint8_t* cr) {
   const __m256i zero = _mm256_setzero_si256();
   const __m256i yv = Load256(y);
-  const __m256i ylo =
-      _mm256_mulhi_epi16(_mm256_slli_epi16(_mm256_sub_epi16(_mm256_unpacklo_epi8(yv, zero), k.offset), 3), k.gain);
-  const __m256i yhi =
-      _mm256_mulhi_epi16(_mm256_slli_epi16(_mm256_sub_epi16(_mm256_unpackhi_epi8(yv, zero), k.offset), 3), k.gain);
+  const __m256i ylo = _mm256_mulhi_epi16(
+      _mm256_slli_epi16(_mm256_sub_epi16(_mm256_unpacklo_epi8(yv, zero), k.offset), 3), k.gain);
+  const __m256i yhi = _mm256_mulhi_epi16(
+      _mm256_slli_epi16(_mm256_sub_epi16(_mm256_unpackhi_epi8(yv, zero), k.offset), 3), k.gain);
   const __m256i u = Chroma16(cb), v = Chroma16(cr);
   const __m256i rc = _mm256_mulhi_epi16(v, k.crToR);
   const __m256i bc = _mm256_mulhi_epi16(u, k.cbToB);
-  const __m256i gc = _mm256_srai_epi16(_mm256_sub_epi16(_mm256_mulhi_epi16(v, k.crToG), _mm256_mulhi_epi16(u, k.cbToG)), 2);
+  const __m256i gc = _mm256_srai_epi16(
+      _mm256_sub_epi16(_mm256_mulhi_epi16(v, k.crToG), _mm256_mulhi_epi16(u, k.cbToG)), 2);
   Rgb32 out;
   out.r = _mm256_packus_epi16(_mm256_sub_epi16(_mm256_unpacklo_epi16(rc, rc), ylo),
                               _mm256_sub_epi16(_mm256_unpackhi_epi16(rc, rc), yhi));

@@ -38,7 +38,8 @@ inline void YuvToRgbRow(const KaColorRowContext* rc, Store store) {
   const uint8_t* cr = rc->src[2];
   uint8_t* d = rc->dst[0];
   const int pairs = rc->width / 2;
-  for (int i = 0; i < pairs; ++i) store(d, i, ConvertPair(*rc->coef, y[2 * i], y[2 * i + 1], cb[i], cr[i]));
+  for (int i = 0; i < pairs; ++i)
+    store(d, i, ConvertPair(*rc->coef, y[2 * i], y[2 * i + 1], cb[i], cr[i]));
 }
 
 inline void StoreWord(uint8_t* p, unsigned w) {
@@ -130,13 +131,15 @@ void KaColor_Yuv420ToRgb24Row(const KaColorRowContext* rc) {
 void KaColor_Yuv420ToRgb555Row(const KaColorRowContext* rc) {
   YuvToRgbRow(rc, [](uint8_t* d, int i, const PairRgb& p) {
     for (int k = 0; k < 2; ++k)
-      StoreWord(d + 4 * i + 2 * k, (Reduce<5>(p.r[k]) << 10) | (Reduce<5>(p.g[k]) << 5) | Reduce<5>(p.b[k]));
+      StoreWord(d + 4 * i + 2 * k,
+                (Reduce<5>(p.r[k]) << 10) | (Reduce<5>(p.g[k]) << 5) | Reduce<5>(p.b[k]));
   });
 }
 
 void KaColor_Yuv420ToRgb565Row(const KaColorRowContext* rc) {
   YuvToRgbRow(rc, [](uint8_t* d, int i, const PairRgb& p) {
     for (int k = 0; k < 2; ++k)
-      StoreWord(d + 4 * i + 2 * k, (Reduce<5>(p.r[k]) << 11) | (Reduce<6>(p.g[k]) << 5) | Reduce<5>(p.b[k]));
+      StoreWord(d + 4 * i + 2 * k,
+                (Reduce<5>(p.r[k]) << 11) | (Reduce<6>(p.g[k]) << 5) | Reduce<5>(p.b[k]));
   });
 }

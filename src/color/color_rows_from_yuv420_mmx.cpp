@@ -10,8 +10,10 @@ using namespace kacolor;
 namespace {
 
 // The tails: the last width mod 8 pixels of each slot, by its portable kernel.
-#define KACOLOR_TAIL(name, lines, bytes, portable) \
-  void name(const KaColorRowContext* rc, int done) { FinishWithPortable<lines, bytes>(rc, done, portable); }
+#define KACOLOR_TAIL(name, lines, bytes, portable)        \
+  void name(const KaColorRowContext* rc, int done) {      \
+    FinishWithPortable<lines, bytes>(rc, done, portable); \
+  }
 KACOLOR_TAIL(KaColor_Yuv420ToYuy2Tail, Lines::kPacked, 2, KaColor_Yuv420ToYuy2Row)
 KACOLOR_TAIL(KaColor_Yuv420ToUyvyTail, Lines::kPacked, 2, KaColor_Yuv420ToUyvyRow)
 KACOLOR_TAIL(KaColor_InterleaveChromaTail, Lines::kInterleave, 1, KaColor_InterleaveChromaRow)
@@ -30,13 +32,16 @@ struct Rgb8 {
 // The portable fixed-point arithmetic on 16-bit lanes: the >> 16 products
 // are high halves of 16 x 16 products, clamping is the signed-to-unsigned
 // saturating pack, and green folds the luma in before its shift by 2.
-inline Rgb8 Convert8(const ColorCoefficients& k, const uint8_t* y, const uint8_t* cb, const uint8_t* cr) {
+inline Rgb8 Convert8(const ColorCoefficients& k, const uint8_t* y, const uint8_t* cb,
+                     const uint8_t* cr) {
   const __m64 zero = _mm_setzero_si64();
   const __m64 offset = Load64(k.lumaOffset), gain = Load64(k.lumaGain);
   const __m64 c128 = _mm_set1_pi16(128);
   const __m64 yv = Load64(y);
-  const __m64 ylo = _mm_mulhi_pi16(_mm_slli_pi16(_mm_sub_pi16(_mm_unpacklo_pi8(yv, zero), offset), 3), gain);
-  const __m64 yhi = _mm_mulhi_pi16(_mm_slli_pi16(_mm_sub_pi16(_mm_unpackhi_pi8(yv, zero), offset), 3), gain);
+  const __m64 ylo =
+      _mm_mulhi_pi16(_mm_slli_pi16(_mm_sub_pi16(_mm_unpacklo_pi8(yv, zero), offset), 3), gain);
+  const __m64 yhi =
+      _mm_mulhi_pi16(_mm_slli_pi16(_mm_sub_pi16(_mm_unpackhi_pi8(yv, zero), offset), 3), gain);
   const __m64 u = _mm_slli_pi16(_mm_sub_pi16(_mm_unpacklo_pi8(Load32(cb), zero), c128), 3);
   const __m64 v = _mm_slli_pi16(_mm_sub_pi16(_mm_unpacklo_pi8(Load32(cr), zero), c128), 3);
   const __m64 rc = _mm_mulhi_pi16(v, Load64(k.crToR));
@@ -70,7 +75,8 @@ template <class Store>
 inline void YuvToRgbGroups(const KaColorRowContext* rc, int bytesPerPixel, Store store) {
   const int groups = rc->width >> 3;
   for (int i = 0; i < groups; ++i)
-    store(rc->dst[0] + 8 * i * bytesPerPixel, Convert8(*rc->coef, rc->src[0] + 8 * i, rc->src[1] + 4 * i, rc->src[2] + 4 * i));
+    store(rc->dst[0] + 8 * i * bytesPerPixel,
+          Convert8(*rc->coef, rc->src[0] + 8 * i, rc->src[1] + 4 * i, rc->src[2] + 4 * i));
 }
 
 // 16-bit pixels of eight components each reduced with byte saturation.
@@ -82,7 +88,8 @@ inline void Store16BitPixels(uint8_t* d, const Rgb8& c, int greenBits) {
   const int rShift = greenBits == 6 ? 11 : 10;
   for (int half = 0; half < 2; ++half) {
     const __m64 bw = _mm_srli_pi16(half ? _mm_unpackhi_pi8(b, zero) : _mm_unpacklo_pi8(b, zero), 3);
-    const __m64 gw = _mm_srli_pi16(half ? _mm_unpackhi_pi8(g, zero) : _mm_unpacklo_pi8(g, zero), 8 - greenBits);
+    const __m64 gw =
+        _mm_srli_pi16(half ? _mm_unpackhi_pi8(g, zero) : _mm_unpacklo_pi8(g, zero), 8 - greenBits);
     const __m64 rw = _mm_srli_pi16(half ? _mm_unpackhi_pi8(r, zero) : _mm_unpacklo_pi8(r, zero), 3);
     const __m64 w = _mm_or_si64(_mm_or_si64(_mm_slli_pi16(rw, rShift), _mm_slli_pi16(gw, 5)), bw);
     Store64(d + 8 * half, w);

@@ -50,9 +50,21 @@ void KaColor_Rgb24To32AlphaRow(const KaColorRowContext* rc) {
   ToFourBytes<3>(rc, static_cast<uint8_t>(rc->alpha));
 }
 
-void KaColor_Pal1To32Row(const KaColorRowContext* rc) { PaletteExpand<kacolor::Pal1Indices, 4>(rc); }
-void KaColor_Pal4To32Row(const KaColorRowContext* rc) { PaletteExpand<kacolor::Pal4Indices, 4>(rc); }
-void KaColor_Pal8To32Row(const KaColorRowContext* rc) { PaletteExpand<kacolor::Pal8Indices, 4>(rc); }
-void KaColor_Pal1To24Row(const KaColorRowContext* rc) { PaletteExpand<kacolor::Pal1Indices, 3>(rc); }
-void KaColor_Pal4To24Row(const KaColorRowContext* rc) { PaletteExpand<kacolor::Pal4Indices, 3>(rc); }
-void KaColor_Pal8To24Row(const KaColorRowContext* rc) { PaletteExpand<kacolor::Pal8Indices, 3>(rc); }
+void KaColor_Pal1To32Row(const KaColorRowContext* rc) {
+  PaletteExpand<kacolor::Pal1Indices, 4>(rc);
+}
+void KaColor_Pal4To32Row(const KaColorRowContext* rc) {
+  PaletteExpand<kacolor::Pal4Indices, 4>(rc);
+}
+void KaColor_Pal8To32Row(const KaColorRowContext* rc) {
+  PaletteExpand<kacolor::Pal8Indices, 4>(rc);
+}
+void KaColor_Pal1To24Row(const KaColorRowContext* rc) {
+  PaletteExpand<kacolor::Pal1Indices, 3>(rc);
+}
+void KaColor_Pal4To24Row(const KaColorRowContext* rc) {
+  PaletteExpand<kacolor::Pal4Indices, 3>(rc);
+}
+void KaColor_Pal8To24Row(const KaColorRowContext* rc) {
+  PaletteExpand<kacolor::Pal8Indices, 3>(rc);
+}

@@ -13,8 +13,12 @@ using namespace kacolor;
 
 namespace {
 
-inline __m128i Load128(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-inline __m128i Load64(const void* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
+inline __m128i Load128(const uint8_t* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+inline __m128i Load64(const void* p) {
+  return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+}
 inline void Store128(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
 inline void Store64(uint8_t* p, __m128i v) { _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v); }
 
@@ -33,8 +37,12 @@ struct Rgb16 {
 struct Coefs16 {
   __m128i offset, gain, crToR, cbToB, crToG, cbToG;
   explicit Coefs16(const ColorCoefficients& k)
-      : offset(Coef(k.lumaOffset)), gain(Coef(k.lumaGain)), crToR(Coef(k.crToR)), cbToB(Coef(k.cbToB)),
-        crToG(Coef(k.crToG)), cbToG(Coef(k.cbToG)) {}
+      : offset(Coef(k.lumaOffset)),
+        gain(Coef(k.lumaGain)),
+        crToR(Coef(k.crToR)),
+        cbToB(Coef(k.cbToB)),
+        crToG(Coef(k.crToG)),
+        cbToG(Coef(k.cbToG)) {}
 };
 
 // Sixteen pixels: sixteen luma, eight Cb and eight Cr samples. The >> 16
@@ -47,13 +55,16 @@ inline Rgb16 Convert16(const Coefs16& k, const uint8_t* y, const uint8_t* cb, co
   const __m128i zero = _mm_setzero_si128();
   const __m128i c128 = _mm_set1_epi16(128);
   const __m128i yv = Load128(y);
-  const __m128i ylo = _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(_mm_unpacklo_epi8(yv, zero), k.offset), 3), k.gain);
-  const __m128i yhi = _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(_mm_unpackhi_epi8(yv, zero), k.offset), 3), k.gain);
+  const __m128i ylo = _mm_mulhi_epi16(
+      _mm_slli_epi16(_mm_sub_epi16(_mm_unpacklo_epi8(yv, zero), k.offset), 3), k.gain);
+  const __m128i yhi = _mm_mulhi_epi16(
+      _mm_slli_epi16(_mm_sub_epi16(_mm_unpackhi_epi8(yv, zero), k.offset), 3), k.gain);
   const __m128i u = _mm_slli_epi16(_mm_sub_epi16(_mm_unpacklo_epi8(Load64(cb), zero), c128), 3);
   const __m128i v = _mm_slli_epi16(_mm_sub_epi16(_mm_unpacklo_epi8(Load64(cr), zero), c128), 3);
   const __m128i rc = _mm_mulhi_epi16(v, k.crToR);
   const __m128i bc = _mm_mulhi_epi16(u, k.cbToB);
-  const __m128i gc = _mm_srai_epi16(_mm_sub_epi16(_mm_mulhi_epi16(v, k.crToG), _mm_mulhi_epi16(u, k.cbToG)), 2);
+  const __m128i gc =
+      _mm_srai_epi16(_mm_sub_epi16(_mm_mulhi_epi16(v, k.crToG), _mm_mulhi_epi16(u, k.cbToG)), 2);
   // Each chroma term serves two neighbouring pixels.
   const __m128i rlo = _mm_unpacklo_epi16(rc, rc), rhi = _mm_unpackhi_epi16(rc, rc);
   const __m128i blo = _mm_unpacklo_epi16(bc, bc), bhi = _mm_unpackhi_epi16(bc, bc);
@@ -80,7 +91,8 @@ void YuvToBgraRow(const KaColorRowContext* rc, __m128i fourth, KaColorRowKernel 
   const Coefs16 k(*rc->coef);
   const uint8_t *y = rc->src[0], *cb = rc->src[1], *cr = rc->src[2];
   uint8_t* d = rc->dst[0];
-  for (int i = 0; i < groups; ++i) StoreBgra(d + 64 * i, Convert16(k, y + 16 * i, cb + 8 * i, cr + 8 * i), fourth);
+  for (int i = 0; i < groups; ++i)
+    StoreBgra(d + 64 * i, Convert16(k, y + 16 * i, cb + 8 * i, cr + 8 * i), fourth);
   FinishWithPortable<Lines::kPacked, 4>(rc, groups * 16, portable);
 }
 
@@ -113,7 +125,8 @@ void PackedYuvRowsSse2(const KaColorRowContext* rc) {
     if (S::luma0) Store128(d0 + 16 * i, LaneBytes<O::kLumaByte>(p));
     if (S::luma1) Store128(d1 + 16 * i, LaneBytes<O::kLumaByte>(q));
     if (S::chroma) {
-      const __m128i avg = _mm_avg_epu8(LaneBytes<1 - O::kLumaByte>(p), LaneBytes<1 - O::kLumaByte>(q));
+      const __m128i avg =
+          _mm_avg_epu8(LaneBytes<1 - O::kLumaByte>(p), LaneBytes<1 - O::kLumaByte>(q));
       Store64(cb + 8 * i, _mm_packus_epi16(_mm_and_si128(avg, low), zero));
       Store64(cr + 8 * i, _mm_packus_epi16(_mm_srli_epi16(avg, 8), zero));
     }

@@ -109,7 +109,8 @@ void KaColor_Rgb32ToYuy2Row(const KaColorRowContext* rc) {
   const uint8_t* s = rc->src[0];
   uint8_t* d = rc->dst[0];
   for (int i = 0, n = rc->width / 2; i < n; ++i) {
-    const Bgr a = kacolor::Rgb32Pixels::Read(s, 2 * i), b = kacolor::Rgb32Pixels::Read(s, 2 * i + 1);
+    const Bgr a = kacolor::Rgb32Pixels::Read(s, 2 * i),
+              b = kacolor::Rgb32Pixels::Read(s, 2 * i + 1);
     d[4 * i] = RgbLuma(k, a);
     d[4 * i + 1] = RgbChroma<17>(k.cbWeights, a.b + b.b, a.g + b.g, a.r + b.r);
     d[4 * i + 2] = RgbLuma(k, b);

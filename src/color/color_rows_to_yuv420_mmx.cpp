@@ -31,7 +31,8 @@ struct ExpandingLoader {
     return p.b | (p.g << 8) | (p.r << 16);
   }
   static PixelPair Load(const uint8_t* line, int pair) {
-    const __m64 v = _mm_unpacklo_pi32(_mm_cvtsi32_si64(Packed(line, 2 * pair)), _mm_cvtsi32_si64(Packed(line, 2 * pair + 1)));
+    const __m64 v = _mm_unpacklo_pi32(_mm_cvtsi32_si64(Packed(line, 2 * pair)),
+                                      _mm_cvtsi32_si64(Packed(line, 2 * pair + 1)));
     const __m64 zero = _mm_setzero_si64();
     return {_mm_unpacklo_pi8(v, zero), _mm_unpackhi_pi8(v, zero)};
   }
@@ -54,7 +55,8 @@ inline __m64 Luma2(const ColorCoefficients& k, const PixelPair& px) {
 // shifted by kShift (17 for a pair, 18 for a 2 x 2 block): lanes Cb, Cr.
 template <int kShift>
 inline __m64 Chroma(const ColorCoefficients& k, __m64 s) {
-  const __m64 mu = _mm_madd_pi16(s, Load64(k.cbWeights)), mv = _mm_madd_pi16(s, Load64(k.crWeights));
+  const __m64 mu = _mm_madd_pi16(s, Load64(k.cbWeights)),
+              mv = _mm_madd_pi16(s, Load64(k.crWeights));
   const __m64 sums = _mm_add_pi32(_mm_unpacklo_pi32(mu, mv), _mm_unpackhi_pi32(mu, mv));
   const __m64 rounded = _mm_srai_pi32(_mm_add_pi32(sums, _mm_set1_pi32(1 << (kShift - 1))), kShift);
   return _mm_add_pi32(rounded, _mm_set1_pi32(128));
@@ -77,7 +79,8 @@ void RgbRows(const KaColorRowContext* rc) {
   for (int i = 0; i < pairs; ++i) {
     const PixelPair top = Loader::Load(l0, i), bottom = Loader::Load(l1, i);
     if (S::luma0 || S::luma1) {
-      const __m64 y = ToBytes(Luma2(k, top), Luma2(k, bottom));  // bytes: top0, top1, bottom0, bottom1
+      const __m64 y =
+          ToBytes(Luma2(k, top), Luma2(k, bottom));  // bytes: top0, top1, bottom0, bottom1
       if (S::luma0) Store16(d0 + 2 * i, y);
       if (S::luma1) Store16(d1 + 2 * i, _mm_srli_si64(y, 16));
     }
@@ -94,9 +97,12 @@ void RgbRows(const KaColorRowContext* rc) {
 }  // namespace
 
 const KaColorRowTable KaColor_Rgb32Rows_MMX = KACOLOR_ROW_GROUP(RgbRows, Rgb32Loader);
-const KaColorRowTable KaColor_Rgb24Rows_MMX = KACOLOR_ROW_GROUP(RgbRows, ExpandingLoader<Rgb24Pixels>);
-const KaColorRowTable KaColor_Rgb555Rows_MMX = KACOLOR_ROW_GROUP(RgbRows, ExpandingLoader<Rgb555Pixels>);
-const KaColorRowTable KaColor_Rgb565Rows_MMX = KACOLOR_ROW_GROUP(RgbRows, ExpandingLoader<Rgb565Pixels>);
+const KaColorRowTable KaColor_Rgb24Rows_MMX =
+    KACOLOR_ROW_GROUP(RgbRows, ExpandingLoader<Rgb24Pixels>);
+const KaColorRowTable KaColor_Rgb555Rows_MMX =
+    KACOLOR_ROW_GROUP(RgbRows, ExpandingLoader<Rgb555Pixels>);
+const KaColorRowTable KaColor_Rgb565Rows_MMX =
+    KACOLOR_ROW_GROUP(RgbRows, ExpandingLoader<Rgb565Pixels>);
 
 void KaColor_Rgb32ToYuy2Row_MMX(const KaColorRowContext* rc) {
   const ColorCoefficients& k = *rc->coef;

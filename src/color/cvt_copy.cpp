@@ -43,7 +43,8 @@ void WalkLines(const ColorConvertRecord* rec, LineOp op) {
 }
 
 void BlankPalettePicture(const ColorConvertRecord* rec, int lineBytes) {
-  WalkLines(rec, [&](int y) { memset(Line(rec->dstPlane[0], rec->dstStride[0], y), 0, lineBytes); });
+  WalkLines(rec,
+            [&](int y) { memset(Line(rec->dstPlane[0], rec->dstStride[0], y), 0, lineBytes); });
   if (rec->dstPalette && rec->dstPaletteCount > 0) memset(rec->dstPalette, 0, 4);
 }
 
@@ -54,7 +55,8 @@ void KaColor_Cvt_YV12ToYV12(KaColorContext*, const ColorConvertRecord* rec) {
   Walk420(rec, [&](int y) { CopyLumaLine(rec, y); },
           [&](int c) {
             for (int p = 1; p <= 2; ++p)
-              memcpy(Line(rec->dstPlane[p], rec->dstStride[p], c), Line(rec->srcPlane[p], rec->srcStride[p], c), cw);
+              memcpy(Line(rec->dstPlane[p], rec->dstStride[p], c),
+                     Line(rec->srcPlane[p], rec->srcStride[p], c), cw);
           });
 }
 
@@ -84,11 +86,12 @@ void KaColor_Cvt_NV12ToYV12(KaColorContext* ctx, const ColorConvertRecord* rec) 
 
 void KaColor_Cvt_NV12ToNV12(KaColorContext*, const ColorConvertRecord* rec) {
   const int chromaBytes = rec->width & ~1;
-  Walk420(rec, [&](int y) { CopyLumaLine(rec, y); },
-          [&](int c) {
-            memcpy(Line(rec->dstPlane[1], rec->dstStride[1], c), Line(rec->srcPlane[1], rec->srcStride[1], c),
-                   chromaBytes);
-          });
+  Walk420(
+      rec, [&](int y) { CopyLumaLine(rec, y); },
+      [&](int c) {
+        memcpy(Line(rec->dstPlane[1], rec->dstStride[1], c),
+               Line(rec->srcPlane[1], rec->srcStride[1], c), chromaBytes);
+      });
 }
 
 void KaColor_Cvt_YV12ToGrey8(KaColorContext*, const ColorConvertRecord* rec) {
@@ -107,7 +110,8 @@ void KaColor_Cvt_Grey8ToYV12(KaColorContext*, const ColorConvertRecord* rec) {
 void KaColor_Cvt_YUY2ToYUY2(KaColorContext*, const ColorConvertRecord* rec) {
   const size_t bytes = static_cast<size_t>(rec->width) * 2;
   WalkLines(rec, [&](int y) {
-    memcpy(Line(rec->dstPlane[0], rec->dstStride[0], y), Line(rec->srcPlane[0], rec->srcStride[0], y), bytes);
+    memcpy(Line(rec->dstPlane[0], rec->dstStride[0], y),
+           Line(rec->srcPlane[0], rec->srcStride[0], y), bytes);
   });
 }
 

@@ -24,11 +24,14 @@ void WalkRgbLines(const ColorConvertRecord* rec, bool flipSource, MaskOrder orde
     mask = ((mask & KACOLOR_KEEP_EVEN_LINES) << 1) | ((mask & KACOLOR_KEEP_ODD_LINES) >> 1);
   for (int y = 0; y < rec->height; ++y) {
     if (LineKept(mask, y)) continue;
-    op(rec->dstPlane[0] + static_cast<intptr_t>(y) * rec->dstStride[0], src.first + static_cast<intptr_t>(y) * src.step);
+    op(rec->dstPlane[0] + static_cast<intptr_t>(y) * rec->dstStride[0],
+       src.first + static_cast<intptr_t>(y) * src.step);
   }
 }
 
-bool SidesDiffer(const ColorConvertRecord* rec) { return (rec->srcBottomUp != 0) != (rec->dstBottomUp != 0); }
+bool SidesDiffer(const ColorConvertRecord* rec) {
+  return (rec->srcBottomUp != 0) != (rec->dstBottomUp != 0);
+}
 
 void CopyLines(const ColorConvertRecord* rec, size_t bytesPerPixel) {
   const size_t bytes = bytesPerPixel * static_cast<size_t>(rec->width);
@@ -36,8 +39,8 @@ void CopyLines(const ColorConvertRecord* rec, size_t bytesPerPixel) {
                [bytes](uint8_t* d, const uint8_t* s) { memcpy(d, s, bytes); });
 }
 
-void RunRowKernel(KaColorContext* ctx, const ColorConvertRecord* rec, KaColorRowKernel kernel, bool flipSource,
-                  MaskOrder order, uint32_t alpha) {
+void RunRowKernel(KaColorContext* ctx, const ColorConvertRecord* rec, KaColorRowKernel kernel,
+                  bool flipSource, MaskOrder order, uint32_t alpha) {
   KaColorRowContext rc = RowContextFor(ctx);
   rc.width = rec->width;
   rc.alpha = alpha;
@@ -48,14 +51,15 @@ void RunRowKernel(KaColorContext* ctx, const ColorConvertRecord* rec, KaColorRow
   });
 }
 
-void Repack(KaColorContext* ctx, const ColorConvertRecord* rec, KaColorRowKernel kernel, uint32_t alpha) {
+void Repack(KaColorContext* ctx, const ColorConvertRecord* rec, KaColorRowKernel kernel,
+            uint32_t alpha) {
   RunRowKernel(ctx, rec, kernel, SidesDiffer(rec), MaskOrder::kTopDown, alpha);
 }
 
 // Working palette for expansion: B, G, R of the source's first entries and
 // the destination's fourth byte; later entries keep earlier contents.
-void ExpandPalette(KaColorContext* ctx, const ColorConvertRecord* rec, KaColorRowKernel kernel, int maxEntries,
-                   uint8_t fourth) {
+void ExpandPalette(KaColorContext* ctx, const ColorConvertRecord* rec, KaColorRowKernel kernel,
+                   int maxEntries, uint8_t fourth) {
   int n = rec->srcPalette ? rec->srcPaletteCount : 0;
   if (n > maxEntries) n = maxEntries;
   for (int i = 0; i < n; ++i) {
@@ -66,7 +70,8 @@ void ExpandPalette(KaColorContext* ctx, const ColorConvertRecord* rec, KaColorRo
 }
 
 void CopyPalettePicture(const ColorConvertRecord* rec, size_t lineBytes, int maxEntries) {
-  WalkRgbLines(rec, false, MaskOrder::kMemory, [lineBytes](uint8_t* d, const uint8_t* s) { memcpy(d, s, lineBytes); });
+  WalkRgbLines(rec, false, MaskOrder::kMemory,
+               [lineBytes](uint8_t* d, const uint8_t* s) { memcpy(d, s, lineBytes); });
   if (!rec->dstPalette || !rec->srcPalette) return;
   int n = rec->dstPaletteCount;
   if (n > maxEntries) n = maxEntries;
@@ -80,7 +85,9 @@ constexpr uint32_t kOpaque = 0xFFFFFFFFu;
 
 void KaColor_Cvt_RGB32ToRGB32(KaColorContext*, const ColorConvertRecord* rec) { CopyLines(rec, 4); }
 void KaColor_Cvt_RGB24ToRGB24(KaColorContext*, const ColorConvertRecord* rec) { CopyLines(rec, 3); }
-void KaColor_Cvt_RGB565ToRGB565(KaColorContext*, const ColorConvertRecord* rec) { CopyLines(rec, 2); }
+void KaColor_Cvt_RGB565ToRGB565(KaColorContext*, const ColorConvertRecord* rec) {
+  CopyLines(rec, 2);
+}
 
 void KaColor_Cvt_RGB32ToARGB32(KaColorContext* ctx, const ColorConvertRecord* rec) {
   Repack(ctx, rec, ctx->dsp.copy32SetAlpha, kOpaque);

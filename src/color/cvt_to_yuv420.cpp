@@ -15,12 +15,15 @@ struct KernelPair {
 
 KernelPair ChooseKernels(const ColorConvertRecord* rec, Dest dest) {
   const bool grey = dest == Dest::kGrey;
-  if (rec->interlaced) return grey ? KernelPair{kRowsLumaPair, kRowsLumaPair} : KernelPair{kRowsPair, kRowsPair};
+  if (rec->interlaced)
+    return grey ? KernelPair{kRowsLumaPair, kRowsLumaPair} : KernelPair{kRowsPair, kRowsPair};
   switch (rec->fieldMask) {
     case KACOLOR_KEEP_EVEN_LINES:
-      return grey ? KernelPair{kRowsOddLuma, kRowsOddLuma} : KernelPair{kRowsOddLuma, kRowsOddLumaChroma};
+      return grey ? KernelPair{kRowsOddLuma, kRowsOddLuma}
+                  : KernelPair{kRowsOddLuma, kRowsOddLumaChroma};
     case KACOLOR_KEEP_ODD_LINES:
-      return grey ? KernelPair{kRowsEvenLuma, kRowsEvenLuma} : KernelPair{kRowsEvenLumaChroma, kRowsEvenLuma};
+      return grey ? KernelPair{kRowsEvenLuma, kRowsEvenLuma}
+                  : KernelPair{kRowsEvenLumaChroma, kRowsEvenLuma};
     default:
       return grey ? KernelPair{kRowsLumaPair, kRowsLumaPair} : KernelPair{kRowsPair, kRowsPair + 1};
   }
@@ -29,8 +32,12 @@ KernelPair ChooseKernels(const ColorConvertRecord* rec, Dest dest) {
 struct Planes {
   LineWalk src;
   const ColorConvertRecord* rec;
-  uint8_t* Luma(int y) const { return rec->dstPlane[0] + static_cast<intptr_t>(y) * rec->dstStride[0]; }
-  uint8_t* Chroma(int p, int c) const { return rec->dstPlane[p] + static_cast<intptr_t>(c) * rec->dstStride[p]; }
+  uint8_t* Luma(int y) const {
+    return rec->dstPlane[0] + static_cast<intptr_t>(y) * rec->dstStride[0];
+  }
+  uint8_t* Chroma(int p, int c) const {
+    return rec->dstPlane[p] + static_cast<intptr_t>(c) * rec->dstStride[p];
+  }
   const uint8_t* Source(int y) const { return src.first + static_cast<intptr_t>(y) * src.step; }
 };
 
@@ -47,10 +54,12 @@ void Aim(KaColorRowContext& rc, const Planes& pl, Dest dest, int y, int gap, int
   }
 }
 
-void ToYuv420(KaColorContext* ctx, const ColorConvertRecord* rec, const KaColorRowTable* rows, bool honourBottomUp,
-              Dest dest) {
+void ToYuv420(KaColorContext* ctx, const ColorConvertRecord* rec, const KaColorRowTable* rows,
+              bool honourBottomUp, Dest dest) {
   const int h = rec->height & ~1;  // an odd last line is left alone
-  const Planes pl{TopDown(rec->srcPlane[0], rec->srcStride[0], rec->height, honourBottomUp && rec->srcBottomUp), rec};
+  const Planes pl{
+      TopDown(rec->srcPlane[0], rec->srcStride[0], rec->height, honourBottomUp && rec->srcBottomUp),
+      rec};
   const KernelPair k = ChooseKernels(rec, dest);
   KaColorRowContext rc = RowContextFor(ctx);
   rc.width = rec->width;

@@ -24,7 +24,7 @@ extern "C" {
 /* Results of KaColor_Convert. */
 #define KACOLOR_OK 0
 #define KACOLOR_ERR_NULL_CONTEXT (-1)
-#define KACOLOR_ERR_BAD_MATRIX (-2)      /* explicit selector with range > 1 or matrix outside 1..7 */
+#define KACOLOR_ERR_BAD_MATRIX (-2) /* explicit selector with range > 1 or matrix outside 1..7 */
 #define KACOLOR_ERR_BAD_PICTURE (-3)     /* null plane, size <= 0 or a pitch shorter than a row */
 #define KACOLOR_ERR_NO_CONVERTER (-4)    /* a code of 0 or above 16 on either side */
 #define KACOLOR_ERR_OUT_OF_MEMORY (-5)   /* the temporary picture could not be had */

@@ -47,7 +47,8 @@ inline T* Row(T* base, ptrdiff_t stride, int y) {
 
 // Calls fn(job) for each present output (A then B) and each plane of it.
 template <typename Fn>
-void ForEachOutputPlane(const DeintFrameRecord& r, int width, int height, uint32_t fourcc, Fn&& fn) {
+void ForEachOutputPlane(const DeintFrameRecord& r, int width, int height, uint32_t fourcc,
+                        Fn&& fn) {
   const int planes = PlaneCount(fourcc);
   for (int o = 0; o < 2; ++o) {
     const DeintPlaneSet& out = o ? r.out_b : r.out_a;

@@ -22,7 +22,8 @@ int Direction(const KeadRows& rows, int c) {
 }  // namespace
 
 KeadKernels SelectKeadKernels(KdeintCpuFlags cpu, int width) {
-  if ((cpu & KDEINT_CPU_SSE2) && width >= kKeadSimdMinWidth) return {KeadDiffRow_SSE2, KeadInterpRow_SSE2};
+  if ((cpu & KDEINT_CPU_SSE2) && width >= kKeadSimdMinWidth)
+    return {KeadDiffRow_SSE2, KeadInterpRow_SSE2};
   return {KeadDiffRow_C, KeadInterpRow_C};
 }
 

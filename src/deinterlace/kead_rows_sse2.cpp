@@ -9,7 +9,9 @@ namespace kdeint {
 
 namespace {
 
-inline __m128i Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline __m128i Load(const uint8_t* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
 inline void Store(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
 
 inline __m128i AbsDiff(__m128i a, __m128i b) {
@@ -85,8 +87,10 @@ inline __m128i MixBlock(const uint8_t* up, const uint8_t* dn, const uint8_t* pf,
     const __m128i sum = _mm_add_epi16(_mm_add_epi16(a, b), e);
     return _mm_min_epi16(_mm_max_epi16(_mm_sub_epi16(sum, k15), lo20), hi32);
   };
-  const __m128i w_lo = weight(_mm_unpacklo_epi8(d_l, z), _mm_unpacklo_epi8(d_m, z), _mm_unpacklo_epi8(d_r, z));
-  const __m128i w_hi = weight(_mm_unpackhi_epi8(d_l, z), _mm_unpackhi_epi8(d_m, z), _mm_unpackhi_epi8(d_r, z));
+  const __m128i w_lo =
+      weight(_mm_unpacklo_epi8(d_l, z), _mm_unpacklo_epi8(d_m, z), _mm_unpacklo_epi8(d_r, z));
+  const __m128i w_hi =
+      weight(_mm_unpackhi_epi8(d_l, z), _mm_unpackhi_epi8(d_m, z), _mm_unpackhi_epi8(d_r, z));
 
   // Temporal value clamped to within 5 of the vertical neighbours' range;
   // saturation is exact here because the temporal value lies in 0..255.
@@ -130,7 +134,8 @@ void KeadInterpRow_SSE2(uint8_t* out, const uint8_t* up, const uint8_t* dn, cons
   ForEachBlock(width, [&](int c) {
     Store(rows.spatial + c, SpatialBlock(up, dn, rows, c, c == 2 ? first_lane : none));
   });
-  ForEachBlock(width, [&](int c) { Store(out + c, MixBlock(up, dn, pf, nf, Load(rows.spatial + c), c)); });
+  ForEachBlock(width,
+               [&](int c) { Store(out + c, MixBlock(up, dn, pf, nf, Load(rows.spatial + c), c)); });
 }
 
 }  // namespace kdeint

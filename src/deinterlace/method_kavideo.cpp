@@ -116,7 +116,8 @@ int32_t KavideoProcess(void* state, const DeintFrameRecord* r) {
   for (int o = 0; o < 2; ++o) {
     const DeintPlaneSet& out = o ? r->out_b : r->out_a;
     if (!out.luma) continue;
-    const int own_even = static_cast<int>((r->flags & DEINT_TOP_FIELD_FIRST) ^ static_cast<uint32_t>(o));
+    const int own_even =
+        static_cast<int>((r->flags & DEINT_TOP_FIELD_FIRST) ^ static_cast<uint32_t>(o));
     const bool write_own = (r->flags & (o ? DEINT_B_HAS_FIELD : DEINT_A_HAS_FIELD)) == 0;
     if (o == 0 && !r->prev.luma) {
       DeintFrameRecord only_a = *r;
@@ -136,7 +137,8 @@ int32_t KavideoProcess(void* state, const DeintFrameRecord* r) {
       for (int y = 0; y < w.height; ++y) {
         const bool own = ((y & 1) == 0) == own_row_even;
         const DeintPlaneSet& from = own ? r->cur : before;
-        ReadRow(Row(w.base, w.pitch, y), s, kdeint::PlanePointer(from, src_plane), src_stride, p, y, w.width);
+        ReadRow(Row(w.base, w.pitch, y), s, kdeint::PlanePointer(from, src_plane), src_stride, p, y,
+                w.width);
       }
       // Comb pass: other-field lines and own lines at the plane's edges as
       // they are, the inner own lines corrected.

@@ -55,7 +55,8 @@ int32_t CvtStage_Process(CvtStage* stage, FrameRecord* frame, int32_t target) {
   int32_t error = 0;
   FrameRecord* out = Frame_New(stage->engine, FRAME_POOLED, frame, &stage->format, &error);
   if (out) {
-    error = CvtStage_Convert(stage, frame->desc, *frame->format, out->desc, stage->format.format, 0);
+    error =
+        CvtStage_Convert(stage, frame->desc, *frame->format, out->desc, stage->format.format, 0);
   }
   const int32_t from = frame->format->pixelCode;
   Frame_Release(frame);

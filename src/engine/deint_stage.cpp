@@ -90,7 +90,8 @@ int32_t HandleHeld(DeintStage* stage, FrameRecord* arriving) {
     const int32_t method = config.deintMethod;
     const bool doubleRate = !(method == kMethodWeave || method == kMethodBlend ||
                               method == kMethodBob || config.quality == kQualityLow);
-    bool interlaced = h->desc.fieldMode == FIELD_TOP_FIRST || h->desc.fieldMode == FIELD_BOTTOM_FIRST;
+    bool interlaced =
+        h->desc.fieldMode == FIELD_TOP_FIRST || h->desc.fieldMode == FIELD_BOTTOM_FIRST;
     if (method == kMethodWeave) {
       h->desc.fieldMode = FIELD_PROGRESSIVE;
       interlaced = false;
@@ -271,7 +272,8 @@ int32_t DeintStage_Process(void* handle, FrameRecord* frame) {
   int32_t error = HandleHeld(stage, frame);
   // A marker flushes: the held frame goes out without a next picture, the
   // previous one is let go, and only then does the marker pass.
-  while (!error && marker && (stage->previous || stage->current)) error = HandleHeld(stage, nullptr);
+  while (!error && marker && (stage->previous || stage->current))
+    error = HandleHeld(stage, nullptr);
   if (error) {
     if (marker) Frame_Release(marker);
     Stage_Fail(stage->engine, error, L"The deinterlacing stage", &stage->format.format);

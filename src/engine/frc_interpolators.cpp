@@ -37,7 +37,8 @@ void PhaseOf(const FrameRecord* p, const FrameRecord* r, int32_t* phase, int32_t
   int64_t ph = (r->desc.startTime - p->desc.startTime) >> kPhaseShift;
   // An output at 0 for a stream whose first frame starts just after 0 shows
   // that first frame, not a picture before it.
-  if (r->desc.startTime == 0 && p->desc.startTime > 0 && p->desc.startTime < r->desc.duration / 2) ph = 0;
+  if (r->desc.startTime == 0 && p->desc.startTime > 0 && p->desc.startTime < r->desc.duration / 2)
+    ph = 0;
   if (ph < 0) ph = 0;
   if (ph > *denominator) ph = *denominator;
   *phase = int32_t(ph);
@@ -58,7 +59,8 @@ TweenerFrameDesc TweenerDesc(FrameRecord* frame) {
 // interpolator holds as many as the stage allows.
 void WaitForJobSlot(FrcStage* stage) {
   ka::pthread_mutex_lock(&stage->jobsMutex);
-  while (stage->jobsInFlight >= kFrcMaxJobsInFlight) ka::pthread_cond_wait(&stage->jobsDone, &stage->jobsMutex);
+  while (stage->jobsInFlight >= kFrcMaxJobsInFlight)
+    ka::pthread_cond_wait(&stage->jobsDone, &stage->jobsMutex);
   ++stage->jobsInFlight;
   ka::pthread_mutex_unlock(&stage->jobsMutex);
 }
@@ -83,8 +85,8 @@ void DestroyTweener(FrcStage* stage) {
 int32_t Unavailable(FrcStage* stage, const wchar_t* method) {
   if (!(stage->warned & kFrcWarnedMethod)) {
     stage->warned |= kFrcWarnedMethod;
-    g_engineLogger.Log(kLogWarning,
-                       L"Frame-rate conversion method \"%s\" is not available in this build", method);
+    g_engineLogger.Log(
+        kLogWarning, L"Frame-rate conversion method \"%s\" is not available in this build", method);
   }
   return KVPROC_E_MEMORY;
 }

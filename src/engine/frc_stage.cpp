@@ -63,9 +63,10 @@ bool OutputPeriod(FrcStage* stage, bool interlaced, int64_t* period) {
   if (pd <= 0) {
     if (!(stage->warned & kFrcWarnedRate)) {
       stage->warned |= kFrcWarnedRate;
-      g_engineLogger.Log(kLogWarning,
-                         L"Frame rate %d/%d gives no usable output period; frames keep their own times",
-                         config.frameRateNum, config.frameRateDen);
+      g_engineLogger.Log(
+          kLogWarning,
+          L"Frame rate %d/%d gives no usable output period; frames keep their own times",
+          config.frameRateNum, config.frameRateDen);
     }
     return false;
   }
@@ -99,14 +100,16 @@ FrameRecord* NewRepeat(FrcStage* stage, FrameRecord* source, int64_t t, int64_t 
 bool InterpolatorTakesSize(FrcStage* stage, const FrameRecord* p) {
   if (stage->engine->config.frcMethod != kFrcMethodMotionCompensated) return true;
   const int32_t w = p->format->width, h = p->format->height;
-  if (w >= TWEENER_MIN_WIDTH && w <= TWEENER_MAX_WIDTH && h >= TWEENER_MIN_HEIGHT && h <= TWEENER_MAX_HEIGHT)
+  if (w >= TWEENER_MIN_WIDTH && w <= TWEENER_MAX_WIDTH && h >= TWEENER_MIN_HEIGHT &&
+      h <= TWEENER_MAX_HEIGHT)
     return true;
   if (!(stage->warned & kFrcWarnedSize)) {
     stage->warned |= kFrcWarnedSize;
-    g_engineLogger.Log(kLogWarning,
-                       L"Frame-rate conversion \"motioncompensated\" cannot interpolate %dx%d pictures "
-                       L"(it takes %dx%d up to %dx%d); frames are repeated instead",
-                       w, h, TWEENER_MIN_WIDTH, TWEENER_MIN_HEIGHT, TWEENER_MAX_WIDTH, TWEENER_MAX_HEIGHT);
+    g_engineLogger.Log(
+        kLogWarning,
+        L"Frame-rate conversion \"motioncompensated\" cannot interpolate %dx%d pictures "
+        L"(it takes %dx%d up to %dx%d); frames are repeated instead",
+        w, h, TWEENER_MIN_WIDTH, TWEENER_MIN_HEIGHT, TWEENER_MAX_WIDTH, TWEENER_MAX_HEIGHT);
   }
   // Pictures of an earlier size still in flight go out before the repeats.
   FrcStage_WaitForTweener(stage);

@@ -34,8 +34,8 @@ FrameRecord* CopyOf(KvprocEngine* engine, const FrameRecord* frame, int32_t* err
 
 // frame itself, or its copy; the copy replaces the older of the two kept,
 // never `keep`.
-FrameRecord* Readable(FrcStaging* s, KvprocEngine* engine, FrameRecord* frame, const FrameRecord* keep,
-                      int32_t* error) {
+FrameRecord* Readable(FrcStaging* s, KvprocEngine* engine, FrameRecord* frame,
+                      const FrameRecord* keep, int32_t* error) {
   *error = KVPROC_OK;
   if (FrcStaging_ReadsInPlace(frame)) return frame;
   const int32_t counter = frame->annotations.inputCounter;

@@ -164,7 +164,8 @@ int32_t Kvproc_PushMarker(KvprocEngine* engine, void* data, const int64_t* time)
     ResetChainAndPool(engine);
     const EngineCallbacks& cb = engine->callbacks;
     if (cb.markerDone) cb.markerDone(cb.user, data, nullptr);
-    Stage_Fail(engine, error, L"The engine", nullptr, L"no frame record for the end-of-stream marker");
+    Stage_Fail(engine, error, L"The engine", nullptr,
+               L"no frame record for the end-of-stream marker");
     return error;
   }
   marker->desc.sample = data;

@@ -12,7 +12,9 @@ namespace {
 bool RectInside(const BufferDescriptor& desc, const VideoFormat& format, BorderRect* r) {
   if (!(desc.flags & BUFFER_RECT_VALID) || !desc.plane0) return false;
   const uint32_t W = uint32_t(format.width), H = uint32_t(format.height);
-  auto clamp = [](int32_t v, uint32_t hi) { return v < 0 ? 0u : (uint32_t(v) > hi ? hi : uint32_t(v)); };
+  auto clamp = [](int32_t v, uint32_t hi) {
+    return v < 0 ? 0u : (uint32_t(v) > hi ? hi : uint32_t(v));
+  };
   r->x = clamp(desc.rectX, W);
   r->y = clamp(desc.rectY, H);
   r->width = clamp(desc.rectWidth, W - r->x);
@@ -33,8 +35,8 @@ void FillPairs(uint8_t* row, uint32_t count, uint8_t u, uint8_t v) {
 
 }  // namespace
 
-bool OutStage_PrepareBars32(const BufferDescriptor& desc, const VideoFormat& format, uint32_t colour,
-                            OutBars32* job) {
+bool OutStage_PrepareBars32(const BufferDescriptor& desc, const VideoFormat& format,
+                            uint32_t colour, OutBars32* job) {
   *job = {&desc, {}, uint32_t(format.width), uint32_t(format.height), colour};
   return RectInside(desc, format, &job->r);
 }

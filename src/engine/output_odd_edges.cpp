@@ -33,7 +33,8 @@ void OutStage_ExtendOddEdges(const BufferDescriptor& desc, const VideoFormat& fo
   const int32_t w = format.width, h = format.height;
   if ((sampleWidth <= w && sampleHeight <= h) || !desc.plane0) return;
   const int32_t W = sampleWidth > w ? sampleWidth : w, H = sampleHeight > h ? sampleHeight : h;
-  const bool interlaced = format.fieldOrder == FIELD_TOP_FIRST || format.fieldOrder == FIELD_BOTTOM_FIRST;
+  const bool interlaced =
+      format.fieldOrder == FIELD_TOP_FIRST || format.fieldOrder == FIELD_BOTTOM_FIRST;
   // Chroma of 4:2:0: the even picture wrote w / 2 x h / 2 samples, the
   // sample holds ceil(W / 2) x ceil(H / 2).
   const int32_t cw = w / 2, ch = h / 2, CW = (W + 1) / 2, CH = (H + 1) / 2;

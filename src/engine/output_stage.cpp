@@ -152,8 +152,8 @@ FrameRecord* OpenSample(OutStage* stage, const FrameRecord* frame, int32_t count
     d.rectHeight = Min(h, out.height);
     d.flags |= BUFFER_RECT_VALID;
   }
-  FrameRecord* sample = Frame_NewExternal(stage->engine, FRAME_OUTPUT_SAMPLE, &d, &stage->engine->output,
-                                          nullptr);
+  FrameRecord* sample =
+      Frame_NewExternal(stage->engine, FRAME_OUTPUT_SAMPLE, &d, &stage->engine->output, nullptr);
   if (!sample) return nullptr;
   sample->annotations = frame->annotations;
   // Opened by the second frame of a pair (its first was dropped): one field
@@ -264,7 +264,8 @@ int32_t OutStage_Process(void* handle, FrameRecord* frame) {
       const bool withBars = !interlaced && smaller && Bars32Colour(stage->engine, &colour);
       if (withBars && OutStage_PrepareBars32(sample->desc, out, colour, &bars)) {
         const PictureBandWork paint = {OutStage_PaintBars32Band, &bars};
-        error = OutStage_Convert(stage, frame->desc, *frame->format, &sample->desc, out, mask, &paint);
+        error =
+            OutStage_Convert(stage, frame->desc, *frame->format, &sample->desc, out, mask, &paint);
       } else {
         error = OutStage_Convert(stage, frame->desc, *frame->format, &sample->desc, out, mask);
       }

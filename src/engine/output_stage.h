@@ -60,8 +60,8 @@ struct OutBars32 {
   BorderRect r;  // the picture, kept inside the sample
   uint32_t width, height, colour;
 };
-bool OutStage_PrepareBars32(const BufferDescriptor& desc, const VideoFormat& format, uint32_t colour,
-                            OutBars32* job);
+bool OutStage_PrepareBars32(const BufferDescriptor& desc, const VideoFormat& format,
+                            uint32_t colour, OutBars32* job);
 void OutStage_PaintBars32Band(void* job, int32_t band, int32_t count);
 void OutStage_FillBorderNV12(const BufferDescriptor& desc, const VideoFormat& format, uint8_t y,
                              uint8_t u, uint8_t v);

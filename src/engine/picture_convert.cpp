@@ -86,8 +86,9 @@ void ConvertBand(void* context, int32_t band, int32_t count) {
   ConvertBands* job = static_cast<ConvertBands*>(context);
   const int32_t first = BandStart(job->height, band, count);
   const int32_t end = band + 1 == count ? job->height : BandStart(job->height, band + 1, count);
-  if (end > first && Picture_Convert(job->contexts[band], FromLine(*job->dst, first), FromLine(*job->src, first),
-                                     job->width, end - first, job->fieldMask) != KVPROC_OK)
+  if (end > first &&
+      Picture_Convert(job->contexts[band], FromLine(*job->dst, first), FromLine(*job->src, first),
+                      job->width, end - first, job->fieldMask) != KVPROC_OK)
     job->failed.store(1);
   if (job->also) job->also->fn(job->also->context, band, count);
 }

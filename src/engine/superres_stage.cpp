@@ -8,8 +8,8 @@
 
 namespace {
 
-const StageDescriptor kSr = {SuperResStage_Create, SuperResStage_Destroy, SuperResStage_Process, SuperResStage_BeginFlush,
-                             nullptr};
+const StageDescriptor kSr = {SuperResStage_Create, SuperResStage_Destroy, SuperResStage_Process,
+                             SuperResStage_BeginFlush, nullptr};
 
 // The library's upscale returns this when the stop test made it give up.
 constexpr int32_t kUpscaleStopped = -2;
@@ -77,7 +77,8 @@ int32_t EmitOldest(SuperResStage* stage) {
     out->desc.rectHeight *= 2;
   }
   uint8_t* planes[3] = {out->desc.plane0, out->desc.plane1, out->desc.plane2};
-  const int32_t upscaled = stage->library->upscale(stage->context, planes, nullptr, out->desc.lumaPitch);
+  const int32_t upscaled =
+      stage->library->upscale(stage->context, planes, nullptr, out->desc.lumaPitch);
   if (upscaled < 0 || stage->flushing.load()) {
     Stage_DropFrame(&out);
     return upscaled == kUpscaleStopped || upscaled >= 0 ? KVPROC_E_FLUSHING : KVPROC_E_PROCESS;
@@ -122,7 +123,8 @@ int32_t Pass(SuperResStage* stage, FrameRecord* frame) {
 
 }  // namespace
 
-void* SuperResStage_Create(KvprocEngine* engine, StageDeliverFn deliver, void* deliverContext, int32_t) {
+void* SuperResStage_Create(KvprocEngine* engine, StageDeliverFn deliver, void* deliverContext,
+                           int32_t) {
   SuperResStage* stage = StageState_New<SuperResStage>(engine, deliver, deliverContext);
   if (!stage) return nullptr;
   stage->library = &SuperRes_Library();
@@ -171,7 +173,8 @@ int32_t SuperResStage_Process(void* handle, FrameRecord* frame) {
     if (marker) Frame_Release(marker);
     // A flush is no failure: the reset that follows it starts afresh.
     Stage_Fail(stage->engine, error, L"The 2x super-resolution stage", &stage->format.format,
-               error == KVPROC_E_MEMORY ? L"no memory for the frame or the library's frame ring" : nullptr);
+               error == KVPROC_E_MEMORY ? L"no memory for the frame or the library's frame ring"
+                                        : nullptr);
     return 0;
   }
   if (frame) stage->deliver(stage->deliverContext, frame);
@@ -179,7 +182,9 @@ int32_t SuperResStage_Process(void* handle, FrameRecord* frame) {
   return 0;
 }
 
-void SuperResStage_BeginFlush(void* handle) { static_cast<SuperResStage*>(handle)->flushing.store(1); }
+void SuperResStage_BeginFlush(void* handle) {
+  static_cast<SuperResStage*>(handle)->flushing.store(1);
+}
 
 IKvproc_Filter* Kvproc_AddSuperResStage(KvprocEngine* engine, IKvproc_Filter* next) {
   return Kvproc_CreateStage(engine, &kSr, next, Engine_StageThreads(engine), 0);

@@ -107,7 +107,8 @@ bool ParseConfigText(const char* text, TiXmlDocument* doc, std::string* why) {
   if (length > kMaxConfigTextBytes)
     return Refuse(why, "the text is longer than " + std::to_string(kMaxConfigTextBytes) + " bytes");
   if (!NestingWithinLimit(text))
-    return Refuse(why, "elements nest deeper than " + std::to_string(kMaxConfigNesting) + " levels");
+    return Refuse(why,
+                  "elements nest deeper than " + std::to_string(kMaxConfigNesting) + " levels");
   doc->Parse(text);
   if (doc->Error()) return Refuse(why, ParseErrorText(*doc));
 

@@ -55,7 +55,8 @@ Verdict NumberPair(const TiXmlElement* element, const char* first, const char* s
   const char* names[2] = {first, second};
   for (int i = 0; i < 2; ++i) {
     values[i] = ReadIntAttribute(element, names[i]);
-    if (values[i] == 0) return Fails(element, Quoted(names[i]) + " is missing, zero or not a number");
+    if (values[i] == 0)
+      return Fails(element, Quoted(names[i]) + " is missing, zero or not a number");
   }
   if (a) *a = values[0];
   if (b) *b = values[1];
@@ -86,7 +87,8 @@ Verdict ValidFrameStructure(const TiXmlElement* element) {
   if (dominance && (std::strcmp(dominance, "topfieldfirst") == 0 ||
                     std::strcmp(dominance, "bottomfieldfirst") == 0))
     return Verdict();
-  return Fails(element, "\"interlaced\" needs \"dominance\" \"topfieldfirst\" or \"bottomfieldfirst\"");
+  return Fails(element,
+               "\"interlaced\" needs \"dominance\" \"topfieldfirst\" or \"bottomfieldfirst\"");
 }
 
 Verdict ValidRotation(const TiXmlElement* element) {

@@ -105,7 +105,8 @@ void ReadFrameStructure(const TiXmlElement* structure, VideoFormat* format,
     format->fieldOrder = Equals(AttributeText(structure, "dominance"), "topfieldfirst")
                              ? FIELD_TOP_FIRST
                              : FIELD_BOTTOM_FIRST;
-  config->deintMethod = CodeOf(AttributeText(structure, "deinterlacemethod"), kDeinterlaceMethods, 0);
+  config->deintMethod =
+      CodeOf(AttributeText(structure, "deinterlacemethod"), kDeinterlaceMethods, 0);
 }
 
 void ReadBorder(const TiXmlElement* border, ProcessingConfig* config) {
@@ -212,6 +213,7 @@ std::vector<std::string> UnknownKeywordsReadAsAutomatic(const TiXmlDocument& doc
     NoteUnknown(framerate, "conversionmethod", kRateConversions, &notes);
   // The deinterlacing method is read only beside a frame structure text.
   const TiXmlElement* structure = FindConfigElement(doc, "framestructure");
-  if (ElementText(structure)) NoteUnknown(structure, "deinterlacemethod", kDeinterlaceMethods, &notes);
+  if (ElementText(structure))
+    NoteUnknown(structure, "deinterlacemethod", kDeinterlaceMethods, &notes);
   return notes;
 }

@@ -25,8 +25,8 @@ uint64_t Yuv420PictureBytes(int64_t width, int64_t height);
 // for padded rows holds tight ones. False for a type without a usable
 // video-info block, a subtype of unknown layout, negative crop offsets, a
 // buffer too small for the picture, or a 4:2:0 sample larger than both
-// layouts of which the type says neither; desc is then untouched. pictureBytes, when given, receives
-// the bytes the whole picture takes in the buffer.
+// layouts of which the type says neither; desc is then untouched. pictureBytes, when given,
+// receives the bytes the whole picture takes in the buffer.
 bool FillPicturePlanes(BufferDescriptor* desc, uint8_t* buffer, size_t bufferSize,
                        const AM_MEDIA_TYPE* type, bool isInput, int32_t cropX, int32_t cropY,
                        size_t* pictureBytes = nullptr);

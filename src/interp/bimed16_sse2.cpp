@@ -4,8 +4,10 @@
 #include "interp/bimed_sse2.h"
 
 extern "C" {
-#define TWEENER_DEFINE_BIMED16_SSE2(a, b, c, d) \
-  void TWEENER_BIMED_NAME(Bimed16_SSE2, a, b, c, d)(const BlockJob* job) { tweener::BimedBlockSse2<16, a, b, c, d>(job); }
+#define TWEENER_DEFINE_BIMED16_SSE2(a, b, c, d)                            \
+  void TWEENER_BIMED_NAME(Bimed16_SSE2, a, b, c, d)(const BlockJob* job) { \
+    tweener::BimedBlockSse2<16, a, b, c, d>(job);                          \
+  }
 TWEENER_BIMED_MEMBERS(TWEENER_DEFINE_BIMED16_SSE2)
 #undef TWEENER_DEFINE_BIMED16_SSE2
 }

@@ -9,8 +9,10 @@
 extern "C" {
 #endif
 
-#define TWEENER_DECLARE_BIMED8_SSE2(a, b, c, d) void TWEENER_BIMED_NAME(Bimed8_SSE2, a, b, c, d)(const BlockJob* job);
-#define TWEENER_DECLARE_BIMED16_SSE2(a, b, c, d) void TWEENER_BIMED_NAME(Bimed16_SSE2, a, b, c, d)(const BlockJob* job);
+#define TWEENER_DECLARE_BIMED8_SSE2(a, b, c, d) \
+  void TWEENER_BIMED_NAME(Bimed8_SSE2, a, b, c, d)(const BlockJob* job);
+#define TWEENER_DECLARE_BIMED16_SSE2(a, b, c, d) \
+  void TWEENER_BIMED_NAME(Bimed16_SSE2, a, b, c, d)(const BlockJob* job);
 TWEENER_BIMED_MEMBERS(TWEENER_DECLARE_BIMED8_SSE2)
 TWEENER_BIMED_MEMBERS(TWEENER_DECLARE_BIMED16_SSE2)
 #undef TWEENER_DECLARE_BIMED8_SSE2

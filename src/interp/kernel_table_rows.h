@@ -8,8 +8,8 @@
 namespace tweener {
 
 template <typename Kernel, size_t N>
-constexpr void FillRowsByRule(Kernel (&rows)[3][N], const Kernel (&member)[N], int quarter_row, int half_row,
-                              int full_row) {
+constexpr void FillRowsByRule(Kernel (&rows)[3][N], const Kernel (&member)[N], int quarter_row,
+                              int half_row, int full_row) {
   static_assert(N == 16 || N == 256, "one- or two-reference family");
   constexpr size_t half_mask = N == 16 ? 0xA : 0xAA;
   for (size_t j = 0; j < N; ++j) {

@@ -51,6 +51,7 @@ extern const BimedSadTableSSE2 BimedSadTable16_SSE2;  // BIMED16_SSE2 and SAD16_
 #ifdef __cplusplus
 }
 
-static_assert(sizeof(TweenerKernelTablesC) == 1730 * sizeof(void*), "portable tables hold 1730 pointers");
+static_assert(sizeof(TweenerKernelTablesC) == 1730 * sizeof(void*),
+              "portable tables hold 1730 pointers");
 static_assert(sizeof(BimedSadTableSSE2) == 816 * sizeof(void*), "SSE2 tables hold 816 pointers");
 #endif

@@ -17,7 +17,8 @@ constexpr SadKernel kSad16[16] = {TWEENER_SUBPEL_MEMBERS(TWEENER_SAD16_SSE2)};
 constexpr BlockKernel kBimed8[256] = {TWEENER_BIMED_MEMBERS(TWEENER_BIMED8_SSE2)};
 constexpr BlockKernel kBimed16[256] = {TWEENER_BIMED_MEMBERS(TWEENER_BIMED16_SSE2)};
 
-constexpr BimedSadTableSSE2 BuildTable(const BlockKernel (&bimed)[256], const SadKernel (&sad)[16]) {
+constexpr BimedSadTableSSE2 BuildTable(const BlockKernel (&bimed)[256],
+                                       const SadKernel (&sad)[16]) {
   using tweener::FillRowsByRule;
   BimedSadTableSSE2 t{};
   const int q = TWEENER_SSE2_ROW_QUARTER, h = TWEENER_SSE2_ROW_HALF, f = TWEENER_SSE2_ROW_FULL;

@@ -12,9 +12,13 @@ namespace tweener {
 namespace mmx {
 
 // Weight lanes 0..3 times 64 (column x uses lane x mod 4).
-inline __m64 WeightLanes(const BlockJob* job) { return _mm_slli_pi16(kasimd::Load64(job->weight), 6); }
+inline __m64 WeightLanes(const BlockJob* job) {
+  return _mm_slli_pi16(kasimd::Load64(job->weight), 6);
+}
 // The low 16 bits of w in all four lanes, times 64.
-inline __m64 WeightLanes(int32_t w) { return _mm_slli_pi16(_mm_set1_pi16(static_cast<short>(w)), 6); }
+inline __m64 WeightLanes(int32_t w) {
+  return _mm_slli_pi16(_mm_set1_pi16(static_cast<short>(w)), 6);
+}
 
 // b + the high 16 bits of ((a - b) * 4) * (w * 64): b + floor((a - b) w / 256)
 // for 0 <= w <= 511.

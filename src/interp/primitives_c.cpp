@@ -29,18 +29,19 @@ void TweenerBlendRow_C(uint8_t* dst, const uint8_t* a, const uint8_t* b, int32_t
   for (int32_t i = 0; i < count; ++i) dst[i] = static_cast<uint8_t>(BlendLow8(a[i], b[i], w));
 }
 
-void TweenerFieldRowInterp_C(uint8_t* dst, const uint8_t* a, const uint8_t* b, const uint8_t* c, int32_t w,
-                             int32_t count) {
+void TweenerFieldRowInterp_C(uint8_t* dst, const uint8_t* a, const uint8_t* b, const uint8_t* c,
+                             int32_t w, int32_t count) {
   // The product is formed unsigned, so that any weight wraps as 32-bit
   // arithmetic does instead of overflowing.
   for (int32_t i = 0; i < count; ++i) {
-    const int32_t d = static_cast<int32_t>(static_cast<uint32_t>(a[i] + b[i] - 2 * c[i]) * static_cast<uint32_t>(w));
+    const int32_t d = static_cast<int32_t>(static_cast<uint32_t>(a[i] + b[i] - 2 * c[i]) *
+                                           static_cast<uint32_t>(w));
     dst[i] = static_cast<uint8_t>(c[i] + (d >> 9));
   }
 }
 
-void TweenerBlendDeinterleaveRow_C(uint8_t* even_dst, uint8_t* odd_dst, const uint8_t* a, const uint8_t* b,
-                                   int32_t w, int32_t count) {
+void TweenerBlendDeinterleaveRow_C(uint8_t* even_dst, uint8_t* odd_dst, const uint8_t* a,
+                                   const uint8_t* b, int32_t w, int32_t count) {
   const int32_t pairs = count / 2;
   for (int32_t k = 0; k < pairs; ++k) {
     even_dst[k] = static_cast<uint8_t>(BlendLow8(a[2 * k], b[2 * k], w));
@@ -56,7 +57,8 @@ void TweenerCopyRow_C(uint8_t* dst, const uint8_t* src, int32_t count) {
   for (int32_t i = 0; i < count; ++i) dst[i] = src[i];
 }
 
-void TweenerDeinterleaveRow_C(uint8_t* even_dst, uint8_t* odd_dst, const uint8_t* src, int32_t count) {
+void TweenerDeinterleaveRow_C(uint8_t* even_dst, uint8_t* odd_dst, const uint8_t* src,
+                              int32_t count) {
   const int32_t pairs = count / 2;
   for (int32_t k = 0; k < pairs; ++k) {
     even_dst[k] = src[2 * k];

@@ -47,16 +47,19 @@ inline void CopyBlockMmx(const BlockJob* job) {
 
 extern "C" {
 
-void TweenerBlendRow_MMX(uint8_t* dst, const uint8_t* a, const uint8_t* b, int32_t w, int32_t count) {
+void TweenerBlendRow_MMX(uint8_t* dst, const uint8_t* a, const uint8_t* b, int32_t w,
+                         int32_t count) {
   if (count < 8) {
     // No whole step fits: a step over "the last 8 bytes" would start before
     // the row. Such rows are blended byte by byte instead.
-    for (int32_t i = 0; i < count; ++i) dst[i] = static_cast<uint8_t>(tweener::BlendLow8(a[i], b[i], w));
+    for (int32_t i = 0; i < count; ++i)
+      dst[i] = static_cast<uint8_t>(tweener::BlendLow8(a[i], b[i], w));
     return;
   }
   const __m64 w64 = WeightLanes(w);
   const int32_t steps = count >> 3;
-  for (int32_t i = 0; i < steps; ++i) Store64(dst + 8 * i, Blend8(Load64(a + 8 * i), Load64(b + 8 * i), w64));
+  for (int32_t i = 0; i < steps; ++i)
+    Store64(dst + 8 * i, Blend8(Load64(a + 8 * i), Load64(b + 8 * i), w64));
   if (count & 7) {
     // One more step over the last 8 bytes, recomputing a few with the same values.
     const int32_t last = count - 8;

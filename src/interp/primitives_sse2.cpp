@@ -15,11 +15,13 @@ namespace {
 enum class RowStore { kUnaligned, kStreaming };
 
 template <RowStore kStore>
-inline void BlendRowSse2(uint8_t* dst, const uint8_t* a, const uint8_t* b, int32_t w, int32_t count) {
+inline void BlendRowSse2(uint8_t* dst, const uint8_t* a, const uint8_t* b, int32_t w,
+                         int32_t count) {
   if (count < 16) {
     // No whole step fits: a step over "the last 16 bytes" would start before
     // the row. Such rows are blended byte by byte instead.
-    for (int32_t i = 0; i < count; ++i) dst[i] = static_cast<uint8_t>(tweener::BlendLow8(a[i], b[i], w));
+    for (int32_t i = 0; i < count; ++i)
+      dst[i] = static_cast<uint8_t>(tweener::BlendLow8(a[i], b[i], w));
     return;
   }
   const __m128i w64 = WeightLanes(w);
@@ -46,11 +48,13 @@ inline void BlendRowSse2(uint8_t* dst, const uint8_t* a, const uint8_t* b, int32
 
 extern "C" {
 
-void TweenerBlendRow_SSE2(uint8_t* dst, const uint8_t* a, const uint8_t* b, int32_t w, int32_t count) {
+void TweenerBlendRow_SSE2(uint8_t* dst, const uint8_t* a, const uint8_t* b, int32_t w,
+                          int32_t count) {
   BlendRowSse2<RowStore::kUnaligned>(dst, a, b, w, count);
 }
 
-void TweenerBlendRowNT_SSE2(uint8_t* dst, const uint8_t* a, const uint8_t* b, int32_t w, int32_t count) {
+void TweenerBlendRowNT_SSE2(uint8_t* dst, const uint8_t* a, const uint8_t* b, int32_t w,
+                            int32_t count) {
   // Streaming stores fault on a destination off a 16-byte boundary; such a
   // row takes the ordinary stores instead of bringing the process down.
   if (reinterpret_cast<uintptr_t>(dst) & 15)
@@ -66,10 +70,13 @@ void TweenerBlend16x16_SSE2(const BlockJob* job) {
 }
 
 // The full-pel median is member 0 of the median-blend family.
-void TweenerBimedFullPel16_SSE2(const BlockJob* job) { tweener::BimedBlockSse2<16, 0, 0, 0, 0>(job); }
+void TweenerBimedFullPel16_SSE2(const BlockJob* job) {
+  tweener::BimedBlockSse2<16, 0, 0, 0, 0>(job);
+}
 
 // The full-pel SAD member without its early exit.
-int32_t TweenerSad16x16_SSE2(const uint8_t* cur, const uint8_t* ref, int32_t stride, int32_t threshold) {
+int32_t TweenerSad16x16_SSE2(const uint8_t* cur, const uint8_t* ref, int32_t stride,
+                             int32_t threshold) {
   return tweener::SadBlockSse2<16, 0, 0, false>(cur, ref, stride, threshold);
 }
 

@@ -8,8 +8,10 @@
 extern "C" {
 #endif
 
-#define TWEENER_DECLARE_PUT8_C(fx, fy) void TWEENER_SUBPEL_NAME(Put8_C, fx, fy)(const BlockJob* job);
-#define TWEENER_DECLARE_PUT16_C(fx, fy) void TWEENER_SUBPEL_NAME(Put16_C, fx, fy)(const BlockJob* job);
+#define TWEENER_DECLARE_PUT8_C(fx, fy) \
+  void TWEENER_SUBPEL_NAME(Put8_C, fx, fy)(const BlockJob* job);
+#define TWEENER_DECLARE_PUT16_C(fx, fy) \
+  void TWEENER_SUBPEL_NAME(Put16_C, fx, fy)(const BlockJob* job);
 TWEENER_SUBPEL_MEMBERS(TWEENER_DECLARE_PUT8_C)
 TWEENER_SUBPEL_MEMBERS(TWEENER_DECLARE_PUT16_C)
 #undef TWEENER_DECLARE_PUT8_C

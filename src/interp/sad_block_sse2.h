@@ -8,7 +8,8 @@
 namespace tweener {
 
 template <int B, int fx, int fy, bool kEarlyExit>
-inline int32_t SadBlockSse2(const uint8_t* cur, const uint8_t* ref, int32_t stride, int32_t threshold) {
+inline int32_t SadBlockSse2(const uint8_t* cur, const uint8_t* ref, int32_t stride,
+                            int32_t threshold) {
   using namespace sse2;
   const ptrdiff_t s = stride;
   __m128i total = _mm_setzero_si128();

@@ -11,7 +11,8 @@
 namespace {
 
 template <int B, int fx, int fy>
-inline int32_t SadBlockC(const uint8_t* cur, const uint8_t* ref, int32_t stride, int32_t threshold) {
+inline int32_t SadBlockC(const uint8_t* cur, const uint8_t* ref, int32_t stride,
+                         int32_t threshold) {
   const ptrdiff_t s = stride;
   int32_t sum = 0;
   for (int y = 0; y < B; ++y) {
@@ -30,10 +31,10 @@ inline int32_t SadBlockC(const uint8_t* cur, const uint8_t* ref, int32_t stride,
 }  // namespace
 
 extern "C" {
-#define TWEENER_DEFINE_SAD_C(B, fx, fy)                                                                  \
-  int32_t TWEENER_SUBPEL_NAME(Sad##B##_C, fx, fy)(const uint8_t* cur, const uint8_t* ref, int32_t stride, \
-                                                   int32_t threshold) {                                  \
-    return SadBlockC<B, fx, fy>(cur, ref, stride, threshold);                                             \
+#define TWEENER_DEFINE_SAD_C(B, fx, fy)                                                   \
+  int32_t TWEENER_SUBPEL_NAME(Sad##B##_C, fx, fy)(const uint8_t* cur, const uint8_t* ref, \
+                                                  int32_t stride, int32_t threshold) {    \
+    return SadBlockC<B, fx, fy>(cur, ref, stride, threshold);                             \
   }
 #define TWEENER_DEFINE_SAD8_C(fx, fy) TWEENER_DEFINE_SAD_C(8, fx, fy)
 #define TWEENER_DEFINE_SAD16_C(fx, fy) TWEENER_DEFINE_SAD_C(16, fx, fy)

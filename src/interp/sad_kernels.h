@@ -9,8 +9,9 @@
 extern "C" {
 #endif
 
-#define TWEENER_DECLARE_SAD(prefix, fx, fy) \
-  int32_t TWEENER_SUBPEL_NAME(prefix, fx, fy)(const uint8_t* cur, const uint8_t* ref, int32_t stride, int32_t threshold);
+#define TWEENER_DECLARE_SAD(prefix, fx, fy)                                           \
+  int32_t TWEENER_SUBPEL_NAME(prefix, fx, fy)(const uint8_t* cur, const uint8_t* ref, \
+                                              int32_t stride, int32_t threshold);
 #define TWEENER_DECLARE_SAD8_C(fx, fy) TWEENER_DECLARE_SAD(Sad8_C, fx, fy)
 #define TWEENER_DECLARE_SAD16_C(fx, fy) TWEENER_DECLARE_SAD(Sad16_C, fx, fy)
 #define TWEENER_DECLARE_SAD8_SSE2(fx, fy) TWEENER_DECLARE_SAD(Sad8_SSE2, fx, fy)

@@ -18,8 +18,12 @@
 namespace tweener {
 namespace sse2 {
 
-inline __m128i Load8(const uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
-inline __m128i Load16(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline __m128i Load8(const uint8_t* p) {
+  return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+}
+inline __m128i Load16(const uint8_t* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
 inline void Store8(uint8_t* p, __m128i v) { _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v); }
 inline void Store16(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
 inline __m128i Widen(__m128i bytes) { return _mm_unpacklo_epi8(bytes, _mm_setzero_si128()); }
@@ -33,15 +37,18 @@ inline __m128i SampleWide8(const uint8_t* row, ptrdiff_t stride) {
   constexpr int p = 4 * fx + fy;
   const __m128i s00 = Widen(Load8(row));
   if constexpr (p == 10) {
-    const __m128i sum = _mm_add_epi16(_mm_add_epi16(s00, Widen(Load8(row + 1))),
-                                      _mm_add_epi16(Widen(Load8(row + stride)), Widen(Load8(row + stride + 1))));
+    const __m128i sum =
+        _mm_add_epi16(_mm_add_epi16(s00, Widen(Load8(row + 1))),
+                      _mm_add_epi16(Widen(Load8(row + stride)), Widen(Load8(row + stride + 1))));
     return _mm_srli_epi16(
         _mm_add_epi16(sum, _mm_load_si128(reinterpret_cast<const __m128i*>(QpelRound2))), 2);
   } else {
     __m128i sum = _mm_add_epi16(_mm_mullo_epi16(s00, Coef(p, 0)),
                                 _mm_load_si128(reinterpret_cast<const __m128i*>(QpelRound32)));
-    if constexpr (fx != 0) sum = _mm_add_epi16(sum, _mm_mullo_epi16(Widen(Load8(row + 1)), Coef(p, 1)));
-    if constexpr (fy != 0) sum = _mm_add_epi16(sum, _mm_mullo_epi16(Widen(Load8(row + stride)), Coef(p, 2)));
+    if constexpr (fx != 0)
+      sum = _mm_add_epi16(sum, _mm_mullo_epi16(Widen(Load8(row + 1)), Coef(p, 1)));
+    if constexpr (fy != 0)
+      sum = _mm_add_epi16(sum, _mm_mullo_epi16(Widen(Load8(row + stride)), Coef(p, 2)));
     if constexpr (fx != 0 && fy != 0)
       sum = _mm_add_epi16(sum, _mm_mullo_epi16(Widen(Load8(row + stride + 1)), Coef(p, 3)));
     return _mm_srli_epi16(sum, 6);
@@ -56,9 +63,11 @@ inline __m128i SampleRow(const uint8_t* row, ptrdiff_t stride) {
   if constexpr (p == 0) {
     return B == 8 ? Load8(row) : Load16(row);
   } else if constexpr (p == 2) {
-    return B == 8 ? _mm_avg_epu8(Load8(row), Load8(row + stride)) : _mm_avg_epu8(Load16(row), Load16(row + stride));
+    return B == 8 ? _mm_avg_epu8(Load8(row), Load8(row + stride))
+                  : _mm_avg_epu8(Load16(row), Load16(row + stride));
   } else if constexpr (p == 8) {
-    return B == 8 ? _mm_avg_epu8(Load8(row), Load8(row + 1)) : _mm_avg_epu8(Load16(row), Load16(row + 1));
+    return B == 8 ? _mm_avg_epu8(Load8(row), Load8(row + 1))
+                  : _mm_avg_epu8(Load16(row), Load16(row + 1));
   } else if constexpr (B == 8) {
     const __m128i s = SampleWide8<fx, fy>(row, stride);
     return _mm_packus_epi16(s, s);
@@ -71,7 +80,9 @@ inline __m128i SampleRow(const uint8_t* row, ptrdiff_t stride) {
 inline __m128i WeightLanes(const BlockJob* job) {
   return _mm_slli_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(job->weight)), 6);
 }
-inline __m128i WeightLanes(int32_t w) { return _mm_slli_epi16(_mm_set1_epi16(static_cast<short>(w)), 6); }
+inline __m128i WeightLanes(int32_t w) {
+  return _mm_slli_epi16(_mm_set1_epi16(static_cast<short>(w)), 6);
+}
 
 // b + floor((a - b) w / 256) per lane of 16-bit samples: the high 16 bits of
 // ((a - b) * 4) * (w * 64). Exact for 0 <= w <= 511.

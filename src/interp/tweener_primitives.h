@@ -16,25 +16,31 @@ extern "C" {
 
 // Row operations (counts of 0 or less write nothing unless noted).
 void TweenerBlendRow_C(uint8_t* dst, const uint8_t* a, const uint8_t* b, int32_t w, int32_t count);
-void TweenerFieldRowInterp_C(uint8_t* dst, const uint8_t* a, const uint8_t* b, const uint8_t* c, int32_t w,
-                             int32_t count);
-void TweenerBlendDeinterleaveRow_C(uint8_t* even_dst, uint8_t* odd_dst, const uint8_t* a, const uint8_t* b,
-                                   int32_t w, int32_t count);
-void TweenerAverageRow_C(uint8_t* dst, const uint8_t* a, const uint8_t* b, int32_t count);     // rounds down
-void TweenerAverageRow_SSE2(uint8_t* dst, const uint8_t* a, const uint8_t* b, int32_t count);  // rounds up
+void TweenerFieldRowInterp_C(uint8_t* dst, const uint8_t* a, const uint8_t* b, const uint8_t* c,
+                             int32_t w, int32_t count);
+void TweenerBlendDeinterleaveRow_C(uint8_t* even_dst, uint8_t* odd_dst, const uint8_t* a,
+                                   const uint8_t* b, int32_t w, int32_t count);
+void TweenerAverageRow_C(uint8_t* dst, const uint8_t* a, const uint8_t* b,
+                         int32_t count);  // rounds down
+void TweenerAverageRow_SSE2(uint8_t* dst, const uint8_t* a, const uint8_t* b,
+                            int32_t count);  // rounds up
 void TweenerCopyRow_C(uint8_t* dst, const uint8_t* src, int32_t count);
 void TweenerCopyRow_MMX(uint8_t* dst, const uint8_t* src, int32_t count);
-void TweenerDeinterleaveRow_C(uint8_t* even_dst, uint8_t* odd_dst, const uint8_t* src, int32_t count);
+void TweenerDeinterleaveRow_C(uint8_t* even_dst, uint8_t* odd_dst, const uint8_t* src,
+                              int32_t count);
 
 // Row blends on vector registers: whole steps from the start, then one step
 // over the last step-size bytes, so count must be 0 or at least 8 (MMX) or
 // 16 (SSE2), and dst must overlap neither source.
-void TweenerBlendRow_MMX(uint8_t* dst, const uint8_t* a, const uint8_t* b, int32_t w, int32_t count);
-void TweenerBlendRow_SSE2(uint8_t* dst, const uint8_t* a, const uint8_t* b, int32_t w, int32_t count);
+void TweenerBlendRow_MMX(uint8_t* dst, const uint8_t* a, const uint8_t* b, int32_t w,
+                         int32_t count);
+void TweenerBlendRow_SSE2(uint8_t* dst, const uint8_t* a, const uint8_t* b, int32_t w,
+                          int32_t count);
 // Streaming stores for the whole steps, which need dst 16-byte aligned (an
 // unaligned dst gets ordinary stores). Ends with a store fence, so the row
 // is visible to any thread the picture is handed to next.
-void TweenerBlendRowNT_SSE2(uint8_t* dst, const uint8_t* a, const uint8_t* b, int32_t w, int32_t count);
+void TweenerBlendRowNT_SSE2(uint8_t* dst, const uint8_t* a, const uint8_t* b, int32_t w,
+                            int32_t count);
 
 // Block operations. Blend: refB + ((refA - refB) * w) >> 8. Copy: refA.
 // Full-pel median: median(refA, refB, (P1 * w + P2 * (256 - w)) >> 8).
@@ -49,14 +55,18 @@ void TweenerCopy8x8_MMX(const BlockJob* job);
 void TweenerCopy16x16_MMX(const BlockJob* job);
 void TweenerBimedFullPel8_C(const BlockJob* job);
 void TweenerBimedFullPel16_C(const BlockJob* job);
-void TweenerBimedFullPel8_MMX(const BlockJob* job);  // MMX registers with the SSE byte min/max; lanes 0..3
+void TweenerBimedFullPel8_MMX(
+    const BlockJob* job);  // MMX registers with the SSE byte min/max; lanes 0..3
 void TweenerBimedFullPel16_SSE2(const BlockJob* job);
 
 // Full-block SADs (SadKernel). The MMX-register forms test the threshold
 // after every 4 rows (8x8) or 2 rows (16x16); the SSE2 form never exits early.
-int32_t TweenerSad8x8_MMX(const uint8_t* cur, const uint8_t* ref, int32_t stride, int32_t threshold);
-int32_t TweenerSad16x16_MMX(const uint8_t* cur, const uint8_t* ref, int32_t stride, int32_t threshold);
-int32_t TweenerSad16x16_SSE2(const uint8_t* cur, const uint8_t* ref, int32_t stride, int32_t threshold);
+int32_t TweenerSad8x8_MMX(const uint8_t* cur, const uint8_t* ref, int32_t stride,
+                          int32_t threshold);
+int32_t TweenerSad16x16_MMX(const uint8_t* cur, const uint8_t* ref, int32_t stride,
+                            int32_t threshold);
+int32_t TweenerSad16x16_SSE2(const uint8_t* cur, const uint8_t* ref, int32_t stride,
+                             int32_t threshold);
 
 // Reads the 32-bit words at p + 128k and p + 128k + 64, k = 0 .. s - 1,
 // s = max(1, ceil((bytes / 4 - 16) / 32)), and discards them.

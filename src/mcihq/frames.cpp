@@ -38,7 +38,8 @@ void PadLuma(const MciHqContext* c, uint8_t* o) {
   }
   for (int32_t k = 1; k <= 16; ++k) {
     memcpy(o - 16 - k * P, o - 16, P);
-    memcpy(o - 16 + static_cast<ptrdiff_t>(h - 1 + k) * P, o - 16 + static_cast<ptrdiff_t>(h - 1) * P, P);
+    memcpy(o - 16 + static_cast<ptrdiff_t>(h - 1 + k) * P,
+           o - 16 + static_cast<ptrdiff_t>(h - 1) * P, P);
   }
 }
 
@@ -49,13 +50,15 @@ void PadChroma(const MciHqContext* c, uint8_t* oU, uint8_t* oV) {
   const int32_t right = c->Cp / c->step - cw - 8;
   const MciHqChromaRowFn fill = c->predict.fillChromaEdge, copy = c->predict.copyChromaRow;
   auto sides = [&](int32_t y, int32_t from) {
-    fill(ChromaAt(c, oU, -8, y), ChromaAt(c, oU, 0, from), ChromaAt(c, oV, -8, y), ChromaAt(c, oV, 0, from), 8);
+    fill(ChromaAt(c, oU, -8, y), ChromaAt(c, oU, 0, from), ChromaAt(c, oV, -8, y),
+         ChromaAt(c, oV, 0, from), 8);
     fill(ChromaAt(c, oU, cw, y), ChromaAt(c, oU, cw - 1, from), ChromaAt(c, oV, cw, y),
          ChromaAt(c, oV, cw - 1, from), right);
   };
   auto repeat = [&](int32_t y, int32_t from) {
     sides(y, from);
-    copy(ChromaAt(c, oU, 0, y), ChromaAt(c, oU, 0, from), ChromaAt(c, oV, 0, y), ChromaAt(c, oV, 0, from), cw);
+    copy(ChromaAt(c, oU, 0, y), ChromaAt(c, oU, 0, from), ChromaAt(c, oV, 0, y),
+         ChromaAt(c, oV, 0, from), cw);
   };
   for (int32_t k = 1; k <= 8; ++k) repeat(-k, 0);
   for (int32_t y = 0; y < ch; ++y) sides(y, y);
@@ -63,7 +66,8 @@ void PadChroma(const MciHqContext* c, uint8_t* oU, uint8_t* oV) {
 }
 
 void LoadOne(MciHqContext* c, uint8_t* const origins[3], const uint8_t* const src[3]) {
-  MciHqCopyPlanes(origins, src, c->P, c->Cp, c->srcStride, SourceChromaStride(c), c->w, c->h, c->fourcc);
+  MciHqCopyPlanes(origins, src, c->P, c->Cp, c->srcStride, SourceChromaStride(c), c->w, c->h,
+                  c->fourcc);
   MciHqPadFrame(c, origins);
 }
 

@@ -78,8 +78,8 @@ void LayOut(MciHqContext* c, const Sizes& s) {
   }
 }
 
-void CopyNearer(MciHqContext* c, int32_t phase, int32_t denominator, const uint8_t* const earlier[3],
-                const uint8_t* const later[3]) {
+void CopyNearer(MciHqContext* c, int32_t phase, int32_t denominator,
+                const uint8_t* const earlier[3], const uint8_t* const later[3]) {
   MciHqCopyFrame(c, 2 * static_cast<int64_t>(phase) <= denominator ? earlier : later);
 }
 
@@ -103,7 +103,8 @@ MciHqContext* MciHq_Create(int32_t width, int32_t height, int32_t sourceStride, 
 
   const bool nv12 = fourcc == MCIHQ_FOURCC_NV12;
   Sizes s;
-  if ((fourcc != MCIHQ_FOURCC_YV12 && !nv12) || !WorkOutSizes(width, height, sourceStride, nv12, &s)) {
+  if ((fourcc != MCIHQ_FOURCC_YV12 && !nv12) ||
+      !WorkOutSizes(width, height, sourceStride, nv12, &s)) {
     MciHq_Destroy(c);
     return nullptr;
   }

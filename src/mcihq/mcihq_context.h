@@ -49,7 +49,8 @@ struct MciHqContext {
   MciHqPredictTable predict;
   MciHqCostTable cost;
   void (*endHook)(void);
-  int32_t heldLaterIsEarlier;  // the held pair came with one frame as both: its later copy is no next earlier
+  int32_t heldLaterIsEarlier;  // the held pair came with one frame as both: its later copy is no
+                               // next earlier
 };
 
 // Feature word bits the kernel tables look at.

@@ -37,8 +37,10 @@ extern "C" {
 
 // Direction d: 1 searches the earlier frame for the later frame's window,
 // 2 the later frame for the earlier frame's window.
-int32_t MciHqSearchBlock(MciHqContext* c, int32_t d, int32_t bx, int32_t by, int32_t b, MciHqSearchState* s);
-int32_t MciHqRecheckBlock(MciHqContext* c, int32_t d, int32_t bx, int32_t by, int32_t b, MciHqSearchState* s);
+int32_t MciHqSearchBlock(MciHqContext* c, int32_t d, int32_t bx, int32_t by, int32_t b,
+                         MciHqSearchState* s);
+int32_t MciHqRecheckBlock(MciHqContext* c, int32_t d, int32_t bx, int32_t by, int32_t b,
+                          MciHqSearchState* s);
 void MciHqTestVector(int32_t x, int32_t y, MciHqSearchState* s, int32_t mask);
 void MciHqHexagonSearch(MciHqSearchState* s);
 void MciHqSquareRefine(MciHqSearchState* s, int32_t r);

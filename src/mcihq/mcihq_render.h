@@ -11,8 +11,10 @@ extern "C" {
 // Quarter-pel vector clamped so the displaced 8x8 block (bx, by) starts at
 // most 8 samples before the picture and inside it otherwise.
 void MciHqClampVector(MciHqVector* v, int32_t bx, int32_t by, int32_t h, int32_t w);
-void MciHqPrepareCandidatesBwd(MciHqCandidateRecord* r, int32_t bx, int32_t by, int32_t h, int32_t w);
-void MciHqPrepareCandidatesFwd(MciHqCandidateRecord* r, int32_t bx, int32_t by, int32_t h, int32_t w);
+void MciHqPrepareCandidatesBwd(MciHqCandidateRecord* r, int32_t bx, int32_t by, int32_t h,
+                               int32_t w);
+void MciHqPrepareCandidatesFwd(MciHqCandidateRecord* r, int32_t bx, int32_t by, int32_t h,
+                               int32_t w);
 void MciHqProjectVectors(MciHqContext* c, int32_t phase, int32_t denominator);
 
 int32_t MciHqOverlapCost(MciHqContext* c, int32_t vx, int32_t vy, int32_t bx, int32_t by,

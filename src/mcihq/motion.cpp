@@ -34,8 +34,12 @@ void Descend(MciHqSearchState* s, const Point (&points)[N], int32_t mask) {
   }
 }
 
-MciHqVector* Field(MciHqContext* c, int d) { return d == 1 ? c->fieldLaterToEarlier : c->fieldEarlierToLater; }
-MciHqVector* Opposite(MciHqContext* c, int d) { return d == 1 ? c->fieldEarlierToLater : c->fieldLaterToEarlier; }
+MciHqVector* Field(MciHqContext* c, int d) {
+  return d == 1 ? c->fieldLaterToEarlier : c->fieldEarlierToLater;
+}
+MciHqVector* Opposite(MciHqContext* c, int d) {
+  return d == 1 ? c->fieldEarlierToLater : c->fieldLaterToEarlier;
+}
 int32_t OwnAccepted(int d) { return d == 1 ? kMciHqLaterAccepted : kMciHqEarlierAccepted; }
 int32_t OppositeAccepted(int d) { return d == 1 ? kMciHqEarlierAccepted : kMciHqLaterAccepted; }
 
@@ -78,12 +82,14 @@ extern "C" {
 
 void MciHqTestVector(int32_t x, int32_t y, MciHqSearchState* s, int32_t mask) {
   if (x < s->minX || x > s->maxX || y < s->minY || y > s->maxY) return;
-  int32_t cost = s->sadLuma[2 * (y & 1) + (x & 1)](s->refY + (y >> 1) * s->P + (x >> 1), s->blockY, s->P);
+  int32_t cost =
+      s->sadLuma[2 * (y & 1) + (x & 1)](s->refY + (y >> 1) * s->P + (x >> 1), s->blockY, s->P);
   cost += (abs(x - s->pred.dx) + abs(y - s->pred.dy)) << s->shift;
   if (cost >= s->bestCost) return;
-  const ptrdiff_t c = static_cast<ptrdiff_t>(x >> 2) * s->step + static_cast<ptrdiff_t>(y >> 2) * s->Cp;
-  cost += s->sadChroma[((x >> 1) & 1) | (y & 2)](s->refU + c, s->blockU, s->refV ? s->refV + c : nullptr,
-                                                  s->blockV, s->Cp);
+  const ptrdiff_t c =
+      static_cast<ptrdiff_t>(x >> 2) * s->step + static_cast<ptrdiff_t>(y >> 2) * s->Cp;
+  cost += s->sadChroma[((x >> 1) & 1) | (y & 2)](s->refU + c, s->blockU,
+                                                 s->refV ? s->refV + c : nullptr, s->blockV, s->Cp);
   if (cost >= s->bestCost) return;
   s->best = {x, y};
   s->bestCost = cost;
@@ -91,13 +97,15 @@ void MciHqTestVector(int32_t x, int32_t y, MciHqSearchState* s, int32_t mask) {
 }
 
 void MciHqHexagonSearch(MciHqSearchState* s) {
-  static const Point kHexagon[6] = {{-4, 0, 35}, {-2, 4, 7}, {2, 4, 14}, {4, 0, 28}, {2, -4, 56}, {-2, -4, 49}};
+  static const Point kHexagon[6] = {{-4, 0, 35}, {-2, 4, 7},  {2, 4, 14},
+                                    {4, 0, 28},  {2, -4, 56}, {-2, -4, 49}};
   Descend(s, kHexagon, 0x3F);
 }
 
 void MciHqSquareRefine(MciHqSearchState* s, int32_t r) {
   const int32_t cx = s->best.dx, cy = s->best.dy;
-  const int32_t offsets[8][2] = {{-r, -r}, {-r, 0}, {-r, r}, {0, r}, {r, r}, {r, 0}, {r, -r}, {0, -r}};
+  const int32_t offsets[8][2] = {{-r, -r}, {-r, 0}, {-r, r}, {0, r},
+                                 {r, r},   {r, 0},  {r, -r}, {0, -r}};
   for (const auto& o : offsets) MciHqTestVector(cx + o[0], cy + o[1], s, 0);
 }
 
@@ -120,7 +128,8 @@ MciHqVector MciHqMedianVector(const MciHqVector* v, int32_t count) {
   return {(xs[k - 1] + xs[k]) >> 1, (ys[k - 1] + ys[k]) >> 1};
 }
 
-int32_t MciHqSearchBlock(MciHqContext* c, int32_t d, int32_t bx, int32_t by, int32_t b, MciHqSearchState* s) {
+int32_t MciHqSearchBlock(MciHqContext* c, int32_t d, int32_t bx, int32_t by, int32_t b,
+                         MciHqSearchState* s) {
   SetUp(c, d, bx, by, s);
   s->shift = 4;
   MciHqVector* field = Field(c, d);
@@ -138,7 +147,8 @@ int32_t MciHqSearchBlock(MciHqContext* c, int32_t d, int32_t bx, int32_t by, int
   return s->bestCost;
 }
 
-int32_t MciHqRecheckBlock(MciHqContext* c, int32_t d, int32_t bx, int32_t by, int32_t b, MciHqSearchState* s) {
+int32_t MciHqRecheckBlock(MciHqContext* c, int32_t d, int32_t bx, int32_t by, int32_t b,
+                          MciHqSearchState* s) {
   SetUp(c, d, bx, by, s);
   MciHqVector* field = Field(c, d);
   const int32_t own = OwnAccepted(d);
@@ -152,7 +162,8 @@ int32_t MciHqRecheckBlock(MciHqContext* c, int32_t d, int32_t bx, int32_t by, in
   const struct {
     bool exists;
     int32_t index;
-  } neighbours[5] = {{left, b - 1}, {up, b - bw}, {right, b + 1}, {down, b + bw}, {down && right, b + bw + 1}};
+  } neighbours[5] = {
+      {left, b - 1}, {up, b - bw}, {right, b + 1}, {down, b + bw}, {down && right, b + bw + 1}};
   for (const auto& nb : neighbours)
     if (nb.exists && (c->modeFlags[nb.index] & own)) cand[n++] = field[nb.index];
   s->shift = 2;
@@ -169,7 +180,8 @@ void MciHqEstimateMotion(MciHqContext* c) {
   s.P = c->P;
   s.Cp = c->Cp;
   s.step = c->step;
-  for (int i = 0; i < 4; ++i) s.sadLuma[i] = c->cost.sadLuma[i], s.sadChroma[i] = c->cost.sadChroma[i];
+  for (int i = 0; i < 4; ++i)
+    s.sadLuma[i] = c->cost.sadLuma[i], s.sadChroma[i] = c->cost.sadChroma[i];
 
   int32_t good = 0, bad = 0;
   for (int32_t by = 0; by < c->bh; ++by)
@@ -207,8 +219,10 @@ void MciHqEstimateMotion(MciHqContext* c) {
   for (int32_t b = c->bw * c->bh - 1; b >= 0; --b) {
     const int32_t bx = b % c->bw, by = b / c->bw;
     int32_t flags = c->modeFlags[b] & (kMciHqEarlierFlat | kMciHqLaterFlat);
-    flags |= MciHqRecheckBlock(c, 2, bx, by, b, &s) < kRecheckAccept ? kMciHqEarlierAccepted : kMciHqEarlierRejected;
-    flags |= MciHqRecheckBlock(c, 1, bx, by, b, &s) < kRecheckAccept ? kMciHqLaterAccepted : kMciHqLaterRejected;
+    flags |= MciHqRecheckBlock(c, 2, bx, by, b, &s) < kRecheckAccept ? kMciHqEarlierAccepted
+                                                                     : kMciHqEarlierRejected;
+    flags |= MciHqRecheckBlock(c, 1, bx, by, b, &s) < kRecheckAccept ? kMciHqLaterAccepted
+                                                                     : kMciHqLaterRejected;
     c->modeFlags[b] = flags;
   }
 }

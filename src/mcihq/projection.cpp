@@ -32,7 +32,9 @@ void Append(List l, MciHqVector v, int32_t limit) {
   if (*l.count < limit) l.v[(*l.count)++] = v;
 }
 
-bool SameFullPel(MciHqVector a, MciHqVector b) { return (a.dx & ~3) == (b.dx & ~3) && (a.dy & ~3) == (b.dy & ~3); }
+bool SameFullPel(MciHqVector a, MciHqVector b) {
+  return (a.dx & ~3) == (b.dx & ~3) && (a.dy & ~3) == (b.dy & ~3);
+}
 
 void Prepare(List l, int32_t bx, int32_t by, int32_t h, int32_t w) {
   const int32_t n = *l.count;
@@ -51,7 +53,8 @@ void Prepare(List l, int32_t bx, int32_t by, int32_t h, int32_t w) {
 
 // The output block lies at the input block moved back by `path`, the
 // candidate that leads away from the vector's own frame.
-void Drop(MciHqContext* c, int32_t bx, int32_t by, MciHqVector backward, MciHqVector forward, MciHqVector path) {
+void Drop(MciHqContext* c, int32_t bx, int32_t by, MciHqVector backward, MciHqVector forward,
+          MciHqVector path) {
   const int32_t tx = ClampToGrid(bx - BlocksOf(path.dx), c->bw);
   const int32_t ty = ClampToGrid(by - BlocksOf(path.dy), c->bh);
   MciHqCandidateRecord* r = &c->candidates[ty * c->bw + tx];
@@ -93,11 +96,13 @@ void MciHqClampVector(MciHqVector* v, int32_t bx, int32_t by, int32_t h, int32_t
     v->dx = 4 * (w - 8 * bx) - 4;
 }
 
-void MciHqPrepareCandidatesBwd(MciHqCandidateRecord* r, int32_t bx, int32_t by, int32_t h, int32_t w) {
+void MciHqPrepareCandidatesBwd(MciHqCandidateRecord* r, int32_t bx, int32_t by, int32_t h,
+                               int32_t w) {
   Prepare(Backward(r), bx, by, h, w);
 }
 
-void MciHqPrepareCandidatesFwd(MciHqCandidateRecord* r, int32_t bx, int32_t by, int32_t h, int32_t w) {
+void MciHqPrepareCandidatesFwd(MciHqCandidateRecord* r, int32_t bx, int32_t by, int32_t h,
+                               int32_t w) {
   Prepare(Forward(r), bx, by, h, w);
 }
 

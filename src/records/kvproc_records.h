@@ -50,7 +50,8 @@ struct ProcessingConfig {
   uint32_t borderColor;      // 0xAARRGGBB
   double zoom;               // 0.0 letterbox/pillarbox .. 1.0 fill and crop
   int32_t frcMethod;         // 0 none, 1 nearest neighbour, 2 motion compensated, 3 high quality
-  int32_t deintMethod;       // 0 not given, 1 weave, 2 blend, 3 bob, 4 motion adaptive, 5 motion compensated
+  int32_t
+      deintMethod;  // 0 not given, 1 weave, 2 blend, 3 bob, 4 motion adaptive, 5 motion compensated
 };
 
 // Options of Kvproc_Create.
@@ -128,14 +129,15 @@ struct BufferDescriptor {
 // Results of the engine, its stages and its library wrappers.
 enum EngineError : int32_t {
   KVPROC_OK = 0,
-  KVPROC_E_HANDLE = -1,          // null handle or required record
-  KVPROC_E_INVALID = -2,         // bad format, frame type or descriptor
-  KVPROC_E_PROCESS = -3,         // a processing library failed on a picture
-  KVPROC_E_NOT_READY = -4,       // receive before both formats were set
-  KVPROC_E_MEMORY = -5,          // allocation, library context or buffer pool
-  KVPROC_E_FLUSHING = -6,        // frame-rate stage asked to work while flushing
-  KVPROC_E_DELIVER = -100,       // deliverOutput returned false
-  KVPROC_E_ALLOCATE = -101,      // allocOutput returned false, or asked for while a delivery error was pending
+  KVPROC_E_HANDLE = -1,     // null handle or required record
+  KVPROC_E_INVALID = -2,    // bad format, frame type or descriptor
+  KVPROC_E_PROCESS = -3,    // a processing library failed on a picture
+  KVPROC_E_NOT_READY = -4,  // receive before both formats were set
+  KVPROC_E_MEMORY = -5,     // allocation, library context or buffer pool
+  KVPROC_E_FLUSHING = -6,   // frame-rate stage asked to work while flushing
+  KVPROC_E_DELIVER = -100,  // deliverOutput returned false
+  KVPROC_E_ALLOCATE =
+      -101,  // allocOutput returned false, or asked for while a delivery error was pending
 };
 
 static_assert(sizeof(void*) == 4, "the records are laid out for 32-bit Windows");
@@ -144,11 +146,13 @@ static_assert(offsetof(VideoFormat, startTime) == 32, "VideoFormat.startTime is 
 static_assert(offsetof(VideoFormat, parY) == 52, "VideoFormat.parY is word 13");
 static_assert(sizeof(ProcessingConfig) == 88, "ProcessingConfig is 88 bytes");
 static_assert(offsetof(ProcessingConfig, zoom) == 72, "ProcessingConfig.zoom is word 18");
-static_assert(offsetof(ProcessingConfig, deintMethod) == 84, "ProcessingConfig.deintMethod is word 21");
+static_assert(offsetof(ProcessingConfig, deintMethod) == 84,
+              "ProcessingConfig.deintMethod is word 21");
 static_assert(sizeof(EngineOptions) == 16, "EngineOptions is four words");
 static_assert(sizeof(EngineBufferCounts) == 16, "EngineBufferCounts is four words");
 static_assert(sizeof(EngineCallbacks) == 20, "EngineCallbacks is five words");
 static_assert(sizeof(BufferDescriptor) == 64, "BufferDescriptor is 64 bytes");
 static_assert(offsetof(BufferDescriptor, startTime) == 32, "BufferDescriptor.startTime is word 8");
 static_assert(offsetof(BufferDescriptor, duration) == 40, "BufferDescriptor.duration is word 10");
-static_assert(offsetof(BufferDescriptor, rectHeight) == 60, "BufferDescriptor.rectHeight is word 15");
+static_assert(offsetof(BufferDescriptor, rectHeight) == 60,
+              "BufferDescriptor.rectHeight is word 15");

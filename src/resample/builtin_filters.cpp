@@ -17,7 +17,8 @@ double Resampler_FilterMitchell(double x, void*) {
   // Three of these constants are one unit in the last place below the nearest
   // doubles of 2, 7/18 and 10/3; they are kept so the tables stay as they were.
   if (a <= 2.0)
-    return ((a * 1.9999999999999998 * a - a * 0.38888888888888884 * a * a) - a * 3.333333333333333) +
+    return ((a * 1.9999999999999998 * a - a * 0.38888888888888884 * a * a) -
+            a * 3.333333333333333) +
            1.7777777777777777;
   return 0.0;
 }

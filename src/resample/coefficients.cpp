@@ -28,13 +28,15 @@ ResamplerResult Resampler_ComputeAxis(uint32_t s, uint32_t d, double support, Re
 // low 16 bits; values beyond 32 bits and NaN become 0.
 static int16_t ToCoefficient(double v) {
   if (!(v > -2147483649.0 && v < 2147483648.0)) return 0;
-  return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(static_cast<int32_t>(v))));
+  return static_cast<int16_t>(
+      static_cast<uint16_t>(static_cast<uint32_t>(static_cast<int32_t>(v))));
 }
 
-ResamplerResult Resampler_BuildCoefficients(int32_t L, ResamplerKernelFn kernel, void* ctx, int32_t T,
-                                            int32_t addend, int32_t first, int16_t* coefs,
-                                            void* starts, int32_t* wide, int starts16, double scale,
-                                            double factor, double centre) {
+ResamplerResult Resampler_BuildCoefficients(int32_t L, ResamplerKernelFn kernel, void* ctx,
+                                            int32_t T, int32_t addend, int32_t first,
+                                            int16_t* coefs, void* starts, int32_t* wide,
+                                            int starts16, double scale, double factor,
+                                            double centre) {
   double* w = static_cast<double*>(malloc(sizeof(double) * static_cast<size_t>(T > 0 ? T : 1)));
   if (!w) return kResamplerOutOfMemory;
   int32_t is_wide = 0;
@@ -120,9 +122,9 @@ static ResamplerResult BuildTable(int16_t** coefs, void** starts, uint32_t L, in
   *starts = Resampler_AlignedAlloc(uint64_t(L) * start_bytes, 64);
   if (!*starts) return kResamplerOutOfMemory;
   int32_t table_wide = 0;
-  ResamplerResult r = Resampler_BuildCoefficients(static_cast<int32_t>(L), kernel, ctx, T, addend, first,
-                                                  *coefs, *starts, &table_wide, starts16, axis.scale,
-                                                  axis.factor, centre);
+  ResamplerResult r =
+      Resampler_BuildCoefficients(static_cast<int32_t>(L), kernel, ctx, T, addend, first, *coefs,
+                                  *starts, &table_wide, starts16, axis.scale, axis.factor, centre);
   *wide |= table_wide;
   return r;
 }
@@ -149,12 +151,14 @@ ResamplerResult Resampler_AllocPlaneTables(PlaneScaler* s, const ResamplerFilter
   }
   if (s->filter_y) {
     const ResamplerAxis ay = AxisOf(s, false);
-    const double centres[kResamplerTableCount] = {ay.excess * 0.5, ay.excess * 0.5 + s->field_shift * 0.5,
-                                                   ay.excess * 0.5 + (-s->field_shift) * 0.5};
+    const double centres[kResamplerTableCount] = {ay.excess * 0.5,
+                                                  ay.excess * 0.5 + s->field_shift * 0.5,
+                                                  ay.excess * 0.5 + (-s->field_shift) * 0.5};
     for (int t = 0; t < kResamplerTableCount; ++t) {
       void* starts = nullptr;
-      r = BuildTable(&s->coefs_y[t], &starts, Resampler_VerticalRows(s, t), ay.taps, sizeof(int32_t),
-                     desc->kernel_y, desc->ctx, 0, -ay.margin, &s->wide_y, 0, ay, centres[t]);
+      r = BuildTable(&s->coefs_y[t], &starts, Resampler_VerticalRows(s, t), ay.taps,
+                     sizeof(int32_t), desc->kernel_y, desc->ctx, 0, -ay.margin, &s->wide_y, 0, ay,
+                     centres[t]);
       s->row_deltas[t] = static_cast<int32_t*>(starts);
       if (r != kResamplerOk) return r;
     }

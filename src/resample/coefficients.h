@@ -36,10 +36,11 @@ ResamplerResult Resampler_ComputeAxis(uint32_t s, uint32_t d, double support, Re
 // running centre. Returns 0, 2 (no scratch memory) or 5 (a sum leaves 32 bits,
 // or a 16-bit start leaves 0..65535). `wide` becomes 1 when some 16-bit sum
 // over 8-bit samples could leave int16.
-ResamplerResult Resampler_BuildCoefficients(int32_t L, ResamplerKernelFn kernel, void* ctx, int32_t T,
-                                            int32_t addend, int32_t first, int16_t* coefs,
-                                            void* starts, int32_t* wide, int starts16, double scale,
-                                            double factor, double centre);
+ResamplerResult Resampler_BuildCoefficients(int32_t L, ResamplerKernelFn kernel, void* ctx,
+                                            int32_t T, int32_t addend, int32_t first,
+                                            int16_t* coefs, void* starts, int32_t* wide,
+                                            int starts16, double scale, double factor,
+                                            double centre);
 
 // Allocates and builds the horizontal table (widths differ) and the three
 // vertical ones (heights differ), ORing each build's wide flag into its axis.

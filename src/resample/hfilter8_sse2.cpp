@@ -53,7 +53,8 @@ KA_RESAMPLER_HFILTER(Resampler_HFilter8_SSE2_T2Even) {
     const uint8_t* p1 = p0 + window_steps[x + 1];
     p = p1;
     const __m128i v = _mm_cvtsi32_si128(int(KaLoad16(p0) | KaLoad16(p1) << 16));
-    const __m128i sums = _mm_madd_epi16(Widen(v), _mm_loadl_epi64(reinterpret_cast<const __m128i*>(coefs + x * 2)));
+    const __m128i sums =
+        _mm_madd_epi16(Widen(v), _mm_loadl_epi64(reinterpret_cast<const __m128i*>(coefs + x * 2)));
     KaStore16(dst + x, FinishFour(sums));
   }
 }

@@ -52,7 +52,9 @@ inline uint32_t FinishFour(__m128i sums) {
   return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(s, s)));
 }
 
-inline __m128i LoadCoefs(const int16_t* c) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(c)); }
+inline __m128i LoadCoefs(const int16_t* c) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(c));
+}
 
 // Eight 32-bit sums to eight bytes.
 inline __m128i FinishEight(__m128i lo, __m128i hi) {
@@ -64,15 +66,17 @@ inline __m128i FinishEight(__m128i lo, __m128i hi) {
 // The sums of four six-tap windows loaded 8 bytes each, two to a register,
 // with the two samples past each window masked to 0.
 template <class Join, int kTaps>
-inline __m128i FourWindows(const uint8_t* p0, const uint8_t* p1, const uint8_t* p2, const uint8_t* p3,
-                           const int16_t* c, __m128i mask) {
+inline __m128i FourWindows(const uint8_t* p0, const uint8_t* p1, const uint8_t* p2,
+                           const uint8_t* p3, const int16_t* c, __m128i mask) {
   const __m128i zero = _mm_setzero_si128();
-  const __m128i v01 = _mm_and_si128(_mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0)),
-                                                       _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p1))),
-                                    mask);
-  const __m128i v23 = _mm_and_si128(_mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p2)),
-                                                       _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p3))),
-                                    mask);
+  const __m128i v01 =
+      _mm_and_si128(_mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0)),
+                                       _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p1))),
+                    mask);
+  const __m128i v23 =
+      _mm_and_si128(_mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p2)),
+                                       _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p3))),
+                    mask);
   return Join::Four(_mm_madd_epi16(_mm_unpacklo_epi8(v01, zero), LoadCoefs(c)),
                     _mm_madd_epi16(_mm_unpackhi_epi8(v01, zero), LoadCoefs(c + kTaps)),
                     _mm_madd_epi16(_mm_unpacklo_epi8(v23, zero), LoadCoefs(c + 2 * kTaps)),
@@ -81,7 +85,8 @@ inline __m128i FourWindows(const uint8_t* p0, const uint8_t* p1, const uint8_t* 
 
 // Two four-sample windows, side by side in the low 8 bytes.
 inline __m128i LoadWindows4x2(const uint8_t* a, const uint8_t* b) {
-  return _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(KaLoad32(a))), _mm_cvtsi32_si128(int(KaLoad32(b))));
+  return _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(KaLoad32(a))),
+                            _mm_cvtsi32_si128(int(KaLoad32(b))));
 }
 
 // The step bodies of the walks that filter eight outputs at once, in 128-bit
@@ -91,18 +96,18 @@ template <class Join>
 struct EightInFours {
   // Six-tap windows loaded 8 bytes each, masked to their own samples.
   template <int kTaps>
-  static __m128i SpanEight(const uint8_t* p0, const uint8_t* p1, const uint8_t* p2, const uint8_t* p3,
-                           const uint8_t* p4, const uint8_t* p5, const uint8_t* p6, const uint8_t* p7,
-                           const int16_t* c, __m128i mask) {
+  static __m128i SpanEight(const uint8_t* p0, const uint8_t* p1, const uint8_t* p2,
+                           const uint8_t* p3, const uint8_t* p4, const uint8_t* p5,
+                           const uint8_t* p6, const uint8_t* p7, const int16_t* c, __m128i mask) {
     return FinishEight(FourWindows<Join, kTaps>(p0, p1, p2, p3, c, mask),
                        FourWindows<Join, kTaps>(p4, p5, p6, p7, c + 4 * kTaps, mask));
   }
   // Four-tap windows: two outputs' windows share one register and their
   // eight coefficients lie side by side in the table, so one multiply-add
   // gives both outputs' pair sums and Join::Pairs adds them up.
-  static __m128i FourTapsEight(const uint8_t* p0, const uint8_t* p1, const uint8_t* p2, const uint8_t* p3,
-                               const uint8_t* p4, const uint8_t* p5, const uint8_t* p6, const uint8_t* p7,
-                               const int16_t* c) {
+  static __m128i FourTapsEight(const uint8_t* p0, const uint8_t* p1, const uint8_t* p2,
+                               const uint8_t* p3, const uint8_t* p4, const uint8_t* p5,
+                               const uint8_t* p6, const uint8_t* p7, const int16_t* c) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i v01 = LoadWindows4x2(p0, p1), v23 = LoadWindows4x2(p2, p3);
     const __m128i v45 = LoadWindows4x2(p4, p5), v67 = LoadWindows4x2(p6, p7);
@@ -158,10 +163,11 @@ inline const uint8_t* LastWindowEnd(int32_t dst_width, int32_t taps, const int16
 // to the exact loads. Returns how many outputs it wrote; *p_io is the window
 // pointer after them.
 template <class Join, int kTaps>
-int32_t HFilter8Span(int32_t dst_width, const int16_t* coefs, const int16_t* window_steps, const uint8_t* row,
-                     uint8_t* dst, const uint8_t** p_io) {
+int32_t HFilter8Span(int32_t dst_width, const int16_t* coefs, const int16_t* window_steps,
+                     const uint8_t* row, uint8_t* dst, const uint8_t** p_io) {
   constexpr int kSpan = 8;
-  static_assert(kTaps < kSpan && kSpan - kTaps <= kTaps, "the over-read stays within the next output's row");
+  static_assert(kTaps < kSpan && kSpan - kTaps <= kTaps,
+                "the over-read stays within the next output's row");
   const uint8_t* end = LastWindowEnd(dst_width, kTaps, window_steps, row);
   if (!end) return 0;
   const __m128i zero = _mm_setzero_si128();
@@ -177,7 +183,8 @@ int32_t HFilter8Span(int32_t dst_width, const int16_t* coefs, const int16_t* win
   // up to (x + 7) x kTaps + kSpan, inside the table while x + 9 <= dst_width.
   // Only for joins that leave registers to spare (Join::kEight): the
   // shuffle join of eight windows spills and measured slower than four.
-  const int16_t* const ws_end8 = window_steps + (Join::kEight && dst_width >= 9 ? (dst_width - 1) / 8 * 8 : 0);
+  const int16_t* const ws_end8 =
+      window_steps + (Join::kEight && dst_width >= 9 ? (dst_width - 1) / 8 * 8 : 0);
   for (; ws != ws_end8; ws += 8, c += 8 * kTaps, d += 8) {
     const uint8_t* p0 = p + ws[0];
     const uint8_t* p1 = p0 + ws[1];
@@ -227,7 +234,8 @@ void HFilter8(int32_t dst_width, int32_t taps, const int16_t* coefs, const int16
               const uint8_t* row, uint8_t* dst) {
   const __m128i zero = _mm_setzero_si128();
   const uint8_t* p = row;
-  int32_t x = kFixed8 >= 0 ? HFilter8Prefix<Join, kFixed8 * 8 + kRest>(dst_width, coefs, window_steps, row, dst, &p)
+  int32_t x = kFixed8 >= 0 ? HFilter8Prefix<Join, kFixed8 * 8 + kRest>(dst_width, coefs,
+                                                                       window_steps, row, dst, &p)
                            : 0;
   for (; x + 4 <= dst_width; x += 4) {
     // Written out so the four sums stay in registers.
@@ -254,8 +262,8 @@ void HFilter8(int32_t dst_width, int32_t taps, const int16_t* coefs, const int16
 // reads exactly its four samples and each step exactly its outputs'
 // coefficients; the last outputs go one at a time.
 template <class Join>
-void HFilter8FourTaps(int32_t dst_width, const int16_t* coefs, const int16_t* window_steps, const uint8_t* row,
-                      uint8_t* dst) {
+void HFilter8FourTaps(int32_t dst_width, const int16_t* coefs, const int16_t* window_steps,
+                      const uint8_t* row, uint8_t* dst) {
   const __m128i zero = _mm_setzero_si128();
   const uint8_t* p = row;
   const int16_t* ws = window_steps;
@@ -272,7 +280,8 @@ void HFilter8FourTaps(int32_t dst_width, const int16_t* coefs, const int16_t* wi
     const uint8_t* p6 = p5 + ws[6];
     const uint8_t* p7 = p6 + ws[7];
     p = p7;
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(d), Join::FourTapsEight(p0, p1, p2, p3, p4, p5, p6, p7, c));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(d),
+                     Join::FourTapsEight(p0, p1, p2, p3, p4, p5, p6, p7, c));
   }
   for (int32_t x = int32_t(ws - window_steps); x < dst_width; ++x) {
     p += window_steps[x];
@@ -284,15 +293,38 @@ void HFilter8FourTaps(int32_t dst_width, const int16_t* coefs, const int16_t* wi
 }  // namespace
 
 // Defines the eleven members of a family.
-#define KA_RESAMPLER_HFILTER8_FAMILY(ISA, JOIN, ALIGNED_T8)                                                    \
-  KA_RESAMPLER_HFILTER(Resampler_HFilter8_##ISA##_T2) { HFilter8<JOIN, 0, 2, false>(dst_width, taps, coefs, window_steps, row, dst); } \
-  KA_RESAMPLER_HFILTER(Resampler_HFilter8_##ISA##_T4) { (void)taps; HFilter8FourTaps<JOIN>(dst_width, coefs, window_steps, row, dst); } \
-  KA_RESAMPLER_HFILTER(Resampler_HFilter8_##ISA##_T6) { HFilter8<JOIN, 0, 6, false>(dst_width, taps, coefs, window_steps, row, dst); } \
-  KA_RESAMPLER_HFILTER(Resampler_HFilter8_##ISA##_T8) { HFilter8<JOIN, 1, 0, ALIGNED_T8>(dst_width, taps, coefs, window_steps, row, dst); } \
-  KA_RESAMPLER_HFILTER(Resampler_HFilter8_##ISA##_T10) { HFilter8<JOIN, 1, 2, false>(dst_width, taps, coefs, window_steps, row, dst); } \
-  KA_RESAMPLER_HFILTER(Resampler_HFilter8_##ISA##_T12) { HFilter8<JOIN, 1, 4, false>(dst_width, taps, coefs, window_steps, row, dst); } \
-  KA_RESAMPLER_HFILTER(Resampler_HFilter8_##ISA##_T14) { HFilter8<JOIN, 1, 6, false>(dst_width, taps, coefs, window_steps, row, dst); } \
-  KA_RESAMPLER_HFILTER(Resampler_HFilter8_##ISA##_N8) { HFilter8<JOIN, -1, 0, true>(dst_width, taps, coefs, window_steps, row, dst); } \
-  KA_RESAMPLER_HFILTER(Resampler_HFilter8_##ISA##_N8r2) { HFilter8<JOIN, -1, 2, false>(dst_width, taps, coefs, window_steps, row, dst); } \
-  KA_RESAMPLER_HFILTER(Resampler_HFilter8_##ISA##_N8r4) { HFilter8<JOIN, -1, 4, false>(dst_width, taps, coefs, window_steps, row, dst); } \
-  KA_RESAMPLER_HFILTER(Resampler_HFilter8_##ISA##_N8r6) { HFilter8<JOIN, -1, 6, false>(dst_width, taps, coefs, window_steps, row, dst); }
+#define KA_RESAMPLER_HFILTER8_FAMILY(ISA, JOIN, ALIGNED_T8)                           \
+  KA_RESAMPLER_HFILTER(Resampler_HFilter8_##ISA##_T2) {                               \
+    HFilter8<JOIN, 0, 2, false>(dst_width, taps, coefs, window_steps, row, dst);      \
+  }                                                                                   \
+  KA_RESAMPLER_HFILTER(Resampler_HFilter8_##ISA##_T4) {                               \
+    (void)taps;                                                                       \
+    HFilter8FourTaps<JOIN>(dst_width, coefs, window_steps, row, dst);                 \
+  }                                                                                   \
+  KA_RESAMPLER_HFILTER(Resampler_HFilter8_##ISA##_T6) {                               \
+    HFilter8<JOIN, 0, 6, false>(dst_width, taps, coefs, window_steps, row, dst);      \
+  }                                                                                   \
+  KA_RESAMPLER_HFILTER(Resampler_HFilter8_##ISA##_T8) {                               \
+    HFilter8<JOIN, 1, 0, ALIGNED_T8>(dst_width, taps, coefs, window_steps, row, dst); \
+  }                                                                                   \
+  KA_RESAMPLER_HFILTER(Resampler_HFilter8_##ISA##_T10) {                              \
+    HFilter8<JOIN, 1, 2, false>(dst_width, taps, coefs, window_steps, row, dst);      \
+  }                                                                                   \
+  KA_RESAMPLER_HFILTER(Resampler_HFilter8_##ISA##_T12) {                              \
+    HFilter8<JOIN, 1, 4, false>(dst_width, taps, coefs, window_steps, row, dst);      \
+  }                                                                                   \
+  KA_RESAMPLER_HFILTER(Resampler_HFilter8_##ISA##_T14) {                              \
+    HFilter8<JOIN, 1, 6, false>(dst_width, taps, coefs, window_steps, row, dst);      \
+  }                                                                                   \
+  KA_RESAMPLER_HFILTER(Resampler_HFilter8_##ISA##_N8) {                               \
+    HFilter8<JOIN, -1, 0, true>(dst_width, taps, coefs, window_steps, row, dst);      \
+  }                                                                                   \
+  KA_RESAMPLER_HFILTER(Resampler_HFilter8_##ISA##_N8r2) {                             \
+    HFilter8<JOIN, -1, 2, false>(dst_width, taps, coefs, window_steps, row, dst);     \
+  }                                                                                   \
+  KA_RESAMPLER_HFILTER(Resampler_HFilter8_##ISA##_N8r4) {                             \
+    HFilter8<JOIN, -1, 4, false>(dst_width, taps, coefs, window_steps, row, dst);     \
+  }                                                                                   \
+  KA_RESAMPLER_HFILTER(Resampler_HFilter8_##ISA##_N8r6) {                             \
+    HFilter8<JOIN, -1, 6, false>(dst_width, taps, coefs, window_steps, row, dst);     \
+  }

@@ -13,8 +13,10 @@ namespace {
 template <int kBpp>
 inline __m128i LoadTwo(const uint8_t* p) {
   const __m128i zero = _mm_setzero_si128();
-  if (kBpp == 4) return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
-  const __m128i a = _mm_cvtsi32_si128(int(KaLoad24(p))), b = _mm_cvtsi32_si128(int(KaLoad24(p + 3)));
+  if (kBpp == 4)
+    return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
+  const __m128i a = _mm_cvtsi32_si128(int(KaLoad24(p))),
+                b = _mm_cvtsi32_si128(int(KaLoad24(p + 3)));
   return _mm_unpacklo_epi8(_mm_unpacklo_epi32(a, b), zero);
 }
 
@@ -30,8 +32,8 @@ inline uint32_t Finish(__m128i sums16) {
 }
 
 template <int kBpp, bool kWide>
-void HFilterPacked(int32_t dst_width, int32_t taps, const int16_t* coefs, const int16_t* window_steps,
-                   const uint8_t* row, uint8_t* dst) {
+void HFilterPacked(int32_t dst_width, int32_t taps, const int16_t* coefs,
+                   const int16_t* window_steps, const uint8_t* row, uint8_t* dst) {
   const __m128i zero = _mm_setzero_si128();
   const uint8_t* p = row;
   for (int32_t x = 0; x < dst_width; ++x, coefs += taps, dst += kBpp) {
@@ -42,21 +44,26 @@ void HFilterPacked(int32_t dst_width, int32_t taps, const int16_t* coefs, const 
       __m128i acc = zero;
       int32_t j = 0;
       for (; j + 1 < taps; j += 2, q += 2 * kBpp) {
-        const __m128i c = _mm_unpacklo_epi64(_mm_set1_epi16(coefs[j]), _mm_set1_epi16(coefs[j + 1]));
+        const __m128i c =
+            _mm_unpacklo_epi64(_mm_set1_epi16(coefs[j]), _mm_set1_epi16(coefs[j + 1]));
         acc = _mm_add_epi16(acc, _mm_mullo_epi16(LoadTwo<kBpp>(q), c));
       }
-      if (j < taps) acc = _mm_add_epi16(acc, _mm_mullo_epi16(LoadOne<kBpp>(q), _mm_set1_epi16(coefs[j])));
+      if (j < taps)
+        acc = _mm_add_epi16(acc, _mm_mullo_epi16(LoadOne<kBpp>(q), _mm_set1_epi16(coefs[j])));
       out = Finish(_mm_adds_epi16(acc, _mm_srli_si128(acc, 8)));
     } else {
       __m128i even = zero, odd = zero;
       int32_t j = 0;
       for (; j + 1 < taps; j += 2, q += 2 * kBpp) {
         const __m128i v = LoadTwo<kBpp>(q);
-        even = _mm_add_epi32(even, _mm_madd_epi16(_mm_unpacklo_epi16(v, zero), _mm_set1_epi32(coefs[j])));
-        odd = _mm_add_epi32(odd, _mm_madd_epi16(_mm_unpackhi_epi16(v, zero), _mm_set1_epi32(coefs[j + 1])));
+        even = _mm_add_epi32(even,
+                             _mm_madd_epi16(_mm_unpacklo_epi16(v, zero), _mm_set1_epi32(coefs[j])));
+        odd = _mm_add_epi32(
+            odd, _mm_madd_epi16(_mm_unpackhi_epi16(v, zero), _mm_set1_epi32(coefs[j + 1])));
       }
       if (j < taps)
-        even = _mm_add_epi32(even, _mm_madd_epi16(_mm_unpacklo_epi16(LoadOne<kBpp>(q), zero), _mm_set1_epi32(coefs[j])));
+        even = _mm_add_epi32(even, _mm_madd_epi16(_mm_unpacklo_epi16(LoadOne<kBpp>(q), zero),
+                                                  _mm_set1_epi32(coefs[j])));
       // The halves join at 32 bits: saturating each to int16 first would lose
       // a large even sum that the odd taps bring back into range.
       const __m128i sum = _mm_add_epi32(even, odd);
@@ -69,7 +76,15 @@ void HFilterPacked(int32_t dst_width, int32_t taps, const int16_t* coefs, const 
 
 }  // namespace
 
-KA_RESAMPLER_HFILTER(Resampler_HFilter24_SSE2) { HFilterPacked<3, false>(dst_width, taps, coefs, window_steps, row, dst); }
-KA_RESAMPLER_HFILTER(Resampler_HFilter24_SSE2_Wide) { HFilterPacked<3, true>(dst_width, taps, coefs, window_steps, row, dst); }
-KA_RESAMPLER_HFILTER(Resampler_HFilter32_SSE2) { HFilterPacked<4, false>(dst_width, taps, coefs, window_steps, row, dst); }
-KA_RESAMPLER_HFILTER(Resampler_HFilter32_SSE2_Wide) { HFilterPacked<4, true>(dst_width, taps, coefs, window_steps, row, dst); }
+KA_RESAMPLER_HFILTER(Resampler_HFilter24_SSE2) {
+  HFilterPacked<3, false>(dst_width, taps, coefs, window_steps, row, dst);
+}
+KA_RESAMPLER_HFILTER(Resampler_HFilter24_SSE2_Wide) {
+  HFilterPacked<3, true>(dst_width, taps, coefs, window_steps, row, dst);
+}
+KA_RESAMPLER_HFILTER(Resampler_HFilter32_SSE2) {
+  HFilterPacked<4, false>(dst_width, taps, coefs, window_steps, row, dst);
+}
+KA_RESAMPLER_HFILTER(Resampler_HFilter32_SSE2_Wide) {
+  HFilterPacked<4, true>(dst_width, taps, coefs, window_steps, row, dst);
+}

@@ -31,14 +31,16 @@ static ResamplerHFilterFn Choose8BitHorizontalSse(int32_t taps, bool ssse3) {
       Resampler_HFilter8_SSE2_T2,  Resampler_HFilter8_SSE2_T4,  Resampler_HFilter8_SSE2_T6,
       Resampler_HFilter8_SSE2_T8,  Resampler_HFilter8_SSE2_T10, Resampler_HFilter8_SSE2_T12,
       Resampler_HFilter8_SSE2_T14};
-  static const ResamplerHFilterFn kSse2Loop[4] = {Resampler_HFilter8_SSE2_N8, Resampler_HFilter8_SSE2_N8r2,
-                                                  Resampler_HFilter8_SSE2_N8r4, Resampler_HFilter8_SSE2_N8r6};
+  static const ResamplerHFilterFn kSse2Loop[4] = {
+      Resampler_HFilter8_SSE2_N8, Resampler_HFilter8_SSE2_N8r2, Resampler_HFilter8_SSE2_N8r4,
+      Resampler_HFilter8_SSE2_N8r6};
   static const ResamplerHFilterFn kSsse3Fixed[7] = {
       Resampler_HFilter8_SSSE3_T2,  Resampler_HFilter8_SSSE3_T4,  Resampler_HFilter8_SSSE3_T6,
       Resampler_HFilter8_SSSE3_T8,  Resampler_HFilter8_SSSE3_T10, Resampler_HFilter8_SSSE3_T12,
       Resampler_HFilter8_SSSE3_T14};
-  static const ResamplerHFilterFn kSsse3Loop[4] = {Resampler_HFilter8_SSSE3_N8, Resampler_HFilter8_SSSE3_N8r2,
-                                                   Resampler_HFilter8_SSSE3_N8r4, Resampler_HFilter8_SSSE3_N8r6};
+  static const ResamplerHFilterFn kSsse3Loop[4] = {
+      Resampler_HFilter8_SSSE3_N8, Resampler_HFilter8_SSSE3_N8r2, Resampler_HFilter8_SSSE3_N8r4,
+      Resampler_HFilter8_SSSE3_N8r6};
   // Tables picked first, then indexed: GCC 12's bounds sanitizer misreads an
   // index applied to a conditional expression of arrays.
   const ResamplerHFilterFn* fixed = ssse3 ? kSsse3Fixed : kSse2Fixed;
@@ -123,6 +125,7 @@ void Resampler_SelectKernels(PlaneScaler* s, uint32_t flags) {
   Resampler_CpuId(s->cpu);
   s->cpu[3] &= ~kResamplerEdxAvx2;
   const kaplat::CpuidBits bits = kaplat::ReadCpuid();
-  if (kaplat::Avx2Claimed(bits) && kaplat::TestInstructionRuns(kaplat::ProbeInsn::kAvx2)) s->cpu[3] |= kResamplerEdxAvx2;
+  if (kaplat::Avx2Claimed(bits) && kaplat::TestInstructionRuns(kaplat::ProbeInsn::kAvx2))
+    s->cpu[3] |= kResamplerEdxAvx2;
   Resampler_ChooseKernels(s, flags);
 }

@@ -129,7 +129,8 @@ void PlaneScaler_ProcessRows(PlaneScaler* s, uint8_t* dst, int32_t dst_step, con
   const size_t dst_row_bytes = size_t(s->dst_width) * bpp;
   const bool same_width = !s->filter_x;
   const bool same_height = !s->filter_y;
-  uint8_t* const temp_row = band > 0 && band <= s->band_count ? s->band_rows[band - 1] : s->temp_row;
+  uint8_t* const temp_row =
+      band > 0 && band <= s->band_count ? s->band_rows[band - 1] : s->temp_row;
   dst += ptrdiff_t(dst_step) * ptrdiff_t(first);
 
   if (same_width && same_height) {

@@ -56,8 +56,9 @@ ResamplerResult PlaneScaler_SetBands(PlaneScaler* scaler, int32_t bands);
 // source stride doubled and both heights halved. `dst_step` is the distance
 // between written rows: a single-field call given the plain stride writes its
 // rows one after another instead of every other row.
-void PlaneScaler_ProcessRows(PlaneScaler* scaler, uint8_t* dst, int32_t dst_step, const uint8_t* src,
-                             int mode, uint32_t first, uint32_t end, int32_t band);
+void PlaneScaler_ProcessRows(PlaneScaler* scaler, uint8_t* dst, int32_t dst_step,
+                             const uint8_t* src, int mode, uint32_t first, uint32_t end,
+                             int32_t band);
 // Output rows of one call in the given mode.
 uint32_t PlaneScaler_OutputRows(const PlaneScaler* scaler, int mode);
 

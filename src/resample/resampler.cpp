@@ -50,8 +50,9 @@ ResamplerResult Resampler_Destroy(ResamplerHandle* handle) {
   return kResamplerOk;
 }
 
-ResamplerResult Resampler_Create(ResamplerHandle** out, int32_t format, const ResamplerGeometry* src,
-                                 const ResamplerGeometry* dst, int32_t filter, uint32_t flags,
+ResamplerResult Resampler_Create(ResamplerHandle** out, int32_t format,
+                                 const ResamplerGeometry* src, const ResamplerGeometry* dst,
+                                 int32_t filter, uint32_t flags,
                                  const ResamplerFilterDesc* custom) {
   if (!src || !dst || !out) return kResamplerBadArgument;
   ResamplerResult r;
@@ -68,7 +69,8 @@ ResamplerResult Resampler_Create(ResamplerHandle** out, int32_t format, const Re
     if (r != kResamplerOk) return r;
   }
 
-  ResamplerHandle* h = static_cast<ResamplerHandle*>(Resampler_AlignedAlloc(sizeof(ResamplerHandle), 16));
+  ResamplerHandle* h =
+      static_cast<ResamplerHandle*>(Resampler_AlignedAlloc(sizeof(ResamplerHandle), 16));
   if (!h) return kResamplerOutOfMemory;
   memset(h, 0, sizeof *h);
   h->src_plane_bytes = src->height * uint32_t(src->stride);
@@ -80,11 +82,12 @@ ResamplerResult Resampler_Create(ResamplerHandle** out, int32_t format, const Re
 
   switch (format) {
     case kResamplerFormatPlanar420:
-      r = PlaneScaler_Create(&h->luma, src->width, src->height, dst->width, dst->height, src->stride,
-                             h->dst_stride, &desc, 8, flags);
+      r = PlaneScaler_Create(&h->luma, src->width, src->height, dst->width, dst->height,
+                             src->stride, h->dst_stride, &desc, 8, flags);
       if (r == kResamplerOk)
         r = PlaneScaler_Create(&h->chroma, src->width / 2, src->height / 2, dst->width / 2,
-                               dst->height / 2, src->stride / 2, h->dst_stride / 2, &desc, 8, flags);
+                               dst->height / 2, src->stride / 2, h->dst_stride / 2, &desc, 8,
+                               flags);
       break;
     case kResamplerFormat32:
       r = PlaneScaler_Create(&h->packed32, src->width, src->height, dst->width, dst->height,
@@ -172,18 +175,22 @@ ResamplerResult Resampler_ProcessBand(ResamplerHandle* handle, const uint8_t* co
     case kResamplerFormatPlanar420:
       if (!src[1] || !dst[1] || !src[2] || !dst[2]) return kResamplerBadArgument;
       plane0 = handle->luma;
-      if (field_mode && ((plane0->src_height & 3) || (plane0->dst_height & 3))) return kResamplerBadFields;
+      if (field_mode && ((plane0->src_height & 3) || (plane0->dst_height & 3)))
+        return kResamplerBadFields;
       break;
     case kResamplerFormat32:
     case kResamplerFormat24:
       plane0 = handle->format == kResamplerFormat32 ? handle->packed32 : handle->packed24;
-      if (field_mode && ((plane0->src_height & 1) || (plane0->dst_height & 1))) return kResamplerBadFields;
+      if (field_mode && ((plane0->src_height & 1) || (plane0->dst_height & 1)))
+        return kResamplerBadFields;
       break;
     default:
       return kResamplerUnsupported;
   }
 
-  const int mode = (flags & kResamplerBottomField) ? 2 : (flags & (kResamplerTopField | kResamplerBothFields)) ? 1 : 0;
+  const int mode = (flags & kResamplerBottomField)                         ? 2
+                   : (flags & (kResamplerTopField | kResamplerBothFields)) ? 1
+                                                                           : 0;
   const bool single = (flags & (kResamplerBottomField | kResamplerTopField)) != 0;
   const int32_t S = handle->src_stride;
   const int32_t D = handle->dst_stride;

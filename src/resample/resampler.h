@@ -83,9 +83,9 @@ struct ResamplerHandle {
   int32_t format;
 };
 
-ResamplerResult Resampler_Create(ResamplerHandle** out, int32_t format, const ResamplerGeometry* src,
-                                 const ResamplerGeometry* dst, int32_t filter, uint32_t flags,
-                                 const ResamplerFilterDesc* custom);
+ResamplerResult Resampler_Create(ResamplerHandle** out, int32_t format,
+                                 const ResamplerGeometry* src, const ResamplerGeometry* dst,
+                                 int32_t filter, uint32_t flags, const ResamplerFilterDesc* custom);
 
 // src and dst hold three plane pointers (luma, Cb, Cr); packed formats use the first.
 ResamplerResult Resampler_Process(ResamplerHandle* handle, const uint8_t* const src[3],

@@ -29,7 +29,9 @@ static inline void KaStore24(uint8_t* p, uint32_t v) {
 }
 static inline void KaStore32(uint8_t* p, uint32_t v) { memcpy(p, &v, 4); }
 
-static inline int32_t KaSaturate16(int32_t v) { return v < -32768 ? -32768 : (v > 32767 ? 32767 : v); }
+static inline int32_t KaSaturate16(int32_t v) {
+  return v < -32768 ? -32768 : (v > 32767 ? 32767 : v);
+}
 
 // What the SIMD kernels do with a sum: saturate to int16, add 64 with
 // saturation, shift right by 7 keeping the sign, saturate to a byte.

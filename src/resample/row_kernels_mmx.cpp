@@ -6,7 +6,9 @@
 
 namespace {
 
-inline __m64 Widen(uint32_t four_bytes) { return _mm_unpacklo_pi8(_mm_cvtsi32_si64(int(four_bytes)), _mm_setzero_si64()); }
+inline __m64 Widen(uint32_t four_bytes) {
+  return _mm_unpacklo_pi8(_mm_cvtsi32_si64(int(four_bytes)), _mm_setzero_si64());
+}
 
 // 16-bit sums to bytes: add 64 with saturation, shift keeping the sign, pack.
 inline uint32_t Finish16(__m64 sums) {
@@ -82,8 +84,8 @@ inline void StorePixel(uint8_t* p, uint32_t v) {
 // 24- and 32-bit horizontal pass: one tap (one pixel) at a time, the
 // coefficient broadcast over the pixel's bytes.
 template <int kBpp, bool kWide>
-void HFilterPacked(int32_t dst_width, int32_t taps, const int16_t* coefs, const int16_t* window_steps,
-                   const uint8_t* row, uint8_t* dst) {
+void HFilterPacked(int32_t dst_width, int32_t taps, const int16_t* coefs,
+                   const int16_t* window_steps, const uint8_t* row, uint8_t* dst) {
   const __m64 zero = _mm_setzero_si64();
   const uint8_t* p = row;
   for (int32_t x = 0; x < dst_width; ++x, coefs += taps, dst += kBpp) {
@@ -92,7 +94,8 @@ void HFilterPacked(int32_t dst_width, int32_t taps, const int16_t* coefs, const 
     if (!kWide) {
       sums = zero;
       for (int32_t j = 0; j < taps; ++j)
-        sums = _mm_add_pi16(sums, _mm_mullo_pi16(Widen(LoadPixel<kBpp>(p + j * kBpp)), _mm_set1_pi16(coefs[j])));
+        sums = _mm_add_pi16(
+            sums, _mm_mullo_pi16(Widen(LoadPixel<kBpp>(p + j * kBpp)), _mm_set1_pi16(coefs[j])));
     } else {
       __m64 lo = zero, hi = zero;
       for (int32_t j = 0; j < taps; ++j) {
@@ -109,20 +112,50 @@ void HFilterPacked(int32_t dst_width, int32_t taps, const int16_t* coefs, const 
 
 }  // namespace
 
-KA_RESAMPLER_VFILTER(Resampler_VFilter8_MMX) { VFilterBytes<false>(width, taps, coefs, row_steps, src, dst); }
-KA_RESAMPLER_VFILTER(Resampler_VFilter8_MMX_Wide) { VFilterBytes<true>(width, taps, coefs, row_steps, src, dst); }
-KA_RESAMPLER_VFILTER(Resampler_VFilter24_MMX) { VFilterBytes<false>(width * 3, taps, coefs, row_steps, src, dst); }
-KA_RESAMPLER_VFILTER(Resampler_VFilter24_MMX_Wide) { VFilterBytes<true>(width * 3, taps, coefs, row_steps, src, dst); }
-KA_RESAMPLER_VFILTER(Resampler_VFilter32_MMX) { VFilterBytes<false>(width * 4, taps, coefs, row_steps, src, dst); }
-KA_RESAMPLER_VFILTER(Resampler_VFilter32_MMX_Wide) { VFilterBytes<true>(width * 4, taps, coefs, row_steps, src, dst); }
+KA_RESAMPLER_VFILTER(Resampler_VFilter8_MMX) {
+  VFilterBytes<false>(width, taps, coefs, row_steps, src, dst);
+}
+KA_RESAMPLER_VFILTER(Resampler_VFilter8_MMX_Wide) {
+  VFilterBytes<true>(width, taps, coefs, row_steps, src, dst);
+}
+KA_RESAMPLER_VFILTER(Resampler_VFilter24_MMX) {
+  VFilterBytes<false>(width * 3, taps, coefs, row_steps, src, dst);
+}
+KA_RESAMPLER_VFILTER(Resampler_VFilter24_MMX_Wide) {
+  VFilterBytes<true>(width * 3, taps, coefs, row_steps, src, dst);
+}
+KA_RESAMPLER_VFILTER(Resampler_VFilter32_MMX) {
+  VFilterBytes<false>(width * 4, taps, coefs, row_steps, src, dst);
+}
+KA_RESAMPLER_VFILTER(Resampler_VFilter32_MMX_Wide) {
+  VFilterBytes<true>(width * 4, taps, coefs, row_steps, src, dst);
+}
 
-KA_RESAMPLER_HFILTER(Resampler_HFilter8_MMX_T2) { HFilter8<0, true>(dst_width, taps, coefs, window_steps, row, dst); }
-KA_RESAMPLER_HFILTER(Resampler_HFilter8_MMX_T4) { HFilter8<1, false>(dst_width, taps, coefs, window_steps, row, dst); }
-KA_RESAMPLER_HFILTER(Resampler_HFilter8_MMX_T6) { HFilter8<1, true>(dst_width, taps, coefs, window_steps, row, dst); }
-KA_RESAMPLER_HFILTER(Resampler_HFilter8_MMX_N4) { HFilter8<-1, false>(dst_width, taps, coefs, window_steps, row, dst); }
-KA_RESAMPLER_HFILTER(Resampler_HFilter8_MMX_N4r2) { HFilter8<-1, true>(dst_width, taps, coefs, window_steps, row, dst); }
+KA_RESAMPLER_HFILTER(Resampler_HFilter8_MMX_T2) {
+  HFilter8<0, true>(dst_width, taps, coefs, window_steps, row, dst);
+}
+KA_RESAMPLER_HFILTER(Resampler_HFilter8_MMX_T4) {
+  HFilter8<1, false>(dst_width, taps, coefs, window_steps, row, dst);
+}
+KA_RESAMPLER_HFILTER(Resampler_HFilter8_MMX_T6) {
+  HFilter8<1, true>(dst_width, taps, coefs, window_steps, row, dst);
+}
+KA_RESAMPLER_HFILTER(Resampler_HFilter8_MMX_N4) {
+  HFilter8<-1, false>(dst_width, taps, coefs, window_steps, row, dst);
+}
+KA_RESAMPLER_HFILTER(Resampler_HFilter8_MMX_N4r2) {
+  HFilter8<-1, true>(dst_width, taps, coefs, window_steps, row, dst);
+}
 
-KA_RESAMPLER_HFILTER(Resampler_HFilter24_MMX) { HFilterPacked<3, false>(dst_width, taps, coefs, window_steps, row, dst); }
-KA_RESAMPLER_HFILTER(Resampler_HFilter24_MMX_Wide) { HFilterPacked<3, true>(dst_width, taps, coefs, window_steps, row, dst); }
-KA_RESAMPLER_HFILTER(Resampler_HFilter32_MMX) { HFilterPacked<4, false>(dst_width, taps, coefs, window_steps, row, dst); }
-KA_RESAMPLER_HFILTER(Resampler_HFilter32_MMX_Wide) { HFilterPacked<4, true>(dst_width, taps, coefs, window_steps, row, dst); }
+KA_RESAMPLER_HFILTER(Resampler_HFilter24_MMX) {
+  HFilterPacked<3, false>(dst_width, taps, coefs, window_steps, row, dst);
+}
+KA_RESAMPLER_HFILTER(Resampler_HFilter24_MMX_Wide) {
+  HFilterPacked<3, true>(dst_width, taps, coefs, window_steps, row, dst);
+}
+KA_RESAMPLER_HFILTER(Resampler_HFilter32_MMX) {
+  HFilterPacked<4, false>(dst_width, taps, coefs, window_steps, row, dst);
+}
+KA_RESAMPLER_HFILTER(Resampler_HFilter32_MMX_Wide) {
+  HFilterPacked<4, true>(dst_width, taps, coefs, window_steps, row, dst);
+}

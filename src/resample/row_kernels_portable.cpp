@@ -56,10 +56,22 @@ KA_RESAMPLER_PAD(Resampler_Pad8_Portable) { Pad<1>(width, row, margin); }
 KA_RESAMPLER_PAD(Resampler_Pad24_Portable) { Pad<3>(width, row, margin); }
 KA_RESAMPLER_PAD(Resampler_Pad32_Portable) { Pad<4>(width, row, margin); }
 
-KA_RESAMPLER_VFILTER(Resampler_VFilter8_Portable) { VFilterBytes(width, taps, coefs, row_steps, src, dst); }
-KA_RESAMPLER_VFILTER(Resampler_VFilter24_Portable) { VFilterBytes(width * 3, taps, coefs, row_steps, src, dst); }
-KA_RESAMPLER_VFILTER(Resampler_VFilter32_Portable) { VFilterBytes(width * 4, taps, coefs, row_steps, src, dst); }
+KA_RESAMPLER_VFILTER(Resampler_VFilter8_Portable) {
+  VFilterBytes(width, taps, coefs, row_steps, src, dst);
+}
+KA_RESAMPLER_VFILTER(Resampler_VFilter24_Portable) {
+  VFilterBytes(width * 3, taps, coefs, row_steps, src, dst);
+}
+KA_RESAMPLER_VFILTER(Resampler_VFilter32_Portable) {
+  VFilterBytes(width * 4, taps, coefs, row_steps, src, dst);
+}
 
-KA_RESAMPLER_HFILTER(Resampler_HFilter8_Portable) { HFilter<1>(dst_width, taps, coefs, window_steps, row, dst); }
-KA_RESAMPLER_HFILTER(Resampler_HFilter24_Portable) { HFilter<3>(dst_width, taps, coefs, window_steps, row, dst); }
-KA_RESAMPLER_HFILTER(Resampler_HFilter32_Portable) { HFilter<4>(dst_width, taps, coefs, window_steps, row, dst); }
+KA_RESAMPLER_HFILTER(Resampler_HFilter8_Portable) {
+  HFilter<1>(dst_width, taps, coefs, window_steps, row, dst);
+}
+KA_RESAMPLER_HFILTER(Resampler_HFilter24_Portable) {
+  HFilter<3>(dst_width, taps, coefs, window_steps, row, dst);
+}
+KA_RESAMPLER_HFILTER(Resampler_HFilter32_Portable) {
+  HFilter<4>(dst_width, taps, coefs, window_steps, row, dst);
+}

@@ -15,8 +15,12 @@
 
 namespace {
 
-inline __m256i Load32(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
-inline void Store32(uint8_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+inline __m256i Load32(const uint8_t* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+inline void Store32(uint8_t* p, __m256i v) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+}
 
 // Longer windows (a shrink by more than 40 with Lanczos-3) are left to the
 // SSE2 members, which take them tap by tap.
@@ -28,7 +32,8 @@ struct Plan {
   __m256i coefs[kPlannedTaps];
 };
 
-void MakePlan(Plan& plan, int32_t taps, const int16_t* coefs, const int32_t* row_steps, const uint8_t* src) {
+void MakePlan(Plan& plan, int32_t taps, const int16_t* coefs, const int32_t* row_steps,
+              const uint8_t* src) {
   for (int32_t j = 0; j < taps; ++j) {
     plan.rows[j] = src;
     plan.coefs[j] = _mm256_set1_epi16(coefs[j]);
@@ -78,8 +83,8 @@ int32_t WideSteps(int32_t bytes, int32_t taps, const Plan& plan, int32_t bias_va
 }
 
 template <bool kWide>
-void VFilterBytes(int32_t bytes, int32_t taps, const int16_t* coefs, const int32_t* row_steps, const uint8_t* src,
-                  uint8_t* dst) {
+void VFilterBytes(int32_t bytes, int32_t taps, const int16_t* coefs, const int32_t* row_steps,
+                  const uint8_t* src, uint8_t* dst) {
   int32_t done = 0;
   int32_t bias = 0;
   // Wide rows past the 16-bit form need 32-bit lanes; the SSE2 member has them.
@@ -90,15 +95,27 @@ void VFilterBytes(int32_t bytes, int32_t taps, const int16_t* coefs, const int32
   }
   if (done < bytes) {
     // The compiler clears the upper register halves before this call.
-    (kWide ? Resampler_VFilter8_SSE2_Wide : Resampler_VFilter8_SSE2)(bytes - done, taps, coefs, row_steps,
-                                                                      src + done, dst + done);
+    (kWide ? Resampler_VFilter8_SSE2_Wide : Resampler_VFilter8_SSE2)(
+        bytes - done, taps, coefs, row_steps, src + done, dst + done);
   }
 }
 }  // namespace
 
-KA_RESAMPLER_VFILTER(Resampler_VFilter8_AVX2) { VFilterBytes<false>(width, taps, coefs, row_steps, src, dst); }
-KA_RESAMPLER_VFILTER(Resampler_VFilter8_AVX2_Wide) { VFilterBytes<true>(width, taps, coefs, row_steps, src, dst); }
-KA_RESAMPLER_VFILTER(Resampler_VFilter24_AVX2) { VFilterBytes<false>(width * 3, taps, coefs, row_steps, src, dst); }
-KA_RESAMPLER_VFILTER(Resampler_VFilter24_AVX2_Wide) { VFilterBytes<true>(width * 3, taps, coefs, row_steps, src, dst); }
-KA_RESAMPLER_VFILTER(Resampler_VFilter32_AVX2) { VFilterBytes<false>(width * 4, taps, coefs, row_steps, src, dst); }
-KA_RESAMPLER_VFILTER(Resampler_VFilter32_AVX2_Wide) { VFilterBytes<true>(width * 4, taps, coefs, row_steps, src, dst); }
+KA_RESAMPLER_VFILTER(Resampler_VFilter8_AVX2) {
+  VFilterBytes<false>(width, taps, coefs, row_steps, src, dst);
+}
+KA_RESAMPLER_VFILTER(Resampler_VFilter8_AVX2_Wide) {
+  VFilterBytes<true>(width, taps, coefs, row_steps, src, dst);
+}
+KA_RESAMPLER_VFILTER(Resampler_VFilter24_AVX2) {
+  VFilterBytes<false>(width * 3, taps, coefs, row_steps, src, dst);
+}
+KA_RESAMPLER_VFILTER(Resampler_VFilter24_AVX2_Wide) {
+  VFilterBytes<true>(width * 3, taps, coefs, row_steps, src, dst);
+}
+KA_RESAMPLER_VFILTER(Resampler_VFilter32_AVX2) {
+  VFilterBytes<false>(width * 4, taps, coefs, row_steps, src, dst);
+}
+KA_RESAMPLER_VFILTER(Resampler_VFilter32_AVX2_Wide) {
+  VFilterBytes<true>(width * 4, taps, coefs, row_steps, src, dst);
+}

@@ -23,7 +23,9 @@ inline void StoreN(uint8_t* p, __m128i v) {
   else KaStore32(p, uint32_t(_mm_cvtsi128_si32(v)));
 }
 
-inline __m128i Round16(__m128i sums) { return _mm_srai_epi16(_mm_adds_epi16(sums, _mm_set1_epi16(64)), 7); }
+inline __m128i Round16(__m128i sums) {
+  return _mm_srai_epi16(_mm_adds_epi16(sums, _mm_set1_epi16(64)), 7);
+}
 
 // The rows and coefficients of one call are the same for every group of
 // bytes, so they are worked out once: each tap's row pointer, and each
@@ -38,7 +40,8 @@ struct Plan {
 };
 
 template <bool kWide>
-void MakePlan(Plan& plan, int32_t taps, const int16_t* coefs, const int32_t* row_steps, const uint8_t* src) {
+void MakePlan(Plan& plan, int32_t taps, const int16_t* coefs, const int32_t* row_steps,
+              const uint8_t* src) {
   for (int32_t j = 0; j < taps; ++j) {
     plan.rows[j] = src;
     if (j + 1 < taps) src += row_steps[j];
@@ -62,7 +65,8 @@ inline __m128i Group16(const Plan& plan, int32_t at, int32_t taps) {
   for (int32_t j = 0; j < taps; ++j) {
     const __m128i v = LoadN<kBytes>(plan.rows[j] + at);
     lo = _mm_add_epi16(lo, _mm_mullo_epi16(_mm_unpacklo_epi8(v, zero), plan.coefs[j]));
-    if (kBytes == 16) hi = _mm_add_epi16(hi, _mm_mullo_epi16(_mm_unpackhi_epi8(v, zero), plan.coefs[j]));
+    if (kBytes == 16)
+      hi = _mm_add_epi16(hi, _mm_mullo_epi16(_mm_unpackhi_epi8(v, zero), plan.coefs[j]));
   }
   return _mm_packus_epi16(Round16(lo), Round16(hi));
 }
@@ -77,7 +81,8 @@ inline __m128i Group32(const Plan& plan, int32_t at, int32_t taps) {
   __m128i a0 = zero, a1 = zero;
   for (int32_t j = 0; j < taps; j += 2) {
     const __m128i la = _mm_unpacklo_epi8(LoadN<kBytes>(plan.rows[j] + at), zero);
-    const __m128i lb = j + 1 < taps ? _mm_unpacklo_epi8(LoadN<kBytes>(plan.rows[j + 1] + at), zero) : zero;
+    const __m128i lb =
+        j + 1 < taps ? _mm_unpacklo_epi8(LoadN<kBytes>(plan.rows[j + 1] + at), zero) : zero;
     a0 = _mm_add_epi32(a0, _mm_madd_epi16(_mm_unpacklo_epi16(la, lb), plan.coefs[j / 2]));
     a1 = _mm_add_epi32(a1, _mm_madd_epi16(_mm_unpackhi_epi16(la, lb), plan.coefs[j / 2]));
   }
@@ -106,15 +111,17 @@ inline __m128i GroupOffset(const Plan& plan, int32_t at, int32_t taps, const Off
   for (int32_t j = 0; j < taps; ++j) {
     const __m128i v = LoadN<kBytes>(plan.rows[j] + at);
     lo = _mm_add_epi16(lo, _mm_mullo_epi16(_mm_unpacklo_epi8(v, zero), plan.coefs[j]));
-    if (kBytes == 16) hi = _mm_add_epi16(hi, _mm_mullo_epi16(_mm_unpackhi_epi8(v, zero), plan.coefs[j]));
+    if (kBytes == 16)
+      hi = _mm_add_epi16(hi, _mm_mullo_epi16(_mm_unpackhi_epi8(v, zero), plan.coefs[j]));
   }
   lo = _mm_sub_epi16(_mm_srli_epi16(lo, 7), o.bias);
   hi = _mm_sub_epi16(_mm_srli_epi16(hi, 7), o.bias);
   return _mm_packus_epi16(lo, hi);
 }
 
-void VFilterOffset(int32_t bytes, int32_t taps, const Plan& plan, const Offset& o, const int16_t* coefs,
-                   const int32_t* row_steps, const uint8_t* src, uint8_t* dst) {
+void VFilterOffset(int32_t bytes, int32_t taps, const Plan& plan, const Offset& o,
+                   const int16_t* coefs, const int32_t* row_steps, const uint8_t* src,
+                   uint8_t* dst) {
   int32_t at = 0;
   for (; at + 16 <= bytes; at += 16) StoreN<16>(dst + at, GroupOffset<16>(plan, at, taps, o));
   if (at + 8 <= bytes) {
@@ -167,13 +174,26 @@ void VFilterBytes(int32_t bytes, int32_t taps, const int16_t* coefs, const int32
     VFilterPlanned<kWide>(bytes, taps, plan, coefs, row_steps, src, dst);
     return;
   }
-  for (int32_t at = 0; at < bytes; ++at) dst[at] = KaVerticalByte<kWide>(src + at, taps, coefs, row_steps);
+  for (int32_t at = 0; at < bytes; ++at)
+    dst[at] = KaVerticalByte<kWide>(src + at, taps, coefs, row_steps);
 }
 }  // namespace
 
-KA_RESAMPLER_VFILTER(Resampler_VFilter8_SSE2) { VFilterBytes<false>(width, taps, coefs, row_steps, src, dst); }
-KA_RESAMPLER_VFILTER(Resampler_VFilter8_SSE2_Wide) { VFilterBytes<true>(width, taps, coefs, row_steps, src, dst); }
-KA_RESAMPLER_VFILTER(Resampler_VFilter24_SSE2) { VFilterBytes<false>(width * 3, taps, coefs, row_steps, src, dst); }
-KA_RESAMPLER_VFILTER(Resampler_VFilter24_SSE2_Wide) { VFilterBytes<true>(width * 3, taps, coefs, row_steps, src, dst); }
-KA_RESAMPLER_VFILTER(Resampler_VFilter32_SSE2) { VFilterBytes<false>(width * 4, taps, coefs, row_steps, src, dst); }
-KA_RESAMPLER_VFILTER(Resampler_VFilter32_SSE2_Wide) { VFilterBytes<true>(width * 4, taps, coefs, row_steps, src, dst); }
+KA_RESAMPLER_VFILTER(Resampler_VFilter8_SSE2) {
+  VFilterBytes<false>(width, taps, coefs, row_steps, src, dst);
+}
+KA_RESAMPLER_VFILTER(Resampler_VFilter8_SSE2_Wide) {
+  VFilterBytes<true>(width, taps, coefs, row_steps, src, dst);
+}
+KA_RESAMPLER_VFILTER(Resampler_VFilter24_SSE2) {
+  VFilterBytes<false>(width * 3, taps, coefs, row_steps, src, dst);
+}
+KA_RESAMPLER_VFILTER(Resampler_VFilter24_SSE2_Wide) {
+  VFilterBytes<true>(width * 3, taps, coefs, row_steps, src, dst);
+}
+KA_RESAMPLER_VFILTER(Resampler_VFilter32_SSE2) {
+  VFilterBytes<false>(width * 4, taps, coefs, row_steps, src, dst);
+}
+KA_RESAMPLER_VFILTER(Resampler_VFilter32_SSE2_Wide) {
+  VFilterBytes<true>(width * 4, taps, coefs, row_steps, src, dst);
+}

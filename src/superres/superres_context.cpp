@@ -147,7 +147,8 @@ void SuperRes2xPadPlane(uint8_t* origin, int32_t pitch, int32_t width, int32_t h
     std::memset(line + width, line[width - 1], size_t(right));
   }
   const uint8_t* first = origin - kPadding;
-  for (int32_t y = 1; y <= kPadding; ++y) std::memcpy(origin - kPadding - y * pitch, first, size_t(pitch));
+  for (int32_t y = 1; y <= kPadding; ++y)
+    std::memcpy(origin - kPadding - y * pitch, first, size_t(pitch));
   const uint8_t* last = origin - kPadding + (height - 1) * pitch;
   const int32_t below = SuperRes2xBottomPadding(height);
   for (int32_t y = 1; y <= below; ++y)
@@ -159,7 +160,8 @@ SuperRes2xContext* SuperRes2x_CreateWithFeatures(int32_t width, int32_t height, 
   if (width < 2 || height < 2 || width > kMaxSide || height > kMaxSide) return nullptr;
   if (history < 0) history = 0;
   if (history > kSrMaxHistory) history = kSrMaxHistory;
-  SuperRes2xContext* ctx = static_cast<SuperRes2xContext*>(std::calloc(1, sizeof(SuperRes2xContext)));
+  SuperRes2xContext* ctx =
+      static_cast<SuperRes2xContext*>(std::calloc(1, sizeof(SuperRes2xContext)));
   if (!ctx) return nullptr;
   SuperRes2xFillTable(&ctx->dsp, edx);
   ctx->width = width;

@@ -36,7 +36,8 @@ inline int32_t Sad6(const uint8_t* a, const uint8_t* b) {
 // Sum of squared differences of four bytes, as two 32-bit halves.
 inline __m64 Ssd4(const uint8_t* a, const uint8_t* b) {
   const __m64 zero = _mm_setzero_si64();
-  const __m64 d = _mm_sub_pi16(_mm_unpacklo_pi8(Load32(a), zero), _mm_unpacklo_pi8(Load32(b), zero));
+  const __m64 d =
+      _mm_sub_pi16(_mm_unpacklo_pi8(Load32(a), zero), _mm_unpacklo_pi8(Load32(b), zero));
   return _mm_madd_pi16(d, d);
 }
 
@@ -98,9 +99,10 @@ void SuperRes2xSadQuad_SSE(const uint8_t* a, const uint8_t* b, int32_t pitch, in
     const __m64 a0 = Load64(a + y * pitch), a1 = Load64(a + (y + 1) * pitch);
     const __m64 b0 = Load64(b + y * pitch), b1 = Load64(b + (y + 1) * pitch);
     const int half = (y >> 2) * 2;
-    q[half] = _mm_add_pi32(q[half], _mm_sad_pu8(_mm_unpacklo_pi32(a0, a1), _mm_unpacklo_pi32(b0, b1)));
-    q[half + 1] =
-        _mm_add_pi32(q[half + 1], _mm_sad_pu8(_mm_unpackhi_pi32(a0, a1), _mm_unpackhi_pi32(b0, b1)));
+    q[half] =
+        _mm_add_pi32(q[half], _mm_sad_pu8(_mm_unpacklo_pi32(a0, a1), _mm_unpacklo_pi32(b0, b1)));
+    q[half + 1] = _mm_add_pi32(q[half + 1],
+                               _mm_sad_pu8(_mm_unpackhi_pi32(a0, a1), _mm_unpackhi_pi32(b0, b1)));
   }
   for (int i = 0; i < 4; ++i) out[i] = _mm_cvtsi64_si32(q[i]);
 }

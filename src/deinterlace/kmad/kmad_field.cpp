@@ -172,8 +172,9 @@ void kmad_SpatialPassBand(KmadContext* c, const KmadBandPlan& plan, int band, bo
 
 void kmad_SpatialPassBands(KmadContext* c, int bands, bool copy_own) {
   const KmadBandPlan plan = kmad_SpatialPlan(c, bands);
-  kmad_RunBands(c, plan.count,
-                [c, &plan, copy_own](int band, bool) { kmad_SpatialPassBand(c, plan, band, copy_own); });
+  kmad_RunBands(c, plan.count, [c, &plan, copy_own](int band, bool) {
+    kmad_SpatialPassBand(c, plan, band, copy_own);
+  });
 }
 
 void kmad_ProcessField(KmadContext* c, const KmadPlaneSet* out, const KmadPlaneSet* own,

@@ -86,7 +86,8 @@ void ChromaVSeamStep6(uint8_t* out, ptrdiff_t os, const uint8_t* prev, const uin
 }
 
 inline void SpatialRow(uint8_t* dst, const uint8_t* upper, const uint8_t* lower, int d) {
-  for (int x = 0; x < 16; ++x) dst[x] = static_cast<uint8_t>((upper[x + d] + lower[x - d] + 1) >> 1);
+  for (int x = 0; x < 16; ++x)
+    dst[x] = static_cast<uint8_t>((upper[x + d] + lower[x - d] + 1) >> 1);
 }
 
 void Spatial(uint8_t* dst, ptrdiff_t ds, const uint8_t* below, ptrdiff_t s, int d) {

@@ -71,7 +71,8 @@ int ChromaSadNv12(const uint8_t* a1, const uint8_t*, ptrdiff_t as, const uint8_t
 
 void ChromaRowSadsYv12(const uint8_t* a1, const uint8_t* a2, ptrdiff_t as, const uint8_t* b1,
                        const uint8_t* b2, ptrdiff_t bs, int32_t out[4]) {
-  for (int y = 0; y < 4; ++y) out[y] = Sad8(a1 + y * as, b1 + y * bs) + Sad8(a2 + y * as, b2 + y * bs);
+  for (int y = 0; y < 4; ++y)
+    out[y] = Sad8(a1 + y * as, b1 + y * bs) + Sad8(a2 + y * as, b2 + y * bs);
 }
 
 void ChromaRowSadsNv12(const uint8_t* a1, const uint8_t*, ptrdiff_t as, const uint8_t* b1,

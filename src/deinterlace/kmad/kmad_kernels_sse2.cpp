@@ -79,7 +79,8 @@ void ChromaVSeamStep4Nv12(uint8_t* out, ptrdiff_t os, const uint8_t* prev, const
     const uint8_t* c = cur + i * pitch;
     const uint8_t* p = prev + (delta + i) * pitch;
     for (int x = 0; x < bytes; x += 16)
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + x), Blend16(Load16(c + x), Load16(p + x), kA[i]));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + x),
+                       Blend16(Load16(c + x), Load16(p + x), kA[i]));
   }
 }
 

@@ -19,9 +19,9 @@ const wchar_t* CodeMeaning(int32_t code) {
 }  // namespace
 
 const wchar_t* PixelCodeName(int32_t code) {
-  static const wchar_t* const kNames[] = {L"?",      L"YUY2",  L"UYVY",  L"YV12",   L"NV12",  L"IYUV",
-                                          L"I420",   L"RGB32", L"ARGB32", L"RGB24", L"RGB565", L"RGB1",
-                                          L"RGB4",   L"RGB8",  L"HDYC",  L"Y800",   L"RGB555"};
+  static const wchar_t* const kNames[] = {
+      L"?",     L"YUY2",   L"UYVY", L"YV12", L"NV12", L"IYUV", L"I420", L"RGB32", L"ARGB32",
+      L"RGB24", L"RGB565", L"RGB1", L"RGB4", L"RGB8", L"HDYC", L"Y800", L"RGB555"};
   return code > 0 && code < int32_t(sizeof kNames / sizeof kNames[0]) ? kNames[code] : kNames[0];
 }
 
@@ -39,9 +39,9 @@ void Stage_Fail(KvprocEngine* engine, int32_t code, const wchar_t* stage, const 
   if (!first || code == KVPROC_E_FLUSHING) return;
   if (!what) what = CodeMeaning(code);
   if (format)
-    g_engineLogger.Log(2, L"%s%s could not make a %dx%d %s frame: %s (%d)", kModuleLinePrefix, stage,
-                       int(format->width),
-                       int(format->height), PixelCodeName(format->pixelCode), what, int(code));
+    g_engineLogger.Log(2, L"%s%s could not make a %dx%d %s frame: %s (%d)", kModuleLinePrefix,
+                       stage, int(format->width), int(format->height),
+                       PixelCodeName(format->pixelCode), what, int(code));
   else
     g_engineLogger.Log(2, L"%s%s: %s (%d)", kModuleLinePrefix, stage, what, int(code));
 }

@@ -182,7 +182,8 @@ void CKvproc_Filter::WorkerLoop() {
 IKvproc_Filter* Kvproc_CreateStage(KvprocEngine* engine, const StageDescriptor* descriptor,
                                    IKvproc_Filter* next, int32_t threads, int32_t always) {
   if (!descriptor) return nullptr;
-  CKvproc_Filter* stage = new (std::nothrow) CKvproc_Filter(engine, descriptor, next, threads, always);
+  CKvproc_Filter* stage =
+      new (std::nothrow) CKvproc_Filter(engine, descriptor, next, threads, always);
   if (!stage) return nullptr;
   if (!stage->constructed()) {
     delete stage;

@@ -126,7 +126,9 @@ void Logger::EndLine() {
   }
   if (sized && uint64_t(size.QuadPart) + bytes.size() >= limitBytes_) {
     wchar_t cut[160];
-    wsprintfW(cut, L"[Warning] %sthe log reached its limit of %u KB and is cut here; later lines are left out\n",
+    wsprintfW(cut,
+              L"[Warning] %sthe log reached its limit of %u KB and is cut here; later lines are "
+              L"left out\n",
               kModuleLinePrefix, unsigned(limitBytes_ >> 10));
     Write(FileBytes(cut));
     CloseHandle(file_);

@@ -12,7 +12,9 @@ uint32_t Pending(const std::mbstate_t& state) {
   return value;
 }
 
-void SetPending(std::mbstate_t& state, uint32_t value) { std::memcpy(&state, &value, sizeof value); }
+void SetPending(std::mbstate_t& state, uint32_t value) {
+  std::memcpy(&state, &value, sizeof value);
+}
 
 int Utf8Length(uint32_t cp) { return cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4; }
 
@@ -81,7 +83,8 @@ Utf8OutputFacet::result Utf8OutputFacet::do_out(state_type& state, const intern_
 }
 
 Utf8OutputFacet::result Utf8OutputFacet::do_unshift(state_type& state, extern_type* to,
-                                                    extern_type* toEnd, extern_type*& toNext) const {
+                                                    extern_type* toEnd,
+                                                    extern_type*& toNext) const {
   toNext = to;
   if (!Pending(state)) return noconv;
   if (toEnd - to < 3) return partial;

@@ -141,7 +141,8 @@ BlockingQueue* BlockingQueue_Create(int32_t capacity) {
   if (capacity < 1) return nullptr;
   const size_t maxSlots = (SIZE_MAX - sizeof(BlockingQueue)) / sizeof(Slot);
   if (static_cast<size_t>(capacity) > maxSlots) return nullptr;
-  void* memory = std::calloc(1, sizeof(BlockingQueue) + static_cast<size_t>(capacity) * sizeof(Slot));
+  void* memory =
+      std::calloc(1, sizeof(BlockingQueue) + static_cast<size_t>(capacity) * sizeof(Slot));
   if (!memory) return nullptr;
   BlockingQueue* queue = new (memory) BlockingQueue();
   queue->capacity = capacity;

@@ -28,7 +28,8 @@ bool ScaleRule_Compute(const ScaleRuleInput& in, ScalePass pass, ScalePlacement*
 
   const double s = in.srcParY ? double(in.srcParX) / double(in.srcParY) : 1.0;
   const double D = A * s / B;
-  const double E = (in.outParY && in.outParX) ? W * (double(in.outParX) / double(in.outParY)) / H : D;
+  const double E =
+      (in.outParY && in.outParX) ? W * (double(in.outParX) / double(in.outParY)) / H : D;
   const double z = std::min(1.0, std::max(0.0, in.zoom));
   const double r = D / E;
   const double g = (r - 1.0) * z + 1.0;

@@ -33,7 +33,8 @@ struct CodedField {
   size_t count;
 };
 
-#define KA_CODED(id, member, list) {id, &VideoProcSettings::member, list, sizeof list / sizeof list[0]}
+#define KA_CODED(id, member, list) \
+  { id, &VideoProcSettings::member, list, sizeof list / sizeof list[0] }
 const CodedField kCodedFields[] = {
     KA_CODED(IDC_QUALITY, quality, kQuality),
     KA_CODED(IDC_PLACEMENT, placement, kPlacement),
@@ -114,7 +115,8 @@ void CProp::FillDialog() {
     FillCombo(dialog, f.id, f.choices, f.count);
     SelectComboByItemData(dialog, f.id, m_settings.*f.field);
   }
-  for (const NumberField& f : kNumberFields) SetEditUnsigned(dialog, f.id, *NumberIn(&m_settings, f));
+  for (const NumberField& f : kNumberFields)
+    SetEditUnsigned(dialog, f.id, *NumberIn(&m_settings, f));
   SetEditText(dialog, IDC_ZOOM, FormatZoom(m_settings.zoom).c_str());
   SetCheck(dialog, IDC_FULL_RANGE, m_settings.fullRange != 0);
 }
@@ -127,7 +129,8 @@ void CProp::ReadDialog() {
   // No selection reads as -1, which ValidateSettings refuses.
   for (const CodedField& f : kCodedFields)
     m_settings.*f.field = static_cast<INT32>(SelectedItemData(dialog, f.id));
-  for (const NumberField& f : kNumberFields) *NumberIn(&m_settings, f) = ReadEditUnsigned(dialog, f.id);
+  for (const NumberField& f : kNumberFields)
+    *NumberIn(&m_settings, f) = ReadEditUnsigned(dialog, f.id);
   std::string zoomText = ReadEditText(dialog, IDC_ZOOM, 39);
   float zoom = 0.0f;
   if (std::sscanf(zoomText.c_str(), "%f", &zoom) != 1) zoom = 0.0f;

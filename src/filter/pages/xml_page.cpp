@@ -95,7 +95,8 @@ void SelectComboByKeyword(HWND dialog, int id, const char* keyword) {
   LRESULT chosen = 0;
   for (LRESULT i = 0; keyword && i < count; ++i) {
     const char* entry = reinterpret_cast<const char*>(SendMessageW(combo, CB_GETITEMDATA, i, 0));
-    if (entry && entry != reinterpret_cast<const char*>(CB_ERR) && std::strcmp(entry, keyword) == 0) {
+    if (entry && entry != reinterpret_cast<const char*>(CB_ERR) &&
+        std::strcmp(entry, keyword) == 0) {
       chosen = i;
       break;
     }
@@ -117,7 +118,9 @@ bool Is(const char* keyword, const char* expected) {
 }
 
 // Numbers from the dialog are 32-bit and written with "%d".
-int32_t ReadEditInt(HWND dialog, int id) { return static_cast<int32_t>(ReadEditUnsigned(dialog, id)); }
+int32_t ReadEditInt(HWND dialog, int id) {
+  return static_cast<int32_t>(ReadEditUnsigned(dialog, id));
+}
 
 void SetIntFromEdit(TiXmlElement* element, const char* name, HWND dialog, int id) {
   SetIntAttribute(element, name, ReadEditInt(dialog, id));
@@ -214,8 +217,10 @@ void CProp2::FillDialogFromXML() {
 
   // Square pixels when the document names no aspect ratio.
   const TiXmlElement* par = FindConfigElement(m_doc, "pixelaspectratio");
-  SetEditUnsigned(dialog, IDC_PAR_X, par ? static_cast<uint32_t>(ReadIntAttribute(par, "width")) : 1);
-  SetEditUnsigned(dialog, IDC_PAR_Y, par ? static_cast<uint32_t>(ReadIntAttribute(par, "height")) : 1);
+  SetEditUnsigned(dialog, IDC_PAR_X,
+                  par ? static_cast<uint32_t>(ReadIntAttribute(par, "width")) : 1);
+  SetEditUnsigned(dialog, IDC_PAR_Y,
+                  par ? static_cast<uint32_t>(ReadIntAttribute(par, "height")) : 1);
 
   const TiXmlElement* placement = FindConfigElement(m_doc, "frameplacement");
   SetEditText(dialog, IDC_ZOOM, FormatZoom(ReadDecimalAttribute(placement, "zoomlevel")).c_str());
@@ -294,7 +299,8 @@ void CProp2::DialogToXML() {
   if (angle && !Is(angle, "0")) {
     TiXmlElement* rotate = AddElement(root, "rotate");
     SetElementText(rotate, angle);
-    if (IsChecked(dialog, IDC_COUNTERCLOCKWISE)) rotate->SetAttribute("direction", "counterclockwise");
+    if (IsChecked(dialog, IDC_COUNTERCLOCKWISE))
+      rotate->SetAttribute("direction", "counterclockwise");
   }
 
   AddNumbersUnlessAllZero(root, "bordercolor", dialog,

@@ -22,7 +22,8 @@ extern "C" {
 typedef int32_t TweenerResult;
 #define TWEENER_OK 0
 #define TWEENER_E_MEMORY (-1)       // the internal output picture could not be allocated
-#define TWEENER_E_INVALID (-2)      // null context or descriptor, missing plane, bad stride, time or index
+#define TWEENER_E_INVALID \
+  (-2)  // null context or descriptor, missing plane, bad stride, time or index
 #define TWEENER_E_FORMAT (-3)       // a fourcc other than NV12 and YV12, or formats that differ
 #define TWEENER_E_REFUSED (-4)      // a field-mode context, or no worker or render job to take
 

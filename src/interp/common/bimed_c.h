@@ -25,8 +25,8 @@ inline void BimedBlockC(const BlockJob* job) {
       for (int x = 0; x < 8; ++x) l[x] = BlendLow8(r.p1[h + x], r.p2[h + x], w);
 #pragma GCC unroll 8
       for (int x = 0; x < 8; ++x)
-        r.dst[h + x] = static_cast<uint8_t>(
-            MedianOf(SampleQpel<fxA, fyA>(r.a, r.ss, h + x), SampleQpel<fxB, fyB>(r.b, r.ss, h + x), l[x]));
+        r.dst[h + x] = static_cast<uint8_t>(MedianOf(SampleQpel<fxA, fyA>(r.a, r.ss, h + x),
+                                                     SampleQpel<fxB, fyB>(r.b, r.ss, h + x), l[x]));
     }
   }
 }

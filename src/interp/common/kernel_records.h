@@ -39,17 +39,20 @@ typedef void (*BlockKernel)(const BlockJob* job);
 // Cost of one candidate: SAD of the current block against the reference at
 // the member's sub-pel position. Members of the early-exit kind return as
 // soon as a row leaves the running sum above `threshold`.
-typedef int32_t (*SadKernel)(const uint8_t* cur, const uint8_t* ref, int32_t stride, int32_t threshold);
+typedef int32_t (*SadKernel)(const uint8_t* cur, const uint8_t* ref, int32_t stride,
+                             int32_t threshold);
 
 // Row operations: plain pointers and a sample count, no strides.
-typedef void (*RowBlendKernel)(uint8_t* dst, const uint8_t* a, const uint8_t* b, int32_t w, int32_t count);
-typedef void (*FieldRowInterpKernel)(uint8_t* dst, const uint8_t* a, const uint8_t* b, const uint8_t* c,
-                                     int32_t w, int32_t count);
+typedef void (*RowBlendKernel)(uint8_t* dst, const uint8_t* a, const uint8_t* b, int32_t w,
+                               int32_t count);
+typedef void (*FieldRowInterpKernel)(uint8_t* dst, const uint8_t* a, const uint8_t* b,
+                                     const uint8_t* c, int32_t w, int32_t count);
 typedef void (*RowBlendDeinterleaveKernel)(uint8_t* even_dst, uint8_t* odd_dst, const uint8_t* a,
                                            const uint8_t* b, int32_t w, int32_t count);
 typedef void (*RowAverageKernel)(uint8_t* dst, const uint8_t* a, const uint8_t* b, int32_t count);
 typedef void (*RowCopyKernel)(uint8_t* dst, const uint8_t* src, int32_t count);
-typedef void (*DeinterleaveRowKernel)(uint8_t* even_dst, uint8_t* odd_dst, const uint8_t* src, int32_t count);
+typedef void (*DeinterleaveRowKernel)(uint8_t* even_dst, uint8_t* odd_dst, const uint8_t* src,
+                                      int32_t count);
 
 // Cache hints and the memory touch.
 typedef void (*PrefetchRowsKernel)(const uint8_t* p, int32_t stride);

@@ -45,7 +45,8 @@ inline int MedianOf(int a, int b, int l) { return MinOf(MaxOf(a, b), MaxOf(MinOf
 // wraps as 32-bit arithmetic does instead of overflowing.
 inline int BlendLow8(int p1, int p2, int w) {
   const uint32_t uw = static_cast<uint32_t>(w);
-  const int32_t sum = static_cast<int32_t>(static_cast<uint32_t>(p1) * uw + static_cast<uint32_t>(p2) * (256u - uw));
+  const int32_t sum = static_cast<int32_t>(static_cast<uint32_t>(p1) * uw +
+                                           static_cast<uint32_t>(p2) * (256u - uw));
   return (sum >> 8) & 0xFF;
 }
 

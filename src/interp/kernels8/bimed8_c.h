@@ -8,7 +8,8 @@
 extern "C" {
 #endif
 
-#define TWEENER_DECLARE_BIMED8_C(a, b, c, d) void TWEENER_BIMED_NAME(Bimed8_C, a, b, c, d)(const BlockJob* job);
+#define TWEENER_DECLARE_BIMED8_C(a, b, c, d) \
+  void TWEENER_BIMED_NAME(Bimed8_C, a, b, c, d)(const BlockJob* job);
 TWEENER_BIMED_MEMBERS(TWEENER_DECLARE_BIMED8_C)
 #undef TWEENER_DECLARE_BIMED8_C
 

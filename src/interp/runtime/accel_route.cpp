@@ -21,7 +21,8 @@ bool ExportBufferFits(const TweenerContext* ctx, const uint8_t* buffer, int32_t 
   return int64_t(pitch) >= 16 * int64_t(ctx->grid_columns);
 }
 
-TweenerFrameDesc SourceDesc(uint8_t* const planes[3], const TweenerWorker* w, void* handle, void* handle2) {
+TweenerFrameDesc SourceDesc(uint8_t* const planes[3], const TweenerWorker* w, void* handle,
+                            void* handle2) {
   TweenerFrameDesc d = {};
   memcpy(d.plane, planes, sizeof(d.plane));
   d.stride = w->src_stride;
@@ -90,8 +91,10 @@ bool TweenerAccelBegin(TweenerWorker* w, TweenerAccelState* s) {
       }
       const bool split = (s->flags & TWEENER_FLAG_SPLIT_SCREEN) != 0;
       TweenerExportVectors(w, buffer, pitch, split);
-      const TweenerFrameDesc later = SourceDesc(w->later_planes, w, w->later_handle, w->later_handle2);
-      const TweenerFrameDesc earlier = SourceDesc(w->earlier_planes, w, w->earlier_handle, w->earlier_handle2);
+      const TweenerFrameDesc later =
+          SourceDesc(w->later_planes, w, w->later_handle, w->later_handle2);
+      const TweenerFrameDesc earlier =
+          SourceDesc(w->earlier_planes, w, w->earlier_handle, w->earlier_handle2);
       TweenerFrameDesc out = {};
       memcpy(out.plane, w->out_planes, sizeof(out.plane));
       out.stride = w->out_stride;
@@ -119,7 +122,8 @@ bool TweenerAccelBegin(TweenerWorker* w, TweenerAccelState* s) {
     MarkNotRendered(w);
     return false;
   }
-  if (!s->acquired.plane[0] || TweenerCheckOutputPicture(ctx, w->src_fourcc, &s->acquired) != TWEENER_OK) {
+  if (!s->acquired.plane[0] ||
+      TweenerCheckOutputPicture(ctx, w->src_fourcc, &s->acquired) != TWEENER_OK) {
     TweenerEndSimd(dsp);
     h.release_output(&s->acquired);
     memset(&s->acquired, 0, sizeof(s->acquired));

@@ -41,7 +41,8 @@ void BuildBlock(const TweenerWorker* w, const BlockJob* row, int32_t r, int32_t 
   const MotionVectorEntry& a = w->prev_record->field[r * w->prev_record->stride_b + j];
   const MotionVectorEntry& b = cur->field[r * cur->stride_b + j];
   const int32_t ax = Clamp(Scale(a.x, tf), X0, xmax), ay = Clamp(Scale(a.y, tf), Y0, ymax);
-  const int32_t bx = Clamp(Scale(b.x, tf - 256), X0, xmax), by = Clamp(Scale(b.y, tf - 256), Y0, ymax);
+  const int32_t bx = Clamp(Scale(b.x, tf - 256), X0, xmax),
+                by = Clamp(Scale(b.y, tf - 256), Y0, ymax);
   const uint32_t codeA = uint32_t(4 * (ax & 3) + (ay & 3));
   const uint32_t codeB = uint32_t(4 * (bx & 3) + (by & 3));
   job->kernel_index = (codeA << 4) | codeB;
@@ -53,8 +54,8 @@ void BuildBlock(const TweenerWorker* w, const BlockJob* row, int32_t r, int32_t 
   job->dst = row->dst + x0;
 }
 
-void CopyRows(const TweenerDspSet& dsp, uint8_t* dst, ptrdiff_t ds, const uint8_t* src, ptrdiff_t ss,
-              int32_t rows, int32_t count) {
+void CopyRows(const TweenerDspSet& dsp, uint8_t* dst, ptrdiff_t ds, const uint8_t* src,
+              ptrdiff_t ss, int32_t rows, int32_t count) {
   const RowCopyKernel copy = TweenerDspFn<RowCopyKernel>(dsp, kDspRowCopy);
   for (int32_t y = 0; y < rows; ++y) copy(dst + y * ds, src + y * ss, count);
 }
@@ -70,7 +71,8 @@ void TweenerInterpolateBlockRow(TweenerWorker* w, const BlockJob* row, int32_t r
 
   const uint32_t mode = BlockAreaMode(w);
   if (mode == kModeEarlier || mode == kModeLater) {
-    CopyRows(dsp, row->dst, ds, mode == kModeEarlier ? row->refA : row->refB, ss, bs, cur->width_b * bs);
+    CopyRows(dsp, row->dst, ds, mode == kModeEarlier ? row->refA : row->refB, ss, bs,
+             cur->width_b * bs);
     return;
   }
   if (mode != kModeKernels) return;  // the block area keeps what the picture held

@@ -24,6 +24,10 @@ extern "C" void TweenerCpuId(uint32_t regs[4]) {
   regs[3] = d;
 }
 
-extern "C" bool TweenerProbeSse(void) { return kaplat::TestInstructionRuns(kaplat::ProbeInsn::kSse); }
+extern "C" bool TweenerProbeSse(void) {
+  return kaplat::TestInstructionRuns(kaplat::ProbeInsn::kSse);
+}
 
-extern "C" bool TweenerProbeSse2(void) { return kaplat::TestInstructionRuns(kaplat::ProbeInsn::kSse2); }
+extern "C" bool TweenerProbeSse2(void) {
+  return kaplat::TestInstructionRuns(kaplat::ProbeInsn::kSse2);
+}

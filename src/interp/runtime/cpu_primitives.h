@@ -10,7 +10,8 @@ extern "C" {
 
 // Stores exchange into *destination when it equals comparand, as one atomic
 // step (a full barrier); returns the previous value in either case.
-int32_t TweenerCompareExchange32(volatile int32_t* destination, int32_t exchange, int32_t comparand);
+int32_t TweenerCompareExchange32(volatile int32_t* destination, int32_t exchange,
+                                 int32_t comparand);
 
 // CPUID for the leaf in regs[0] (sub-leaf regs[2]); EAX, EBX, ECX and EDX go
 // to regs[0..3]. A processor without CPUID gives four zeros.

@@ -20,7 +20,8 @@ struct RowOrder {
   int full, half, quarter;
 };
 constexpr RowOrder kRowsC = {TWEENER_C_ROW_FULL, TWEENER_C_ROW_HALF, TWEENER_C_ROW_QUARTER};
-constexpr RowOrder kRowsSse2 = {TWEENER_SSE2_ROW_FULL, TWEENER_SSE2_ROW_HALF, TWEENER_SSE2_ROW_QUARTER};
+constexpr RowOrder kRowsSse2 = {TWEENER_SSE2_ROW_FULL, TWEENER_SSE2_ROW_HALF,
+                                TWEENER_SSE2_ROW_QUARTER};
 
 // The three rows (full, half, quarter) of a family's tables into three slots.
 template <class Kernel, size_t N>
@@ -134,7 +135,9 @@ void TweenerInitDspSet(TweenerContext* ctx, uint32_t features) {
 }
 
 void TweenerSelectPrecision(TweenerContext* ctx, int32_t precision) {
-  const int row = precision == TWEENER_PRECISION_HALF ? 1 : precision == TWEENER_PRECISION_FULL ? 0 : 2;
+  const int row = precision == TWEENER_PRECISION_HALF   ? 1
+                  : precision == TWEENER_PRECISION_FULL ? 0
+                                                        : 2;
   TweenerDspSet& a = ctx->active;
   a.slot[kDspMotionCostCall] = a.slot[kDspMotionCostFull + row];
   a.slot[kDspBimedCall] = a.slot[kDspBimedFull + row];

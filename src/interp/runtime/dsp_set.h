@@ -98,7 +98,9 @@ inline const SadKernel* TweenerDspSadTable(const TweenerDspSet& set, int slot) {
 inline const BlockKernel* TweenerDspBlockTable(const TweenerDspSet& set, int slot) {
   return static_cast<const BlockKernel*>(set.slot[slot]);
 }
-inline void TweenerEndSimd(const TweenerDspSet& set) { TweenerDspFn<EndSimdHook>(set, kDspEndSimd)(); }
+inline void TweenerEndSimd(const TweenerDspSet& set) {
+  TweenerDspFn<EndSimdHook>(set, kDspEndSimd)();
+}
 
 // The validated feature word: SSE and SSE2 stay only when their test
 // instruction runs.

@@ -11,7 +11,9 @@
 
 namespace {
 
-bool KnownFourcc(uint32_t fourcc) { return fourcc == TWEENER_FOURCC_NV12 || fourcc == TWEENER_FOURCC_YV12; }
+bool KnownFourcc(uint32_t fourcc) {
+  return fourcc == TWEENER_FOURCC_NV12 || fourcc == TWEENER_FOURCC_YV12;
+}
 
 // |v| as a signed 32-bit value: INT32_MIN stays negative and so is never
 // wide enough.
@@ -39,7 +41,8 @@ void Export(const MotionFieldRecord* rec, MotionFieldDesc* desc) {
 
 }  // namespace
 
-TweenerResult TweenerCheckOutputPicture(const TweenerContext* ctx, uint32_t fourcc, const TweenerFrameDesc* out) {
+TweenerResult TweenerCheckOutputPicture(const TweenerContext* ctx, uint32_t fourcc,
+                                        const TweenerFrameDesc* out) {
   if (Magnitude(out->stride) < ctx->width) return TWEENER_E_INVALID;
   const bool all_nv12 = fourcc == TWEENER_FOURCC_NV12 && out->fourcc == TWEENER_FOURCC_NV12;
   if (!out->plane[1] || (!out->plane[2] && !all_nv12)) return TWEENER_E_INVALID;

@@ -131,7 +131,8 @@ int32_t TweenerCompletionThreadMain(void* argument) {
     pthread_mutex_unlock(job->mutex);
     if (ctx->flushing.load()) job->flags |= TWEENER_NOT_RENDERED;
     TweenerEndSimd(ctx->active);
-    if (ctx->callbacks.complete) ctx->callbacks.complete(ctx->callbacks.user, job->out_handle, job->flags);
+    if (ctx->callbacks.complete)
+      ctx->callbacks.complete(ctx->callbacks.user, job->out_handle, job->flags);
     BlockingPtrQueue_Push(ctx->free_jobs, job);
   }
 }
@@ -201,16 +202,19 @@ void TweenerInitOnce(TweenerContext*) {
   }
   // Another creation is building it: no search may start before it is whole.
   // (Exchanging the complete value for itself is an atomic read.)
-  while (TweenerCompareExchange32(&g_update_table_guard, kTableComplete, kTableComplete) != kTableComplete)
+  while (TweenerCompareExchange32(&g_update_table_guard, kTableComplete, kTableComplete) !=
+         kTableComplete)
     SwitchToThread();
 }
 
 // Both objects of a worker or a job, each reference set once its object exists.
 bool InitCondAndMutex(KaPthreadCond* cond_storage, KaPthreadCond** cond,
                       KaPthreadMutex* mutex_storage, KaPthreadMutex** mutex) {
-  if (TweenerStartStepFails() || pthread_cond_init(cond_storage, nullptr) != kPthreadOk) return false;
+  if (TweenerStartStepFails() || pthread_cond_init(cond_storage, nullptr) != kPthreadOk)
+    return false;
   *cond = cond_storage;
-  if (TweenerStartStepFails() || pthread_mutex_init(mutex_storage, nullptr) != kPthreadOk) return false;
+  if (TweenerStartStepFails() || pthread_mutex_init(mutex_storage, nullptr) != kPthreadOk)
+    return false;
   *mutex = mutex_storage;
   return true;
 }
@@ -238,7 +242,8 @@ bool StartThread(KaPthreadThread* storage, KaPthreadThread** ref, KaPthreadStart
                  void* argument) {
   KaPthreadAttr attr;
   pthread_attr_init(&attr);
-  const bool ok = !TweenerStartStepFails() && pthread_create(storage, &attr, entry, argument) == kPthreadOk;
+  const bool ok =
+      !TweenerStartStepFails() && pthread_create(storage, &attr, entry, argument) == kPthreadOk;
   pthread_attr_init(&attr);  // disposes of the attribute
   if (ok) *ref = storage;
   return ok;
@@ -261,7 +266,8 @@ int32_t TweenerStartThreads(TweenerContext* ctx) {
   }
 
   if (!(ctx->record_pool = CreateQueue(kTweenerPoolRecords))) return -1;
-  for (int32_t i = 0; i < kTweenerPoolRecords; ++i) BlockingPtrQueue_Push(ctx->record_pool, &ctx->records[i]);
+  for (int32_t i = 0; i < kTweenerPoolRecords; ++i)
+    BlockingPtrQueue_Push(ctx->record_pool, &ctx->records[i]);
 
   const int32_t jobs = w + kExtraJobs;
   ctx->jobs = AllocZeroed<TweenerRenderJob>(jobs);
@@ -277,7 +283,8 @@ int32_t TweenerStartThreads(TweenerContext* ctx) {
     ctx->jobs[i].ctx = ctx;
     BlockingPtrQueue_Push(ctx->free_jobs, &ctx->jobs[i]);
   }
-  if (!StartThread(&ctx->completion_thread_storage, &ctx->completion_thread, TweenerCompletionThreadMain, ctx))
+  if (!StartThread(&ctx->completion_thread_storage, &ctx->completion_thread,
+                   TweenerCompletionThreadMain, ctx))
     return -1;
   return 0;
 }
@@ -317,7 +324,8 @@ void TweenerStopThreads(TweenerContext* ctx) {
   BlockingPtrQueue_Destroy(ctx->free_jobs);
   ctx->done_jobs = ctx->free_jobs = nullptr;
   if (ctx->jobs) {
-    for (int32_t i = 0; i < ctx->job_count; ++i) DestroyCondAndMutex(&ctx->jobs[i].cond, &ctx->jobs[i].mutex);
+    for (int32_t i = 0; i < ctx->job_count; ++i)
+      DestroyCondAndMutex(&ctx->jobs[i].cond, &ctx->jobs[i].mutex);
     Kdeint_AlignedFree(ctx->jobs);
     ctx->jobs = nullptr;
     ctx->job_count = 0;
@@ -356,7 +364,8 @@ int32_t TweenerProcessStep(TweenerContext* ctx, int32_t index) {
 
   if (!ctx->out_planes[0]) {
     TweenerEndSimd(ctx->active);
-    if (ctx->callbacks.release) ctx->callbacks.release(ctx->callbacks.user, ctx->later_handle, ctx->earlier_handle);
+    if (ctx->callbacks.release)
+      ctx->callbacks.release(ctx->callbacks.user, ctx->later_handle, ctx->earlier_handle);
     return 0;
   }
   const int32_t result = TweenerSubmitRenderJob(ctx);

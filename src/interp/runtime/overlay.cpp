@@ -55,20 +55,22 @@ void TweenerDrawStats(TweenerWorker* w) {
   const MotionFieldRecord* prev = w->prev_record;
   const int32_t blocks = cur->width_b * cur->height_b;
   TextBuilder t;
-  t.Add("width: %i, height: %i, stride_input: %i, stride_output: %i,\n", ctx->width, ctx->height, w->src_stride,
-        w->out_stride);
+  t.Add("width: %i, height: %i, stride_input: %i, stride_output: %i,\n", ctx->width, ctx->height,
+        w->src_stride, w->out_stride);
   t.Add("width_b: %i, height_b: %i, stride_b: %i, blockwidth: %i, blockheight: %i,\n", cur->width_b,
         cur->height_b, cur->stride_b, cur->blockwidth, cur->blockwidth);
   // The time base is the task's own copy: the client may be on its next call.
-  t.Add("index: %04i, time: %04i, time_base: %04i, timefraction_x256: %03i,\n", w->index, w->time, w->time_base,
-        w->timefraction_x256);
+  t.Add("index: %04i, time: %04i, time_base: %04i, timefraction_x256: %03i,\n", w->index, w->time,
+        w->time_base, w->timefraction_x256);
   t.Add("num_bad_blocks: %04i, sum_SAD: %i, num_mode1: %i%%", prev->num_bad_blocks, prev->sum_SAD,
         blocks > 0 ? int32_t(int64_t(prev->num_mode1) * 100 / blocks) : 0);
-  TweenerDrawText(w->out_planes[0], w->out_stride, cur->max_x, cur->max_y, kTextX, kTextY, t.text, kTextColour);
+  TweenerDrawText(w->out_planes[0], w->out_stride, cur->max_x, cur->max_y, kTextX, kTextY, t.text,
+                  kTextColour);
 }
 
 void TweenerDrawSplitDivider(TweenerWorker* w) {
   const TweenerContext* ctx = w->ctx;
   const int32_t m = (w->cur_record->width_b / 2) * w->cur_record->blockwidth;
-  TweenerFillRect(w->out_planes[0], w->out_stride, ctx->width, ctx->height, m - 2, 0, m + 2, ctx->height, 0);
+  TweenerFillRect(w->out_planes[0], w->out_stride, ctx->width, ctx->height, m - 2, 0, m + 2,
+                  ctx->height, 0);
 }

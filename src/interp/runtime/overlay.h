@@ -24,13 +24,13 @@ extern const TweenerFontData TweenerFont;
 // Clip limits W and H compare as unsigned, so negative positions are never
 // drawn. The glyph paints its whole width x cell-height box: ink in colour,
 // background 0. Returns the advance width, 0 for a character without a cell.
-int32_t TweenerDrawGlyph(uint8_t* plane, int32_t stride, int32_t W, int32_t H, int32_t x, int32_t y, int8_t c,
-                         uint8_t colour);
+int32_t TweenerDrawGlyph(uint8_t* plane, int32_t stride, int32_t W, int32_t H, int32_t x, int32_t y,
+                         int8_t c, uint8_t colour);
 // Bresenham line of max(|dx|, |dy|) + 1 samples from p; no clipping.
 void TweenerDrawLine(uint8_t* p, int32_t stride, int32_t dx, int32_t dy, uint8_t value);
 // Columns x0 .. x1 - 1 of rows y0 .. y1 - 1, clipped to W x H.
-void TweenerFillRect(uint8_t* plane, int32_t stride, int32_t W, int32_t H, int32_t x0, int32_t y0, int32_t x1,
-                     int32_t y1, uint8_t value);
+void TweenerFillRect(uint8_t* plane, int32_t stride, int32_t W, int32_t H, int32_t x0, int32_t y0,
+                     int32_t x1, int32_t y1, uint8_t value);
 // Lines end at a line feed; every glyph is followed by one black column and
 // every ended line by a black strip two rows high. A character without a
 // glyph ends the text.

@@ -9,7 +9,8 @@
 namespace {
 
 int32_t Read32(const uint8_t* p) {
-  return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+  return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
+                 uint32_t(p[3]) << 24);
 }
 
 struct FontHeader {
@@ -24,19 +25,22 @@ FontHeader Header(const TweenerFontData& font) {
           b + kTweenerFontHeaderBytes};
 }
 
-bool Inside(int32_t x, int32_t y, int32_t W, int32_t H) { return uint32_t(x) < uint32_t(W) && uint32_t(y) < uint32_t(H); }
+bool Inside(int32_t x, int32_t y, int32_t W, int32_t H) {
+  return uint32_t(x) < uint32_t(W) && uint32_t(y) < uint32_t(H);
+}
 
 }  // namespace
 
-int32_t TweenerDrawGlyph(uint8_t* plane, int32_t stride, int32_t W, int32_t H, int32_t x, int32_t y, int8_t c,
-                         uint8_t colour) {
+int32_t TweenerDrawGlyph(uint8_t* plane, int32_t stride, int32_t W, int32_t H, int32_t x, int32_t y,
+                         int8_t c, uint8_t colour) {
   const FontHeader f = Header(TweenerFont);
   const int32_t across = f.image_width / f.cell_width;
   const int32_t down = f.image_height / f.cell_height;
   const int32_t k = int32_t(c) - f.first;
   if (k < 0 || k > 255 || k >= across * down || c < 0) return 0;
   const int32_t width = f.widths[uint8_t(c)];
-  const uint8_t* cell = f.image + (k / across) * f.cell_height * f.image_width + (k % across) * f.cell_width;
+  const uint8_t* cell =
+      f.image + (k / across) * f.cell_height * f.image_width + (k % across) * f.cell_width;
   for (int32_t r = 0; r < f.cell_height; ++r)
     for (int32_t i = 0; i < width; ++i)
       if (Inside(x + i, y + r, W, H))
@@ -66,8 +70,8 @@ void TweenerDrawLine(uint8_t* p, int32_t stride, int32_t dx, int32_t dy, uint8_t
   }
 }
 
-void TweenerFillRect(uint8_t* plane, int32_t stride, int32_t W, int32_t H, int32_t x0, int32_t y0, int32_t x1,
-                     int32_t y1, uint8_t value) {
+void TweenerFillRect(uint8_t* plane, int32_t stride, int32_t W, int32_t H, int32_t x0, int32_t y0,
+                     int32_t x1, int32_t y1, uint8_t value) {
   if (y1 <= y0 || x1 <= x0) return;
   for (int32_t y = y0; y < y1; ++y)
     for (int32_t x = x0; x < x1; ++x)

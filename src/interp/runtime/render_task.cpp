@@ -20,8 +20,10 @@ struct RowFns {
 };
 
 RowFns RowFunctions(const TweenerDspSet& dsp) {
-  return {TweenerDspFn<RowBlendKernel>(dsp, kDspRowBlend), TweenerDspFn<RowBlendKernel>(dsp, kDspRowBlendStream),
-          TweenerDspFn<RowCopyKernel>(dsp, kDspRowCopy), TweenerDspFn<ByteRangeKernel>(dsp, kDspPrefetchRange)};
+  return {TweenerDspFn<RowBlendKernel>(dsp, kDspRowBlend),
+          TweenerDspFn<RowBlendKernel>(dsp, kDspRowBlendStream),
+          TweenerDspFn<RowCopyKernel>(dsp, kDspRowCopy),
+          TweenerDspFn<ByteRangeKernel>(dsp, kDspPrefetchRange)};
 }
 
 int32_t Magnitude(int32_t v) { return v < 0 ? -v : v; }
@@ -55,7 +57,9 @@ void BlendRows(const RowFns& fn, const PlaneRows& p, int32_t w, bool stream) {
   }
 }
 
-bool Aligned16(const void* p, ptrdiff_t stride) { return ((uintptr_t(p) | uintptr_t(stride)) & 15) == 0; }
+bool Aligned16(const void* p, ptrdiff_t stride) {
+  return ((uintptr_t(p) | uintptr_t(stride)) & 15) == 0;
+}
 
 void RenderOnCpu(TweenerWorker* w, uint32_t flags) {
   const TweenerContext* ctx = w->ctx;
@@ -85,10 +89,12 @@ void RenderOnCpu(TweenerWorker* w, uint32_t flags) {
   // time blend; the split screen shows the earlier picture left of W >> 1.
   const int32_t edge = bpr * bs, half = split ? width >> 1 : 0;
   if (edge < width)
-    BlendRows(fn, {w->out_planes[0] + edge, w->earlier_planes[0] + edge, w->later_planes[0] + edge, ds, ss,
-                   width - edge, rows * bs, half > edge ? half - edge : 0},
+    BlendRows(fn,
+              {w->out_planes[0] + edge, w->earlier_planes[0] + edge, w->later_planes[0] + edge, ds,
+               ss, width - edge, rows * bs, half > edge ? half - edge : 0},
               weight, false);
-  BlendRows(fn, {row.dst, row.refA, row.refB, ds, ss, width, height - rows * bs, half}, weight, false);
+  BlendRows(fn, {row.dst, row.refA, row.refB, ds, ss, width, height - rows * bs, half}, weight,
+            false);
 
   // Chroma: every sample, including the last partial column and row of odd
   // sizes, so no stale byte of the output buffer survives.
@@ -107,7 +113,13 @@ void RenderOnCpu(TweenerWorker* w, uint32_t flags) {
   const int32_t cw = (width + 1) >> 1;
   const ptrdiff_t cds = w->out_stride >> 1, css = w->src_stride >> 1;
   for (int k = 1; k <= 2; ++k) {
-    const PlaneRows p = {w->out_planes[k], w->earlier_planes[k], w->later_planes[k], cds, css, cw, ch,
+    const PlaneRows p = {w->out_planes[k],
+                         w->earlier_planes[k],
+                         w->later_planes[k],
+                         cds,
+                         css,
+                         cw,
+                         ch,
                          split ? (bpr >> 1) * (bs >> 1) : 0};
     BlendRows(fn, p, weight, Aligned16(p.dst, p.ds));
   }

@@ -34,17 +34,19 @@ void FillRecordGeometry(TweenerContext* ctx) {
 // row above, two below and two margin entries to the left.
 bool AllocMotionBlock(TweenerContext* ctx) {
   const MotionFieldRecord& r0 = ctx->records[0];
-  const int64_t field_bytes = int64_t(r0.height_b + 3) * r0.stride_b * int64_t(sizeof(MotionVectorEntry));
+  const int64_t field_bytes =
+      int64_t(r0.height_b + 3) * r0.stride_b * int64_t(sizeof(MotionVectorEntry));
   const int64_t total = kTweenerRecords * field_bytes + 16 * int64_t(r0.stride_b);
   if (total > INT32_MAX) return false;
   ctx->motion_block = static_cast<uint8_t*>(Kdeint_AlignedMalloc(int32_t(total), 64));
   if (!ctx->motion_block) return false;
   memset(ctx->motion_block, 0, size_t(total));
   for (int k = 0; k < kTweenerRecords; ++k)
-    ctx->records[k].field =
-        reinterpret_cast<MotionVectorEntry*>(ctx->motion_block + k * field_bytes + 8 * r0.stride_b + 16);
+    ctx->records[k].field = reinterpret_cast<MotionVectorEntry*>(
+        ctx->motion_block + k * field_bytes + 8 * r0.stride_b + 16);
   ctx->raw_record = &ctx->records[kTweenerRawRecord];
-  ctx->row_scratch = reinterpret_cast<MotionVectorEntry*>(ctx->motion_block + kTweenerRecords * field_bytes + 32);
+  ctx->row_scratch =
+      reinterpret_cast<MotionVectorEntry*>(ctx->motion_block + kTweenerRecords * field_bytes + 32);
   return true;
 }
 
@@ -55,7 +57,8 @@ bool AttachAccelerator(TweenerContext* ctx, const TweenerAccelHooks* hooks) {
   ctx->grid_columns = (ctx->width - 1 + b) >> lg;
   ctx->grid_rows = (ctx->height - 1 + b) >> lg;
   if (Tweener_BlockSize(ctx->width, ctx->height) != b) return false;
-  if (!hooks->accel || !hooks->init || !hooks->acquire_output || !hooks->release_output) return false;
+  if (!hooks->accel || !hooks->init || !hooks->acquire_output || !hooks->release_output)
+    return false;
   if (!hooks->init(hooks->accel, ctx->width, ctx->height, b)) return false;
   ctx->accel_hooks = *hooks;
   return true;

@@ -30,7 +30,12 @@ struct MotionFieldRecord {
   int32_t refcount;        // guarded by the record pool's lock
 };
 
-enum { kTweenerControlSlots = 7, kTweenerRecords = 7, kTweenerPoolRecords = 6, kTweenerRawRecord = 6 };
+enum {
+  kTweenerControlSlots = 7,
+  kTweenerRecords = 7,
+  kTweenerPoolRecords = 6,
+  kTweenerRawRecord = 6
+};
 
 struct TweenerWorker;
 struct TweenerRenderJob;

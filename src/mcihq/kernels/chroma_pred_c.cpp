@@ -14,7 +14,8 @@ namespace {
 template <int kHx, int kHy>
 void Predict(uint8_t* dst, const uint8_t* src, int32_t pitch, int bytes, int step) {
   for (int y = 0; y < 8; ++y, dst += bytes, src += pitch) {
-    for (int x = 0; x < bytes; ++x) dst[x] = static_cast<uint8_t>(mcihq::HalfPel<kHx, kHy>(src, src + pitch, x, step));
+    for (int x = 0; x < bytes; ++x)
+      dst[x] = static_cast<uint8_t>(mcihq::HalfPel<kHx, kHy>(src, src + pitch, x, step));
   }
 }
 
@@ -33,14 +34,38 @@ void PredictNv12(uint8_t* dUV, const uint8_t* sUV, uint8_t*, const uint8_t*, int
 
 extern "C" {
 
-void MciHqPredChroma0_C_YV12(uint8_t* a, const uint8_t* b, uint8_t* c, const uint8_t* d, int32_t p) { PredictYv12<0, 0>(a, b, c, d, p); }
-void MciHqPredChroma1_C_YV12(uint8_t* a, const uint8_t* b, uint8_t* c, const uint8_t* d, int32_t p) { PredictYv12<1, 0>(a, b, c, d, p); }
-void MciHqPredChroma2_C_YV12(uint8_t* a, const uint8_t* b, uint8_t* c, const uint8_t* d, int32_t p) { PredictYv12<0, 1>(a, b, c, d, p); }
-void MciHqPredChroma3_C_YV12(uint8_t* a, const uint8_t* b, uint8_t* c, const uint8_t* d, int32_t p) { PredictYv12<1, 1>(a, b, c, d, p); }
-void MciHqPredChroma0_C_NV12(uint8_t* a, const uint8_t* b, uint8_t* c, const uint8_t* d, int32_t p) { PredictNv12<0, 0>(a, b, c, d, p); }
-void MciHqPredChroma1_C_NV12(uint8_t* a, const uint8_t* b, uint8_t* c, const uint8_t* d, int32_t p) { PredictNv12<1, 0>(a, b, c, d, p); }
-void MciHqPredChroma2_C_NV12(uint8_t* a, const uint8_t* b, uint8_t* c, const uint8_t* d, int32_t p) { PredictNv12<0, 1>(a, b, c, d, p); }
-void MciHqPredChroma3_C_NV12(uint8_t* a, const uint8_t* b, uint8_t* c, const uint8_t* d, int32_t p) { PredictNv12<1, 1>(a, b, c, d, p); }
+void MciHqPredChroma0_C_YV12(uint8_t* a, const uint8_t* b, uint8_t* c, const uint8_t* d,
+                             int32_t p) {
+  PredictYv12<0, 0>(a, b, c, d, p);
+}
+void MciHqPredChroma1_C_YV12(uint8_t* a, const uint8_t* b, uint8_t* c, const uint8_t* d,
+                             int32_t p) {
+  PredictYv12<1, 0>(a, b, c, d, p);
+}
+void MciHqPredChroma2_C_YV12(uint8_t* a, const uint8_t* b, uint8_t* c, const uint8_t* d,
+                             int32_t p) {
+  PredictYv12<0, 1>(a, b, c, d, p);
+}
+void MciHqPredChroma3_C_YV12(uint8_t* a, const uint8_t* b, uint8_t* c, const uint8_t* d,
+                             int32_t p) {
+  PredictYv12<1, 1>(a, b, c, d, p);
+}
+void MciHqPredChroma0_C_NV12(uint8_t* a, const uint8_t* b, uint8_t* c, const uint8_t* d,
+                             int32_t p) {
+  PredictNv12<0, 0>(a, b, c, d, p);
+}
+void MciHqPredChroma1_C_NV12(uint8_t* a, const uint8_t* b, uint8_t* c, const uint8_t* d,
+                             int32_t p) {
+  PredictNv12<1, 0>(a, b, c, d, p);
+}
+void MciHqPredChroma2_C_NV12(uint8_t* a, const uint8_t* b, uint8_t* c, const uint8_t* d,
+                             int32_t p) {
+  PredictNv12<0, 1>(a, b, c, d, p);
+}
+void MciHqPredChroma3_C_NV12(uint8_t* a, const uint8_t* b, uint8_t* c, const uint8_t* d,
+                             int32_t p) {
+  PredictNv12<1, 1>(a, b, c, d, p);
+}
 
 void MciHqFillChromaEdge_C_YV12(uint8_t* dU, const uint8_t* sU, uint8_t* dV, const uint8_t* sV,
                                 int32_t count) {

@@ -32,11 +32,29 @@ void PredictNv12(uint8_t* d, const uint8_t* s, uint8_t*, const uint8_t*, int32_t
 
 extern "C" {
 
-void MciHqPredChroma1_SSE_YV12(uint8_t* a, const uint8_t* b, uint8_t* c, const uint8_t* d, int32_t p) { PredictYv12<1, 0>(a, b, c, d, p); }
-void MciHqPredChroma2_SSE_YV12(uint8_t* a, const uint8_t* b, uint8_t* c, const uint8_t* d, int32_t p) { PredictYv12<0, 1>(a, b, c, d, p); }
-void MciHqPredChroma3_SSE_YV12(uint8_t* a, const uint8_t* b, uint8_t* c, const uint8_t* d, int32_t p) { PredictYv12<1, 1>(a, b, c, d, p); }
-void MciHqPredChroma1_SSE_NV12(uint8_t* a, const uint8_t* b, uint8_t* c, const uint8_t* d, int32_t p) { PredictNv12<1, 0>(a, b, c, d, p); }
-void MciHqPredChroma2_SSE_NV12(uint8_t* a, const uint8_t* b, uint8_t* c, const uint8_t* d, int32_t p) { PredictNv12<0, 1>(a, b, c, d, p); }
-void MciHqPredChroma3_SSE_NV12(uint8_t* a, const uint8_t* b, uint8_t* c, const uint8_t* d, int32_t p) { PredictNv12<1, 1>(a, b, c, d, p); }
+void MciHqPredChroma1_SSE_YV12(uint8_t* a, const uint8_t* b, uint8_t* c, const uint8_t* d,
+                               int32_t p) {
+  PredictYv12<1, 0>(a, b, c, d, p);
+}
+void MciHqPredChroma2_SSE_YV12(uint8_t* a, const uint8_t* b, uint8_t* c, const uint8_t* d,
+                               int32_t p) {
+  PredictYv12<0, 1>(a, b, c, d, p);
+}
+void MciHqPredChroma3_SSE_YV12(uint8_t* a, const uint8_t* b, uint8_t* c, const uint8_t* d,
+                               int32_t p) {
+  PredictYv12<1, 1>(a, b, c, d, p);
+}
+void MciHqPredChroma1_SSE_NV12(uint8_t* a, const uint8_t* b, uint8_t* c, const uint8_t* d,
+                               int32_t p) {
+  PredictNv12<1, 0>(a, b, c, d, p);
+}
+void MciHqPredChroma2_SSE_NV12(uint8_t* a, const uint8_t* b, uint8_t* c, const uint8_t* d,
+                               int32_t p) {
+  PredictNv12<0, 1>(a, b, c, d, p);
+}
+void MciHqPredChroma3_SSE_NV12(uint8_t* a, const uint8_t* b, uint8_t* c, const uint8_t* d,
+                               int32_t p) {
+  PredictNv12<1, 1>(a, b, c, d, p);
+}
 
 }  // extern "C"

@@ -36,12 +36,26 @@ void Averaged(uint8_t* dst, const uint8_t* src, int32_t pitch) {
 
 extern "C" {
 
-void MciHqPredLuma1_SSE(uint8_t* d, const uint8_t* s, int32_t p) { Averaged<Op::kQuarterNear, 1, 0>(d, s, p); }
-void MciHqPredLuma2_SSE(uint8_t* d, const uint8_t* s, int32_t p) { Averaged<Op::kHalf, 1, 0>(d, s, p); }
-void MciHqPredLuma3_SSE(uint8_t* d, const uint8_t* s, int32_t p) { Averaged<Op::kQuarterFar, 1, 0>(d, s, p); }
-void MciHqPredLuma4_SSE(uint8_t* d, const uint8_t* s, int32_t p) { Averaged<Op::kQuarterNear, 0, 1>(d, s, p); }
-void MciHqPredLuma8_SSE(uint8_t* d, const uint8_t* s, int32_t p) { Averaged<Op::kHalf, 0, 1>(d, s, p); }
-void MciHqPredLuma10_SSE(uint8_t* d, const uint8_t* s, int32_t p) { Averaged<Op::kHalf, 1, 1>(d, s, p); }
-void MciHqPredLuma12_SSE(uint8_t* d, const uint8_t* s, int32_t p) { Averaged<Op::kQuarterFar, 0, 1>(d, s, p); }
+void MciHqPredLuma1_SSE(uint8_t* d, const uint8_t* s, int32_t p) {
+  Averaged<Op::kQuarterNear, 1, 0>(d, s, p);
+}
+void MciHqPredLuma2_SSE(uint8_t* d, const uint8_t* s, int32_t p) {
+  Averaged<Op::kHalf, 1, 0>(d, s, p);
+}
+void MciHqPredLuma3_SSE(uint8_t* d, const uint8_t* s, int32_t p) {
+  Averaged<Op::kQuarterFar, 1, 0>(d, s, p);
+}
+void MciHqPredLuma4_SSE(uint8_t* d, const uint8_t* s, int32_t p) {
+  Averaged<Op::kQuarterNear, 0, 1>(d, s, p);
+}
+void MciHqPredLuma8_SSE(uint8_t* d, const uint8_t* s, int32_t p) {
+  Averaged<Op::kHalf, 0, 1>(d, s, p);
+}
+void MciHqPredLuma10_SSE(uint8_t* d, const uint8_t* s, int32_t p) {
+  Averaged<Op::kHalf, 1, 1>(d, s, p);
+}
+void MciHqPredLuma12_SSE(uint8_t* d, const uint8_t* s, int32_t p) {
+  Averaged<Op::kQuarterFar, 0, 1>(d, s, p);
+}
 
 }  // extern "C"

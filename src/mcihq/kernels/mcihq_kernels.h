@@ -25,8 +25,8 @@ typedef void (*MciHqPredChromaFn)(uint8_t* dstU, const uint8_t* srcU, uint8_t* d
 typedef void (*MciHqStoreLumaFn)(const uint8_t* pred, uint8_t* band, int32_t pitch);
 typedef void (*MciHqStoreLumaAvgFn)(const uint8_t* pred1, const uint8_t* pred2, uint8_t* band,
                                     int32_t pitch);
-typedef void (*MciHqFlushLumaFn)(uint8_t* out, const uint8_t* band, int32_t bandPitch, int32_t width,
-                                 int32_t rows, int32_t outStride);
+typedef void (*MciHqFlushLumaFn)(uint8_t* out, const uint8_t* band, int32_t bandPitch,
+                                 int32_t width, int32_t rows, int32_t outStride);
 typedef void (*MciHqStoreChromaFn)(const uint8_t* predU, uint8_t* bandU, const uint8_t* predV,
                                    uint8_t* bandV, int32_t pitch);
 typedef void (*MciHqStoreChromaAvgFn)(const uint8_t* pred1U, const uint8_t* pred2U, uint8_t* bandU,
@@ -225,7 +225,8 @@ int32_t MciHqSad8x16_C(const uint8_t*, int32_t, const uint8_t*, int32_t);
 int32_t MciHqSad8x16_SSE(const uint8_t*, int32_t, const uint8_t*, int32_t);
 
 // --- chroma cost kernels (slots 4..7, 11, 12) --------------------------------
-#define MCIHQ_SAD_CHROMA_ARGS const uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*, int32_t
+#define MCIHQ_SAD_CHROMA_ARGS \
+  const uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*, int32_t
 #define MCIHQ_SAD_AREA_ARGS \
   const uint8_t*, const uint8_t*, int32_t, const uint8_t*, const uint8_t*, int32_t
 int32_t MciHqSadChroma0_C_YV12(MCIHQ_SAD_CHROMA_ARGS);

@@ -15,7 +15,8 @@ inline __m64 FadeLanes(__m64 old16, __m64 new16, __m64 wOld, __m64 wNew, __m64 r
 // Eight bytes faded with one weight for all of them.
 inline __m64 FadeBytes(__m64 old8, __m64 new8, int w, int round) {
   const __m64 zero = _mm_setzero_si64();
-  const __m64 wo = _mm_set1_pi16(static_cast<short>(w)), wn = _mm_set1_pi16(static_cast<short>(8 - w));
+  const __m64 wo = _mm_set1_pi16(static_cast<short>(w)),
+              wn = _mm_set1_pi16(static_cast<short>(8 - w));
   const __m64 r = _mm_set1_pi16(static_cast<short>(round));
   const __m64 lo = FadeLanes(_mm_unpacklo_pi8(old8, zero), _mm_unpacklo_pi8(new8, zero), wo, wn, r);
   const __m64 hi = FadeLanes(_mm_unpackhi_pi8(old8, zero), _mm_unpackhi_pi8(new8, zero), wo, wn, r);

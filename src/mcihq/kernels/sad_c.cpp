@@ -15,7 +15,8 @@ int32_t SadHalfPel(const uint8_t* ref, const uint8_t* block, int32_t stride, int
                    int step) {
   int32_t sum = 0;
   for (int y = 0; y < rows; ++y, ref += stride, block += stride) {
-    for (int x = 0; x < cols; ++x) sum += Abs(mcihq::HalfPel<kHx, kHy>(ref, ref + stride, x, step) - block[x]);
+    for (int x = 0; x < cols; ++x)
+      sum += Abs(mcihq::HalfPel<kHx, kHy>(ref, ref + stride, x, step) - block[x]);
   }
   return sum;
 }
@@ -30,11 +31,13 @@ int32_t SadArea(const uint8_t* a, int32_t sa, const uint8_t* b, int32_t sb, int 
 template <int kHx, int kHy>
 int32_t ChromaYv12(const uint8_t* rU, const uint8_t* bU, const uint8_t* rV, const uint8_t* bV,
                    int32_t stride) {
-  return SadHalfPel<kHx, kHy>(rU, bU, stride, 8, 8, 1) + SadHalfPel<kHx, kHy>(rV, bV, stride, 8, 8, 1);
+  return SadHalfPel<kHx, kHy>(rU, bU, stride, 8, 8, 1) +
+         SadHalfPel<kHx, kHy>(rV, bV, stride, 8, 8, 1);
 }
 
 template <int kHx, int kHy>
-int32_t ChromaNv12(const uint8_t* r, const uint8_t* b, const uint8_t*, const uint8_t*, int32_t stride) {
+int32_t ChromaNv12(const uint8_t* r, const uint8_t* b, const uint8_t*, const uint8_t*,
+                   int32_t stride) {
   return SadHalfPel<kHx, kHy>(r, b, stride, 16, 8, 2);
 }
 
@@ -42,19 +45,51 @@ int32_t ChromaNv12(const uint8_t* r, const uint8_t* b, const uint8_t*, const uin
 
 extern "C" {
 
-int32_t MciHqSadLuma0_C(const uint8_t* r, const uint8_t* b, int32_t s) { return SadHalfPel<0, 0>(r, b, s, 16, 16, 1); }
-int32_t MciHqSadLuma1_C(const uint8_t* r, const uint8_t* b, int32_t s) { return SadHalfPel<1, 0>(r, b, s, 16, 16, 1); }
-int32_t MciHqSadLuma2_C(const uint8_t* r, const uint8_t* b, int32_t s) { return SadHalfPel<0, 1>(r, b, s, 16, 16, 1); }
-int32_t MciHqSadLuma3_C(const uint8_t* r, const uint8_t* b, int32_t s) { return SadHalfPel<1, 1>(r, b, s, 16, 16, 1); }
+int32_t MciHqSadLuma0_C(const uint8_t* r, const uint8_t* b, int32_t s) {
+  return SadHalfPel<0, 0>(r, b, s, 16, 16, 1);
+}
+int32_t MciHqSadLuma1_C(const uint8_t* r, const uint8_t* b, int32_t s) {
+  return SadHalfPel<1, 0>(r, b, s, 16, 16, 1);
+}
+int32_t MciHqSadLuma2_C(const uint8_t* r, const uint8_t* b, int32_t s) {
+  return SadHalfPel<0, 1>(r, b, s, 16, 16, 1);
+}
+int32_t MciHqSadLuma3_C(const uint8_t* r, const uint8_t* b, int32_t s) {
+  return SadHalfPel<1, 1>(r, b, s, 16, 16, 1);
+}
 
-int32_t MciHqSadChroma0_C_YV12(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d, int32_t s) { return ChromaYv12<0, 0>(a, b, c, d, s); }
-int32_t MciHqSadChroma1_C_YV12(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d, int32_t s) { return ChromaYv12<1, 0>(a, b, c, d, s); }
-int32_t MciHqSadChroma2_C_YV12(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d, int32_t s) { return ChromaYv12<0, 1>(a, b, c, d, s); }
-int32_t MciHqSadChroma3_C_YV12(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d, int32_t s) { return ChromaYv12<1, 1>(a, b, c, d, s); }
-int32_t MciHqSadChroma0_C_NV12(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d, int32_t s) { return ChromaNv12<0, 0>(a, b, c, d, s); }
-int32_t MciHqSadChroma1_C_NV12(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d, int32_t s) { return ChromaNv12<1, 0>(a, b, c, d, s); }
-int32_t MciHqSadChroma2_C_NV12(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d, int32_t s) { return ChromaNv12<0, 1>(a, b, c, d, s); }
-int32_t MciHqSadChroma3_C_NV12(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d, int32_t s) { return ChromaNv12<1, 1>(a, b, c, d, s); }
+int32_t MciHqSadChroma0_C_YV12(const uint8_t* a, const uint8_t* b, const uint8_t* c,
+                               const uint8_t* d, int32_t s) {
+  return ChromaYv12<0, 0>(a, b, c, d, s);
+}
+int32_t MciHqSadChroma1_C_YV12(const uint8_t* a, const uint8_t* b, const uint8_t* c,
+                               const uint8_t* d, int32_t s) {
+  return ChromaYv12<1, 0>(a, b, c, d, s);
+}
+int32_t MciHqSadChroma2_C_YV12(const uint8_t* a, const uint8_t* b, const uint8_t* c,
+                               const uint8_t* d, int32_t s) {
+  return ChromaYv12<0, 1>(a, b, c, d, s);
+}
+int32_t MciHqSadChroma3_C_YV12(const uint8_t* a, const uint8_t* b, const uint8_t* c,
+                               const uint8_t* d, int32_t s) {
+  return ChromaYv12<1, 1>(a, b, c, d, s);
+}
+int32_t MciHqSadChroma0_C_NV12(const uint8_t* a, const uint8_t* b, const uint8_t* c,
+                               const uint8_t* d, int32_t s) {
+  return ChromaNv12<0, 0>(a, b, c, d, s);
+}
+int32_t MciHqSadChroma1_C_NV12(const uint8_t* a, const uint8_t* b, const uint8_t* c,
+                               const uint8_t* d, int32_t s) {
+  return ChromaNv12<1, 0>(a, b, c, d, s);
+}
+int32_t MciHqSadChroma2_C_NV12(const uint8_t* a, const uint8_t* b, const uint8_t* c,
+                               const uint8_t* d, int32_t s) {
+  return ChromaNv12<0, 1>(a, b, c, d, s);
+}
+int32_t MciHqSadChroma3_C_NV12(const uint8_t* a, const uint8_t* b, const uint8_t* c,
+                               const uint8_t* d, int32_t s) {
+  return ChromaNv12<1, 1>(a, b, c, d, s);
+}
 
 int32_t MciHqBlockActivity_C(const uint8_t* p, int32_t stride) {
   int32_t sum = 0;
@@ -69,19 +104,23 @@ int32_t MciHqBlockActivity_C(const uint8_t* p, int32_t stride) {
   return activity;
 }
 
-int32_t MciHqSad16x8_C(const uint8_t* a, int32_t sa, const uint8_t* b, int32_t sb) { return SadArea(a, sa, b, sb, 16, 8); }
-int32_t MciHqSad8x16_C(const uint8_t* a, int32_t sa, const uint8_t* b, int32_t sb) { return SadArea(a, sa, b, sb, 8, 16); }
+int32_t MciHqSad16x8_C(const uint8_t* a, int32_t sa, const uint8_t* b, int32_t sb) {
+  return SadArea(a, sa, b, sb, 16, 8);
+}
+int32_t MciHqSad8x16_C(const uint8_t* a, int32_t sa, const uint8_t* b, int32_t sb) {
+  return SadArea(a, sa, b, sb, 8, 16);
+}
 
-int32_t MciHqSadChroma8x4_C_YV12(const uint8_t* aU, const uint8_t* aV, int32_t sa, const uint8_t* bU,
-                                 const uint8_t* bV, int32_t sb) {
+int32_t MciHqSadChroma8x4_C_YV12(const uint8_t* aU, const uint8_t* aV, int32_t sa,
+                                 const uint8_t* bU, const uint8_t* bV, int32_t sb) {
   return SadArea(aU, sa, bU, sb, 8, 4) + SadArea(aV, sa, bV, sb, 8, 4);
 }
 int32_t MciHqSadChroma8x4_C_NV12(const uint8_t* a, const uint8_t*, int32_t sa, const uint8_t* b,
                                  const uint8_t*, int32_t sb) {
   return SadArea(a, sa, b, sb, 16, 4);
 }
-int32_t MciHqSadChroma4x8_C_YV12(const uint8_t* aU, const uint8_t* aV, int32_t sa, const uint8_t* bU,
-                                 const uint8_t* bV, int32_t sb) {
+int32_t MciHqSadChroma4x8_C_YV12(const uint8_t* aU, const uint8_t* aV, int32_t sa,
+                                 const uint8_t* bU, const uint8_t* bV, int32_t sb) {
   return SadArea(aU, sa, bU, sb, 4, 8) + SadArea(aV, sa, bV, sb, 4, 8);
 }
 int32_t MciHqSadChroma4x8_C_NV12(const uint8_t* a, const uint8_t*, int32_t sa, const uint8_t* b,

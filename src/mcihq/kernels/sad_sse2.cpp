@@ -12,7 +12,8 @@ extern "C" int32_t MciHqSadChroma4x8Nv12_SSE2(const uint8_t* a, const uint8_t*, 
   for (int y = 0; y < 8; ++y) {
     const __m128i x = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + y * sa));
     const __m128i z = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + y * sb));
-    const __m128i d = _mm_unpacklo_epi8(_mm_or_si128(_mm_subs_epu8(x, z), _mm_subs_epu8(z, x)), zero);
+    const __m128i d =
+        _mm_unpacklo_epi8(_mm_or_si128(_mm_subs_epu8(x, z), _mm_subs_epu8(z, x)), zero);
     if (y & 1)
       odd = _mm_add_epi16(odd, d);
     else

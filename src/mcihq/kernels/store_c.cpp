@@ -91,7 +91,8 @@ void MciHqStoreChroma_C_NV12(const uint8_t* p, uint8_t* band, const uint8_t*, ui
   Store<false, false>(kChromaPairs, p, p, band, pitch);
 }
 void MciHqStoreChromaAvg_C_YV12(const uint8_t* p1U, const uint8_t* p2U, uint8_t* bU,
-                                const uint8_t* p1V, const uint8_t* p2V, uint8_t* bV, int32_t pitch) {
+                                const uint8_t* p1V, const uint8_t* p2V, uint8_t* bV,
+                                int32_t pitch) {
   StoreYv12<true, false>(p1U, p2U, bU, p1V, p2V, bV, pitch);
 }
 void MciHqStoreChromaAvg_C_NV12(const uint8_t* p1, const uint8_t* p2, uint8_t* band,

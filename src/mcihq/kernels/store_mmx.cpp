@@ -12,7 +12,8 @@ using kasimd::Load64;
 using kasimd::Store64;
 using mcihq::FadeLanes;
 
-void CopyBlock(const uint8_t* p, int predStride, uint8_t* band, int32_t pitch, int rows, int bytes) {
+void CopyBlock(const uint8_t* p, int predStride, uint8_t* band, int32_t pitch, int rows,
+               int bytes) {
   for (int y = 0; y < rows; ++y, p += predStride, band += pitch)
     for (int x = 0; x < bytes; x += 8) Store64(band + x, Load64(p + x));
 }
@@ -53,8 +54,8 @@ void MciHqBlendColsRamp8_MMX(const uint8_t* p, uint8_t* band, int32_t pitch) {
   const __m64 wOld = _mm_setr_pi16(7, 5, 3, 1), wNew = _mm_setr_pi16(1, 3, 5, 7);
   for (int y = 0; y < 8; ++y, p += 8, band += pitch) {
     const __m64 new8 = Load64(p);
-    const __m64 lo =
-        FadeLanes(_mm_unpacklo_pi8(Load64(band), zero), _mm_unpacklo_pi8(new8, zero), wOld, wNew, round);
+    const __m64 lo = FadeLanes(_mm_unpacklo_pi8(Load64(band), zero), _mm_unpacklo_pi8(new8, zero),
+                               wOld, wNew, round);
     Store64(band, _mm_packs_pu16(lo, _mm_unpackhi_pi8(new8, zero)));
   }
 }

@@ -20,20 +20,22 @@ using mcihq::FadeLanes;
 void AvgBlock(const uint8_t* p1, const uint8_t* p2, int predStride, uint8_t* band, int32_t pitch,
               int rows, int bytes) {
   for (int y = 0; y < rows; ++y, p1 += predStride, p2 += predStride, band += pitch)
-    for (int x = 0; x < bytes; x += 8) Store64(band + x, _mm_avg_pu8(Load64(p1 + x), Load64(p2 + x)));
+    for (int x = 0; x < bytes; x += 8)
+      Store64(band + x, _mm_avg_pu8(Load64(p1 + x), Load64(p2 + x)));
 }
 
-void BlendRows(uint8_t* out, int32_t outStride, const uint8_t* band, int32_t bandPitch, int32_t bytes,
-               int32_t rows, const int* weights, const int* rounds) {
+void BlendRows(uint8_t* out, int32_t outStride, const uint8_t* band, int32_t bandPitch,
+               int32_t bytes, int32_t rows, const int* weights, const int* rounds) {
   for (int r = 0; r < rows; ++r, out += outStride, band += bandPitch) {
     int x = 0;
-    for (; x + 8 <= bytes; x += 8) Store64(out + x, FadeBytes(Load64(out + x), Load64(band + x), weights[r], rounds[r]));
+    for (; x + 8 <= bytes; x += 8)
+      Store64(out + x, FadeBytes(Load64(out + x), Load64(band + x), weights[r], rounds[r]));
     mcihq::FadeRow(out + x, band + x, bytes - x, weights[r], rounds[r]);
   }
 }
 
-void CopyRows(uint8_t* out, int32_t outStride, const uint8_t* band, int32_t bandPitch, int32_t bytes,
-              int first, int end) {
+void CopyRows(uint8_t* out, int32_t outStride, const uint8_t* band, int32_t bandPitch,
+              int32_t bytes, int first, int end) {
   if (bytes <= 0) return;
   for (int r = first; r < end; ++r) memcpy(out + r * outStride, band + r * bandPitch, bytes);
 }
@@ -63,13 +65,13 @@ void MciHqStoreLumaAvgRamp_SSE(const uint8_t* p1, const uint8_t* p2, uint8_t* ba
   }
 }
 
-void MciHqBlendRowsRamp8_MMX(uint8_t* out, int32_t outStride, const uint8_t* band, int32_t bandPitch,
-                             int32_t bytes, int32_t rows) {
+void MciHqBlendRowsRamp8_MMX(uint8_t* out, int32_t outStride, const uint8_t* band,
+                             int32_t bandPitch, int32_t bytes, int32_t rows) {
   BlendRows(out, outStride, band, bandPitch, bytes, rows, mcihq::kLumaRamp, mcihq::kLumaRowRound);
 }
 
-void MciHqBlendRowsRamp4_MMX(uint8_t* out, int32_t outStride, const uint8_t* band, int32_t bandPitch,
-                             int32_t bytes, int32_t rows) {
+void MciHqBlendRowsRamp4_MMX(uint8_t* out, int32_t outStride, const uint8_t* band,
+                             int32_t bandPitch, int32_t bytes, int32_t rows) {
   BlendRows(out, outStride, band, bandPitch, bytes, rows, mcihq::kChromaRamp, kChromaRounds);
 }
 
@@ -81,7 +83,8 @@ void MciHqFlushLuma_SSE(uint8_t* out, const uint8_t* band, int32_t bandPitch, in
 }
 
 void MciHqStoreChromaAvg_SSE_YV12(const uint8_t* p1U, const uint8_t* p2U, uint8_t* bU,
-                                  const uint8_t* p1V, const uint8_t* p2V, uint8_t* bV, int32_t pitch) {
+                                  const uint8_t* p1V, const uint8_t* p2V, uint8_t* bV,
+                                  int32_t pitch) {
   AvgBlock(p1U, p2U, 8, bU, pitch, 8, 8);
   AvgBlock(p1V, p2V, 8, bV, pitch, 8, 8);
 }
@@ -92,13 +95,14 @@ void MciHqStoreChromaAvg_SSE_NV12(const uint8_t* p1, const uint8_t* p2, uint8_t*
 }
 
 // One 8x8 plane block of the average of two predictions, columns 0..3 faded.
-void MciHqBlendColsRamp8Avg_MMX(const uint8_t* p1, const uint8_t* p2, uint8_t* band, int32_t pitch) {
+void MciHqBlendColsRamp8Avg_MMX(const uint8_t* p1, const uint8_t* p2, uint8_t* band,
+                                int32_t pitch) {
   const __m64 zero = _mm_setzero_si64(), round = _mm_set1_pi16(3);
   const __m64 wOld = _mm_setr_pi16(7, 5, 3, 1), wNew = _mm_setr_pi16(1, 3, 5, 7);
   for (int y = 0; y < 8; ++y, p1 += 8, p2 += 8, band += pitch) {
     const __m64 new8 = _mm_avg_pu8(Load64(p1), Load64(p2));
-    const __m64 lo =
-        FadeLanes(_mm_unpacklo_pi8(Load64(band), zero), _mm_unpacklo_pi8(new8, zero), wOld, wNew, round);
+    const __m64 lo = FadeLanes(_mm_unpacklo_pi8(Load64(band), zero), _mm_unpacklo_pi8(new8, zero),
+                               wOld, wNew, round);
     Store64(band, _mm_packs_pu16(lo, _mm_unpackhi_pi8(new8, zero)));
   }
 }

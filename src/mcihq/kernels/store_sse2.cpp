@@ -25,11 +25,13 @@ extern "C" {
 void MciHqStoreChromaAvgRamp_SSE2_NV12(const uint8_t* p1, const uint8_t* p2, uint8_t* band,
                                        const uint8_t*, const uint8_t*, uint8_t*, int32_t pitch) {
   const __m128i zero = _mm_setzero_si128(), round = _mm_set1_epi16(3);
-  const __m128i wOld = _mm_setr_epi16(7, 7, 5, 5, 3, 3, 1, 1), wNew = _mm_setr_epi16(1, 1, 3, 3, 5, 5, 7, 7);
+  const __m128i wOld = _mm_setr_epi16(7, 7, 5, 5, 3, 3, 1, 1),
+                wNew = _mm_setr_epi16(1, 1, 3, 3, 5, 5, 7, 7);
   for (int y = 0; y < 8; ++y, p1 += 16, p2 += 16, band += pitch) {
     const __m128i fresh = _mm_avg_epu8(Load128(p1), Load128(p2));
     const __m128i old = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(band));
-    const __m128i lo = Fade16(_mm_unpacklo_epi8(old, zero), _mm_unpacklo_epi8(fresh, zero), wOld, wNew, round);
+    const __m128i lo =
+        Fade16(_mm_unpacklo_epi8(old, zero), _mm_unpacklo_epi8(fresh, zero), wOld, wNew, round);
     Store128(band, _mm_packus_epi16(lo, _mm_unpackhi_epi8(fresh, zero)));
   }
 }
@@ -39,12 +41,15 @@ void MciHqBlendRowsRamp4_SSE2(uint8_t* out, int32_t outStride, const uint8_t* ba
   const __m128i zero = _mm_setzero_si128(), round = _mm_set1_epi16(mcihq::kChromaRound);
   for (int r = 0; r < rows; ++r, out += outStride, band += bandPitch) {
     const int w = mcihq::kChromaRamp[r];
-    const __m128i wOld = _mm_set1_epi16(static_cast<short>(w)), wNew = _mm_set1_epi16(static_cast<short>(8 - w));
+    const __m128i wOld = _mm_set1_epi16(static_cast<short>(w)),
+                  wNew = _mm_set1_epi16(static_cast<short>(8 - w));
     int x = 0;
     for (; x + 16 <= bytes; x += 16) {
       const __m128i o = Load128(out + x), b = Load128(band + x);
-      const __m128i lo = Fade16(_mm_unpacklo_epi8(o, zero), _mm_unpacklo_epi8(b, zero), wOld, wNew, round);
-      const __m128i hi = Fade16(_mm_unpackhi_epi8(o, zero), _mm_unpackhi_epi8(b, zero), wOld, wNew, round);
+      const __m128i lo =
+          Fade16(_mm_unpacklo_epi8(o, zero), _mm_unpacklo_epi8(b, zero), wOld, wNew, round);
+      const __m128i hi =
+          Fade16(_mm_unpackhi_epi8(o, zero), _mm_unpackhi_epi8(b, zero), wOld, wNew, round);
       Store128(out + x, _mm_packus_epi16(lo, hi));
     }
     mcihq::FadeRow(out + x, band + x, bytes - x, w, mcihq::kChromaRound);
@@ -55,7 +60,8 @@ void MciHqFlushChroma_SSE2_NV12(uint8_t* o, const uint8_t* b, uint8_t*, const ui
                                 int32_t bandPitch, int32_t cw, int32_t rows, int32_t outStride) {
   const int total = mcihq::Min(rows, 8);
   MciHqBlendRowsRamp4_SSE2(o, outStride, b, bandPitch, 2 * cw, mcihq::Min(total, 4));
-  for (int r = 4; r < total && cw > 0; ++r) memcpy(o + r * outStride, b + r * bandPitch, 2 * static_cast<size_t>(cw));
+  for (int r = 4; r < total && cw > 0; ++r)
+    memcpy(o + r * outStride, b + r * bandPitch, 2 * static_cast<size_t>(cw));
 }
 
 }  // extern "C"

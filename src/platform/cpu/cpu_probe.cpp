@@ -89,14 +89,15 @@ CpuidBits ReadCpuid() {
     // XGETBV is an illegal instruction until the OS has enabled it.
     if (c & kEcxOsxsave) bits.xcr0 = ReadXcr0();
   }
-  if (bits.has_cpuid && __get_cpuid_count(7, 0, &a, &b, &c, &d)) bits.ebx7 = b;  // checks the top leaf
+  if (bits.has_cpuid && __get_cpuid_count(7, 0, &a, &b, &c, &d))
+    bits.ebx7 = b;  // checks the top leaf
   return bits;
 }
 
 bool Avx2Claimed(const CpuidBits& bits) {
   const uint32_t saved = kXcr0Sse | kXcr0Ymm;
-  return bits.has_cpuid && (bits.ecx1 & kEcxOsxsave) && (bits.ecx1 & kEcxAvx) && (bits.ebx7 & kEbx7Avx2) &&
-         (bits.xcr0 & saved) == saved;
+  return bits.has_cpuid && (bits.ecx1 & kEcxOsxsave) && (bits.ecx1 & kEcxAvx) &&
+         (bits.ebx7 & kEbx7Avx2) && (bits.xcr0 & saved) == saved;
 }
 
 bool TestInstructionRuns(ProbeInsn insn) {

@@ -17,7 +17,8 @@ CBaseAllocator::~CBaseAllocator() {
 
 STDMETHODIMP CBaseAllocator::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
   if (!ppv) return E_POINTER;
-  if (IsEqualGUIDs(riid, IID_IMemAllocator)) return GetInterface(static_cast<IMemAllocator*>(this), ppv);
+  if (IsEqualGUIDs(riid, IID_IMemAllocator))
+    return GetInterface(static_cast<IMemAllocator*>(this), ppv);
   return CUnknown::NonDelegatingQueryInterface(riid, ppv);
 }
 

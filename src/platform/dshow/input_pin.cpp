@@ -12,7 +12,8 @@ CBaseInputPin::~CBaseInputPin() {
 
 STDMETHODIMP CBaseInputPin::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
   if (!ppv) return E_POINTER;
-  if (IsEqualGUIDs(riid, IID_IMemInputPin)) return GetInterface(static_cast<IMemInputPin*>(this), ppv);
+  if (IsEqualGUIDs(riid, IID_IMemInputPin))
+    return GetInterface(static_cast<IMemInputPin*>(this), ppv);
   return CBasePin::NonDelegatingQueryInterface(riid, ppv);
 }
 

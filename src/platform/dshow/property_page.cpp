@@ -113,7 +113,8 @@ STDMETHODIMP CBasePropertyPage::Apply() {
 namespace {
 // The dialog template's size in dialog units; both template forms.
 bool TemplateSize(int dialogId, SIZE* units) {
-  HRSRC res = FindResourceW(g_hInst, MAKEINTRESOURCEW(dialogId), MAKEINTRESOURCEW(5) /* RT_DIALOG */);
+  HRSRC res =
+      FindResourceW(g_hInst, MAKEINTRESOURCEW(dialogId), MAKEINTRESOURCEW(5) /* RT_DIALOG */);
   if (!res) return false;
   HGLOBAL mem = LoadResource(g_hInst, res);
   const auto* words = mem ? static_cast<const WORD*>(LockResource(mem)) : nullptr;

@@ -96,7 +96,8 @@ HRESULT AMovieSetupRegisterServer(REFCLSID clsid, LPCWSTR description, LPCWSTR m
   HRESULT hr = ClsidKeyName(clsid, name, 64);
   if (FAILED(hr)) return hr;
   HKEY key = nullptr;
-  LONG r = RegCreateKeyExW(HKEY_CLASSES_ROOT, name, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr);
+  LONG r =
+      RegCreateKeyExW(HKEY_CLASSES_ROOT, name, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr);
   if (r != ERROR_SUCCESS) return HRESULT_FROM_WIN32(r);
   hr = SetString(key, nullptr, description ? description : L"");
   HKEY server = nullptr;

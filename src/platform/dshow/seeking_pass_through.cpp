@@ -8,7 +8,9 @@ constexpr double kUnitsPerSecond = 10000000.0;
 // Automation booleans, as IMediaPosition answers them.
 constexpr LONG kOaTrue = -1, kOaFalse = 0;
 
-LONGLONG UnitsOf(REFTIME seconds) { return LONGLONG(seconds * kUnitsPerSecond + (seconds < 0 ? -0.5 : 0.5)); }
+LONGLONG UnitsOf(REFTIME seconds) {
+  return LONGLONG(seconds * kUnitsPerSecond + (seconds < 0 ? -0.5 : 0.5));
+}
 
 // Releases an interface pointer at the end of a scope.
 template <class Interface>
@@ -54,30 +56,32 @@ HRESULT CSeekingPassThrough::Upstream(REFIID iid, Interface** out) {
   HRESULT hr = Upstream(IID_IMediaSeeking, &up.p);              \
   return FAILED(hr) ? hr : up.p->call;
 
-STDMETHODIMP CSeekingPassThrough::GetCapabilities(DWORD* c) { KA_PASS_SEEKING(GetCapabilities(c)) }
-STDMETHODIMP CSeekingPassThrough::CheckCapabilities(DWORD* c) { KA_PASS_SEEKING(CheckCapabilities(c)) }
-STDMETHODIMP CSeekingPassThrough::IsFormatSupported(const GUID* f) { KA_PASS_SEEKING(IsFormatSupported(f)) }
-STDMETHODIMP CSeekingPassThrough::QueryPreferredFormat(GUID* f) { KA_PASS_SEEKING(QueryPreferredFormat(f)) }
-STDMETHODIMP CSeekingPassThrough::GetTimeFormat(GUID* f) { KA_PASS_SEEKING(GetTimeFormat(f)) }
-STDMETHODIMP CSeekingPassThrough::IsUsingTimeFormat(const GUID* f) { KA_PASS_SEEKING(IsUsingTimeFormat(f)) }
-STDMETHODIMP CSeekingPassThrough::SetTimeFormat(const GUID* f) { KA_PASS_SEEKING(SetTimeFormat(f)) }
-STDMETHODIMP CSeekingPassThrough::GetDuration(LONGLONG* d) { KA_PASS_SEEKING(GetDuration(d)) }
-STDMETHODIMP CSeekingPassThrough::GetStopPosition(LONGLONG* s) { KA_PASS_SEEKING(GetStopPosition(s)) }
-STDMETHODIMP CSeekingPassThrough::GetCurrentPosition(LONGLONG* c) { KA_PASS_SEEKING(GetCurrentPosition(c)) }
-STDMETHODIMP CSeekingPassThrough::ConvertTimeFormat(LONGLONG* target, const GUID* targetFormat,
-                                                    LONGLONG source, const GUID* sourceFormat) {
-  KA_PASS_SEEKING(ConvertTimeFormat(target, targetFormat, source, sourceFormat))
-}
-STDMETHODIMP CSeekingPassThrough::SetPositions(LONGLONG* current, DWORD currentFlags,
-                                               LONGLONG* stop, DWORD stopFlags) {
-  KA_PASS_SEEKING(SetPositions(current, currentFlags, stop, stopFlags))
-}
-STDMETHODIMP CSeekingPassThrough::GetPositions(LONGLONG* c, LONGLONG* s) { KA_PASS_SEEKING(GetPositions(c, s)) }
-STDMETHODIMP CSeekingPassThrough::GetAvailable(LONGLONG* e, LONGLONG* l) { KA_PASS_SEEKING(GetAvailable(e, l)) }
-STDMETHODIMP CSeekingPassThrough::SetRate(double r) { KA_PASS_SEEKING(SetRate(r)) }
-STDMETHODIMP CSeekingPassThrough::GetRate(double* r) { KA_PASS_SEEKING(GetRate(r)) }
-STDMETHODIMP CSeekingPassThrough::GetPreroll(LONGLONG* p) { KA_PASS_SEEKING(GetPreroll(p)) }
-
+STDMETHODIMP CSeekingPassThrough::GetCapabilities(DWORD* c){KA_PASS_SEEKING(
+    GetCapabilities(c))} STDMETHODIMP CSeekingPassThrough::CheckCapabilities(DWORD* c){
+    KA_PASS_SEEKING(CheckCapabilities(c))} STDMETHODIMP
+    CSeekingPassThrough::IsFormatSupported(const GUID* f){KA_PASS_SEEKING(
+        IsFormatSupported(f))} STDMETHODIMP CSeekingPassThrough::QueryPreferredFormat(GUID* f){
+        KA_PASS_SEEKING(QueryPreferredFormat(f))} STDMETHODIMP
+    CSeekingPassThrough::GetTimeFormat(GUID* f){KA_PASS_SEEKING(GetTimeFormat(f))} STDMETHODIMP
+    CSeekingPassThrough::IsUsingTimeFormat(const GUID* f){KA_PASS_SEEKING(
+        IsUsingTimeFormat(f))} STDMETHODIMP CSeekingPassThrough::SetTimeFormat(const GUID* f){
+        KA_PASS_SEEKING(SetTimeFormat(f))} STDMETHODIMP
+    CSeekingPassThrough::GetDuration(LONGLONG* d){KA_PASS_SEEKING(GetDuration(d))} STDMETHODIMP
+    CSeekingPassThrough::GetStopPosition(LONGLONG* s){KA_PASS_SEEKING(
+        GetStopPosition(s))} STDMETHODIMP CSeekingPassThrough::GetCurrentPosition(LONGLONG* c){
+        KA_PASS_SEEKING(GetCurrentPosition(c))} STDMETHODIMP
+    CSeekingPassThrough::ConvertTimeFormat(LONGLONG* target, const GUID* targetFormat,
+                                           LONGLONG source, const GUID* sourceFormat){
+        KA_PASS_SEEKING(ConvertTimeFormat(target, targetFormat, source, sourceFormat))} STDMETHODIMP
+    CSeekingPassThrough::SetPositions(LONGLONG* current, DWORD currentFlags, LONGLONG* stop,
+                                      DWORD stopFlags){
+        KA_PASS_SEEKING(SetPositions(current, currentFlags, stop, stopFlags))} STDMETHODIMP
+    CSeekingPassThrough::GetPositions(LONGLONG* c, LONGLONG* s){KA_PASS_SEEKING(GetPositions(
+        c, s))} STDMETHODIMP CSeekingPassThrough::GetAvailable(LONGLONG* e, LONGLONG* l){
+        KA_PASS_SEEKING(GetAvailable(e, l))} STDMETHODIMP CSeekingPassThrough::SetRate(double r){
+        KA_PASS_SEEKING(SetRate(r))} STDMETHODIMP CSeekingPassThrough::GetRate(double* r){
+        KA_PASS_SEEKING(GetRate(r))} STDMETHODIMP CSeekingPassThrough::GetPreroll(LONGLONG* p){
+        KA_PASS_SEEKING(GetPreroll(p))}
 #undef KA_PASS_SEEKING
 
 STDMETHODIMP CSeekingPassThrough::GetTypeInfoCount(UINT* count) {
@@ -109,9 +113,9 @@ HRESULT CSeekingPassThrough::UpstreamMediaTime(IMediaSeeking** out) {
   return S_OK;
 }
 
-HRESULT CSeekingPassThrough::GetSeconds(HRESULT (STDMETHODCALLTYPE IMediaPosition::*position)(REFTIME*),
-                                        HRESULT (STDMETHODCALLTYPE IMediaSeeking::*seeking)(LONGLONG*),
-                                        REFTIME* out) {
+HRESULT CSeekingPassThrough::GetSeconds(
+    HRESULT (STDMETHODCALLTYPE IMediaPosition::*position)(REFTIME*),
+    HRESULT (STDMETHODCALLTYPE IMediaSeeking::*seeking)(LONGLONG*), REFTIME* out) {
   Held<IMediaPosition> pos;
   if (Upstream(IID_IMediaPosition, &pos.p) == S_OK) return (pos.p->*position)(out);
   if (!out) return E_POINTER;
@@ -124,8 +128,8 @@ HRESULT CSeekingPassThrough::GetSeconds(HRESULT (STDMETHODCALLTYPE IMediaPositio
   return hr;
 }
 
-HRESULT CSeekingPassThrough::SetSeconds(HRESULT (STDMETHODCALLTYPE IMediaPosition::*position)(REFTIME),
-                                        bool stop, REFTIME time) {
+HRESULT CSeekingPassThrough::SetSeconds(
+    HRESULT (STDMETHODCALLTYPE IMediaPosition::*position)(REFTIME), bool stop, REFTIME time) {
   Held<IMediaPosition> pos;
   if (Upstream(IID_IMediaPosition, &pos.p) == S_OK) return (pos.p->*position)(time);
   Held<IMediaSeeking> up;

@@ -91,7 +91,8 @@ STDMETHODIMP CTransformOutputPin::NonDelegatingQueryInterface(REFIID riid, void*
     {
       CAutoLock lock(&m_csPosition);
       if (!m_pPosition && m_pTransformFilter->m_pInput)
-        m_pPosition = new (std::nothrow) CSeekingPassThrough(GetOwner(), m_pTransformFilter->m_pInput);
+        m_pPosition =
+            new (std::nothrow) CSeekingPassThrough(GetOwner(), m_pTransformFilter->m_pInput);
       position = m_pPosition;
     }
     if (!position) {

@@ -6,6 +6,9 @@
 // (pA << 4) | pB for two, so entry n of a list is the member of code n.
 #pragma once
 
+// The lists keep one row of members a line, as the tables read them.
+// clang-format off
+
 // X(fx, fy) for the 16 positions of a one-reference family (SAD, PUT).
 #define TWEENER_SUBPEL_MEMBERS(X) \
   X(0,0) X(0,1) X(0,2) X(0,3) X(1,0) X(1,1) X(1,2) X(1,3) \
@@ -51,3 +54,4 @@
 // Member names: Sad8_C_x1y3, Bimed8_SSE2_Ax1y2_Bx2y1.
 #define TWEENER_SUBPEL_NAME(prefix, fx, fy) prefix##_x##fx##y##fy
 #define TWEENER_BIMED_NAME(prefix, fxA, fyA, fxB, fyB) prefix##_Ax##fxA##y##fyA##_Bx##fxB##y##fyB
+// clang-format on
